@@ -4,6 +4,33 @@ set(VELMORA_USB_VENDOR_ID "0x1D50" CACHE STRING "USB vendor id of the RE2 contro
 set(VELMORA_USB_PRODUCT_ID "0x61A0" CACHE STRING "USB product id of the RE2 controller")
 set(VELMORA_ZOOM_PRODUCT_ID "0x61A1" CACHE STRING "USB product id of the zoom-lens (VUV) device")
 
+# Access passwords: SHA-256 (64 lowercase hex digits) of each password, never the password.
+# The defaults are the development passwords documented in docs/passwords.md; a release build
+# sets its own with -D.
+set(VELMORA_ENGINEERING_PASSWORD_DIGEST
+    "0df50ed5824040ca54d52c733d1e71e23e51524b5d520e517cf5a4ba71d1033e"
+    CACHE STRING "SHA-256 hex digest of the engineering password")
+set(VELMORA_UNSAFE_PASSWORD_DIGEST
+    "bfe8ef69ec1aae128ac7d4a1cb553260ef47e02e30a78d965b938992c1cc2645"
+    CACHE STRING "SHA-256 hex digest of the unsafe-mode password")
+# The 40 bytes (80 hex digits) that stand in for a package header while its digest is computed.
+# Packages made with one value do not open in a tool built with another.
+set(VELMORA_PACKAGE_DIGEST_BLOCK
+    "017ff221622de3e78b0f4d219081b05981c976599ea37f5ff84e940982abd51063dfce42b2f61630"
+    CACHE STRING "Firmware package digest replacement block, 80 hex digits")
+foreach(digest VELMORA_ENGINEERING_PASSWORD_DIGEST VELMORA_UNSAFE_PASSWORD_DIGEST)
+    string(LENGTH "${${digest}}" digest_length)
+    if(NOT digest_length EQUAL 64 OR NOT "${${digest}}" MATCHES "^[0-9a-f]+$")
+        message(FATAL_ERROR "${digest} must be 64 lowercase hex digits")
+    endif()
+endforeach()
+string(LENGTH "${VELMORA_PACKAGE_DIGEST_BLOCK}" block_length)
+if(NOT block_length EQUAL 80 OR NOT VELMORA_PACKAGE_DIGEST_BLOCK MATCHES "^[0-9a-fA-F]+$")
+    message(FATAL_ERROR "VELMORA_PACKAGE_DIGEST_BLOCK must be 80 hex digits")
+endif()
+string(REGEX REPLACE "(..)" "0x\\1, " VELMORA_PACKAGE_DIGEST_BLOCK_BYTES
+       "${VELMORA_PACKAGE_DIGEST_BLOCK}")
+
 set(VELMORA_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/BuildSettings.h.in
                ${VELMORA_GENERATED_DIR}/velmora/BuildSettings.h @ONLY)
