@@ -1,7 +1,6 @@
 #include "machine/EStopIndicators.h"
 
 #include <gtest/gtest.h>
-
 #include <vector>
 
 namespace velmora::machine {
@@ -103,9 +102,9 @@ TEST_F(EStopIndicatorsTest, AsleepStateOverridesThePendantLine) {
         std::uint8_t pendant;
         const char* line;
     };
-    for (const Case& c : {Case{1, "E-Stop Activated!"},
-                          Case{2, "Confirm machine is in a safe condition."},
-                          Case{0, "Dismiss axis faults to resume control."}}) {
+    for (const Case& c :
+         {Case{1, "E-Stop Activated!"}, Case{2, "Confirm machine is in a safe condition."},
+          Case{0, "Dismiss axis faults to resume control."}}) {
         indicators.updateAll({c.pendant, 0, 0, 0}, 6);
         EXPECT_EQ(indicators.indicator(EStopSource::Pendant).line, QLatin1String(c.line));
         EXPECT_EQ(machineStateEStopText(6, c.pendant), QLatin1String(c.line));

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "machine/ControllerCommands.h"
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+namespace velmora::machine {
+
+inline constexpr std::size_t kReplySize = 508;
+using ReplyBytes = std::array<std::uint8_t, kReplySize>;
+
+// Probe trip mode of the Testing view, kept application-wide.
+enum class TripMode : std::uint8_t { Ignore = 0, Expected = 1, Unexpected = 2 };
+
+inline constexpr std::uint16_t kProbeSignalTrigger = 0x1000;
+inline constexpr std::uint16_t kProbeSignalIgnore = 0x1002;
+
+// The facts of one status record the application-wide state acts on; the application fills it
+// from the decoded MachineStatus.
+struct StatusFacts {
+    std::array<std::int32_t, 3> positionCounts{};
+    bool calibrationPresent = false;
+    bool volumeKnown = false;
+};
+
+// Per axis, from the define set of the parameter store.
+struct AxisResolution {
+    std::uint32_t linear = 0;
+    std::uint32_t rotary = 0;
+};
+using Resolutions = std::array<AxisResolution, 3>;
+
+struct LeadCalibration {
+    std::array<float, 3> nominalLead{};
+    std::array<float, 3> calibratedLead{};
+    std::array<float, 3> leadInUse{};
+    std::array<double, 3> rotaryToLinear{};
+};
+
+struct VolumeData {
+    bool valid = false;
+    std::array<std::array<double, 4>, 3> limitsMm{};
+    std::array<std::uint32_t, 3> value{};
+};
+
+// Per axis, the four limits of a volume reply as the controller sent them.
+struct VolumeCounts {
+    std::array<std::array<std::int32_t, 4>, 3> limits{};
+    std::array<std::uint32_t, 3> value{};
+};
+struct VolumeMm {
+    std::array<std::array<double, 4>, 3> limits{};
+    std::array<std::uint32_t, 3> value{};
+};
+
+// The controller state the frame keeps for the whole run and its reactions to the controller
+// messages. What to send is decided here and sent through ControllerCommands.
+class ControllerState {
+public:
+    explicit ControllerState(ControllerCommands& commands);
+
+    void onConnected(std::span<const std::uint8_t, kReplySize> connectReply);
+    void onDisconnected();
+    void onStatus(std::span<const std::uint8_t, kReplySize> record, const StatusFacts& facts,
+                  const Resolutions& resolutions);
+    void onLeadCalibration(const std::array<float, 9>& leads, const Resolutions& resolutions);
+    // Returns true when the Volume Data dialog should be shown now.
+    bool onVolumeCounts(const VolumeCounts& counts, const Resolutions& resolutions);
+    bool onVolumeMm(const VolumeMm& mm);
+
+    // The question before Find Volume is needed without a calibration or before the first
+    // status of this connection.
+    bool findVolumeNeedsQuestion() const { return !m_calibrationFlag || m_firstStatusPending; }
+    // Find Volume after its question: OK always runs it, Cancel only with a calibration.
+    void findVolumeAnswered(bool ok);
+    void findVolume();
+    void calibrateVolume();
+
+    // Frame shutdown: stop cycles and leave the probe in "Ignore".
+    void shutDown();
+
+    void setTripMode(TripMode mode);
+    void setCycleRunning(bool running) { m_cycleRunning = running; }
+    void setControlModes(const std::array<std::uint8_t, 3>& modes) { m_controlModes = modes; }
+
+    bool linkUp() const { return m_linkUp; }
+    bool firstStatusPending() const { return m_firstStatusPending; }
+    bool hasStatus() const { return m_hasStatus; }
+    const ReplyBytes& lastConnectReply() const { return m_lastConnectReply; }
+    const ReplyBytes& lastStatus() const { return m_lastStatus; }
+    const StatusFacts& lastFacts() const { return m_lastFacts; }
+    const std::array<double, 3>& positionMm() const { return m_positionMm; }
+    bool calibrationPresent() const { return m_calibrationFlag; }
+    const LeadCalibration& leadCal() const { return m_leadCal; }
+    const VolumeData& volumeData() const { return m_volume; }
+    TripMode tripMode() const { return m_tripMode; }
+    const std::array<std::uint8_t, 64>& probeTripBlock() const { return m_probeTripBlock; }
+    bool cycleRunning() const { return m_cycleRunning; }
+    // The u32 at offset 12 of the connect reply; 4 and above send volume limits in counts.
+    std::uint32_t protocolLevel() const;
+
+private:
+    ControllerCommands& m_commands;
+    bool m_linkUp = false;
+    bool m_firstStatusPending = false;
+    bool m_hasStatus = false;
+    ReplyBytes m_lastConnectReply{};
+    ReplyBytes m_lastStatus{};
+    StatusFacts m_lastFacts;
+    std::array<double, 3> m_positionMm{};
+    bool m_calibrationFlag = false;
+    bool m_previousCalibrationBit = false;
+    bool m_previousVolumeBit = false;
+    LeadCalibration m_leadCal;
+    VolumeData m_volume;
+    bool m_showVolumeDialog = false;
+    TripMode m_tripMode = TripMode::Ignore;
+    std::array<std::uint8_t, 64> m_probeTripBlock{};
+    std::array<std::uint8_t, 3> m_controlModes{};
+    bool m_cycleRunning = false;
+};
+
+} // namespace velmora::machine

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "machine/EStopWarning.h"
+
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <optional>
+
+namespace velmora::machine {
+
+// The e-stop bytes of one status record: 0 inactive, 1 activated, 2 released.
+struct EStopBytes {
+    std::uint8_t pendant = 0;
+    std::uint8_t chassis = 0;
+    std::uint8_t software = 0;
+    std::uint8_t aux = 0;
+
+    bool anyActivated() const { return pendant == 1 || chassis == 1 || software == 1; }
+    bool operator==(const EStopBytes&) const = default;
+};
+
+enum class EStopSource : std::size_t { Pendant = 0, Chassis = 1, Software = 2 };
+enum class IndicatorColour { Green, Red, Yellow };
+
+struct EStopIndicator {
+    IndicatorColour colour = IndicatorColour::Green;
+    bool visible = true;
+    QString line;
+};
+
+// The three stacked e-stop indicators (icon and text line per source) and the warnings their
+// changes raise or close. Views only draw what this class decides.
+class EStopIndicators {
+public:
+    explicit EStopIndicators(EStopWarning& warning);
+
+    // Draws each indicator once with all bytes 0, as a freshly set-up view does.
+    void setUp();
+
+    // The Testing view's rule: each source whose byte changed since it was last shown is
+    // redrawn, pendant first, then the machine state 6 text overrides the pendant line.
+    void updateAll(const EStopBytes& bytes, std::uint8_t machineState);
+
+    // The Configuration and Tuning views' rule: only the pendant indicator, and only when the
+    // (pendant, aux) pair changed since it was last shown.
+    void updatePendantPair(const EStopBytes& bytes);
+
+    const EStopIndicator& indicator(EStopSource source) const {
+        return m_indicators[static_cast<std::size_t>(source)];
+    }
+    const EStopBytes& lastShown() const { return m_lastShown; }
+
+    static QString lineText(EStopSource source, std::uint8_t state);
+
+private:
+    void updatePendant(const EStopBytes& bytes);
+    void updateOther(EStopSource source, std::uint8_t own, std::uint8_t lastOwn,
+                     const EStopBytes& bytes);
+    EStopIndicator& at(EStopSource source) {
+        return m_indicators[static_cast<std::size_t>(source)];
+    }
+    void showOnly(EStopSource source);
+
+    EStopWarning& m_warning;
+    std::array<EStopIndicator, 3> m_indicators;
+    EStopBytes m_lastShown;
+    std::optional<std::uint8_t> m_previousAux;
+};
+
+// The Configuration view's e-stop text for a record: only machine state 6 (Asleep) has one.
+QString machineStateEStopText(std::uint8_t machineState, std::uint8_t pendantEStop);
+
+} // namespace velmora::machine

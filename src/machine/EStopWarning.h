@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+#include <mutex>
+
+namespace velmora::machine {
+
+// The texts the one e-stop warning window can show, by their string-table numbers.
+enum class WarningText : int {
+    None = 0,
+    PendantReleased = 6299,
+    ChassisReleased = 6312,
+    ReleaseBeforeClearing = 6380,
+};
+
+QString warningTextString(WarningText text);
+
+// What the warning needs from its window: the window itself lives in the application.
+class EStopWarningWindow {
+public:
+    virtual ~EStopWarningWindow() = default;
+    virtual void createWindow() = 0;
+    virtual void setWindowText(const QString& text) = 0;
+    virtual void showWindow() = 0;
+    virtual void destroyWindow() = 0;
+};
+
+// The single modeless warning shared by every view and the frame. The shown flag and the text
+// number travel together under one lock, so show and close requests from any window stay
+// consistent with what is on screen.
+class EStopWarning {
+public:
+    explicit EStopWarning(EStopWarningWindow& window) : m_window(window) {}
+
+    void show(WarningText text);
+    void close();
+
+    bool isShown() const;
+    WarningText shownText() const;
+
+private:
+    EStopWarningWindow& m_window;
+    mutable std::mutex m_mutex;
+    bool m_shown = false;
+    WarningText m_text = WarningText::None;
+};
+
+} // namespace velmora::machine

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace velmora::machine {
+
+enum class TripMode : std::uint8_t;
+
+inline constexpr std::size_t kProbeTripBlockSize = 64;
+
+// The 64-byte probe trip block with the defaults of a trip mode, as carried by the motion
+// limits and jog commands.
+std::array<std::uint8_t, kProbeTripBlockSize> probeTripBlockFor(TripMode mode);
+
+} // namespace velmora::machine
