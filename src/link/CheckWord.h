@@ -10,10 +10,10 @@
 
 namespace velmora::link {
 
-inline constexpr std::uint32_t kCheckWordSeed = 5381;      // djb2 start value
-inline constexpr std::uint32_t kCheckWordMultiplier = 33;  // djb2 step: h = h * 33 + b
-inline constexpr unsigned kCheckWordFirstRotation = 7;     // mixing step 1: rotl(h, 7) ^ V
-inline constexpr unsigned kCheckWordSecondRotation = 19;   // mixing step 2: rotl(x, 19) ^ V
+inline constexpr std::uint32_t kCheckWordSeed = 5381;     // djb2 start value
+inline constexpr std::uint32_t kCheckWordMultiplier = 33; // djb2 step: h = h * 33 + b
+inline constexpr unsigned kCheckWordFirstRotation = 7;    // mixing step 1: rotl(h, 7) ^ V
+inline constexpr unsigned kCheckWordSecondRotation = 19;  // mixing step 2: rotl(x, 19) ^ V
 
 inline constexpr std::size_t kShortRequestSize = 32;
 inline constexpr std::size_t kLongRequestSize = 508;
