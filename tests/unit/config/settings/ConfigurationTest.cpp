@@ -3,10 +3,8 @@
 #include "support/TempDir.h"
 
 #include <QFile>
-
-#include <gtest/gtest.h>
-
 #include <atomic>
+#include <gtest/gtest.h>
 #include <thread>
 
 namespace velmora::config {
@@ -51,10 +49,10 @@ TEST_F(ConfigurationFile, WritesOnlyOnDestructionAndReadsBack) {
     }
     EXPECT_EQ(readText(path()),
               QStringLiteral("\r\n[Open/Save]\r\nTuneConfigPath=/home/eng/m.configxml\r\n"));
+    EXPECT_FALSE(QFile::exists(path() + ".lock")) << "the lock ends with the store";
     Configuration again(path());
     ASSERT_TRUE(again.openSection("Open/Save", false));
     EXPECT_EQ(again.value("TuneConfigPath"), QStringLiteral("/home/eng/m.configxml"));
-    EXPECT_FALSE(QFile::exists(path() + ".lock")) << "the lock ends with the store";
 }
 
 TEST_F(ConfigurationFile, MissingFileWithoutCreateStaysMissing) {
@@ -183,7 +181,8 @@ TEST(RememberedConfigurationPath, RoundTripsThroughTheStore) {
     const QString settings = dir.file("settings.cfg");
     EXPECT_FALSE(RememberedConfigurationPath(settings));
     ASSERT_TRUE(RememberConfigurationPath(settings, "/data/TR-11 line 2.configxml"));
-    EXPECT_EQ(RememberedConfigurationPath(settings), QStringLiteral("/data/TR-11 line 2.configxml"));
+    EXPECT_EQ(RememberedConfigurationPath(settings),
+              QStringLiteral("/data/TR-11 line 2.configxml"));
     EXPECT_FALSE(RememberConfigurationPath(QString(), "/x"));
 }
 

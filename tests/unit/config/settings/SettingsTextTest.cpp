@@ -49,8 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"HeaderAfterOtherText", QStringLiteral("x[A]\r\nk=1\r\n"), "A", "k",
                    std::nullopt},
         // The indented header of B ends section A just as it is found as a header.
-        LookupCase{"IndentedHeaderEndsSection", QStringLiteral("[A]\r\n  [B]\r\nk=2\r\n"), "A",
-                   "k", std::nullopt},
+        LookupCase{"IndentedHeaderEndsSection", QStringLiteral("[A]\r\n  [B]\r\nk=2\r\n"), "A", "k",
+                   std::nullopt},
         LookupCase{"HeaderIsCaseSensitive", kTwoSections, "a", "k", std::nullopt},
         LookupCase{"KeyIsCaseSensitive", kTwoSections, "A", "K", std::nullopt},
         LookupCase{"KeyNotTrimmed", QStringLiteral("[A]\r\nk =1\r\n"), "A", "k", std::nullopt},

@@ -1,0 +1,37 @@
+#include "config/settings/QuorinConfig.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+namespace velmora::config {
+
+QuorinConfig::QuorinConfig() = default;
+
+QuorinConfig::QuorinConfig(const QString& path) : Configuration(path, true) {}
+
+QString UserSettingsPath() {
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (base.isEmpty()) {
+        return {};
+    }
+    const QDir folder(base + QStringLiteral("/Velmora"));
+    if (!folder.mkpath(QStringLiteral("."))) {
+        return {};
+    }
+    return folder.filePath(QStringLiteral("settings.cfg"));
+}
+
+std::optional<QString> RememberedConfigurationPath(const QString& settingsPath) {
+    QuorinConfig store(settingsPath);
+    if (!store.openSection(kOpenSaveSection, false)) {
+        return std::nullopt;
+    }
+    return store.value(kTuneConfigPathKey);
+}
+
+bool RememberConfigurationPath(const QString& settingsPath, const QString& path) {
+    QuorinConfig store(settingsPath);
+    return store.openSection(kOpenSaveSection, true) && store.setValue(kTuneConfigPathKey, path);
+}
+
+} // namespace velmora::config
