@@ -21,7 +21,7 @@ namespace velmora::link {
 inline constexpr std::size_t kShortReplySize = 32;
 inline constexpr std::size_t kLongReplySize = 508;
 inline constexpr std::size_t kDataReplySize = 1020;
-inline constexpr std::size_t kLightListReplySize = 2044;
+inline constexpr std::size_t kBulkReplySize = 2044; // the trigger records (13/10)
 
 // Sizes of the records carried by commands (laid out by their own modules).
 inline constexpr std::size_t kSnModelParamsSize = 116;

@@ -1,0 +1,57 @@
+#pragma once
+
+// The calling pattern every command builder shares: stamp the request with the link's current
+// connection value, exchange it, and accept the reply by the command's rule. Internal to the
+// command builders.
+
+#include "link/PacketExchange.h"
+#include "link/ReplyDispatcher.h"
+#include "link/RequestPacket.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace velmora::link::detail {
+
+enum class Accept {
+    Status0, // exchange succeeded and reply byte 3 is 0
+    Echo,    // exchange succeeded (echo and exact length); byte 3 is the caller's business
+};
+
+template <std::size_t N> using Reply = std::array<std::uint8_t, N>;
+
+template <std::size_t RequestSize, std::size_t ReplySize>
+bool Exchange(LinkContext& link, RequestPacket<RequestSize>& request, Reply<ReplySize>& reply,
+              Accept accept, std::size_t pair = kCommandPair) {
+    if (link.connected.load() == 0) {
+        return false;
+    }
+    request.Stamp(link.connectionValue.load());
+    const bool exchanged = pair == kBulkPair
+                               ? SendBulkRequest(link, request.bytes().template first<32>(), reply)
+                               : SendRequest(link, request.bytes(), reply);
+    if (!exchanged) {
+        return false;
+    }
+    return accept == Accept::Echo || reply[3] == 0;
+}
+
+// A command whose accepted reply carries nothing the caller needs.
+template <std::size_t RequestSize>
+bool Command(LinkContext& link, RequestPacket<RequestSize>& request) {
+    Reply<32> reply{};
+    return Exchange(link, request, reply, Accept::Status0);
+}
+
+// A read whose accepted reply is published as a controller message.
+template <std::size_t ReplySize> bool Publish(LinkContext& link, ShortRequest& request) {
+    Reply<ReplySize> reply{};
+    if (!Exchange(link, request, reply, Accept::Status0)) {
+        return false;
+    }
+    DispatchReply(link, reply);
+    return true;
+}
+
+} // namespace velmora::link::detail
