@@ -1,0 +1,24 @@
+#include "machine/MachineStateText.h"
+
+#include <array>
+
+namespace velmora::machine {
+
+QString machineStateText(std::uint8_t state) {
+    static const std::array<const char*, 7> texts = {
+        "", "Unconfigured", "Initialization", "Finding Volume", "Idle", "In Fault", "Asleep"};
+    return state < texts.size() ? QLatin1String(texts[state]) : QString();
+}
+
+QString configurationCaption(std::uint8_t state) {
+    if (state == 0) {
+        return QStringLiteral("Configuration (Disconnected from Machine) : ");
+    }
+    return QStringLiteral("Configuration (Machine Found!) : ") + machineStateText(state);
+}
+
+QString disconnectedSetupCaption() {
+    return QStringLiteral("Machine Setup And Configuration (Disconnected from Machine )");
+}
+
+} // namespace velmora::machine

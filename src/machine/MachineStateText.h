@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+namespace velmora::machine {
+
+// "Unconfigured" ... "Asleep" for states 1 to 6; empty for 0 and unknown states.
+QString machineStateText(std::uint8_t state);
+
+// The frame caption while the Configuration view is shown.
+QString configurationCaption(std::uint8_t state);
+
+// The caption before any status and after a disconnection.
+QString disconnectedSetupCaption();
+
+} // namespace velmora::machine

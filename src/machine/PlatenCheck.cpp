@@ -1,0 +1,45 @@
+#include "machine/PlatenCheck.h"
+
+namespace velmora::machine {
+
+namespace {
+
+bool sameModel(const PlatenIdentity& a, const PlatenIdentity& b) {
+    return a.deviceName == b.deviceName && a.modelName == b.modelName && a.modelCode == b.modelCode;
+}
+
+} // namespace
+
+PlatenCheckResult checkPlaten(bool present, const std::optional<PlatenIdentity>& installed,
+                              const PlatenIdentity& edited, const QString& serialField,
+                              bool engineeringUnlocked) {
+    PlatenCheckResult result;
+    if (!present || !installed) {
+        return result;
+    }
+    QString serial = serialField;
+    if (!installed->serialNumber) {
+        result.temporarily =
+            sameModel(*installed, edited) ? ResultIcon::Success : ResultIcon::Neutral;
+        serial.clear();
+    } else {
+        result.permanently =
+            sameModel(*installed, edited) && installed->serialNumber == edited.serialNumber
+                ? ResultIcon::Success
+                : ResultIcon::Neutral;
+        serial = *installed->serialNumber;
+    }
+    result.serialField = serial;
+    // A well-formed serial is editable only after the unlock; anything else stays open so the
+    // field can be corrected, but there is then nothing valid to delete.
+    if (!serial.isEmpty() && serial.size() <= 15) {
+        result.controlsEnabled = engineeringUnlocked;
+        result.deleteEnabled = engineeringUnlocked;
+    } else {
+        result.controlsEnabled = true;
+        result.deleteEnabled = false;
+    }
+    return result;
+}
+
+} // namespace velmora::machine

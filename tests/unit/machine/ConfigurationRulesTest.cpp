@@ -1,0 +1,122 @@
+#include "machine/MachineIdentityForm.h"
+#include "machine/MachineStateText.h"
+#include "machine/PlatenCheck.h"
+#include "machine/VersionText.h"
+
+#include <gtest/gtest.h>
+
+namespace velmora::machine {
+namespace {
+
+TEST(MachineIdentityFormTest, FieldLengthsAndSerialRule) {
+    struct Case {
+        MachineIdentityForm form;
+        ConfigureMode mode;
+        bool accepted;
+    };
+    const QString fifteen(15, QLatin1Char('A'));
+    const QString sixteen(16, QLatin1Char('A'));
+    const std::vector<Case> cases = {
+        {{fifteen, fifteen, fifteen, {}}, ConfigureMode::Permanently, true},
+        {{sixteen, {}, {}, {}}, ConfigureMode::Temporarily, false},
+        {{QStringLiteral("S1"), sixteen, {}, {}}, ConfigureMode::Permanently, false},
+        {{QStringLiteral("S1"), {}, sixteen, {}}, ConfigureMode::Permanently, false},
+        {{{}, QStringLiteral("M"), {}, {}}, ConfigureMode::Permanently, false},
+        {{{}, QStringLiteral("M"), {}, {}}, ConfigureMode::Temporarily, true},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(identityFieldsAcceptable(cases[i].form, cases[i].mode), cases[i].accepted)
+            << "case " << i;
+    }
+}
+
+TEST(MachineIdentityFormTest, ModelTypeIsDecimalDigitsOnly) {
+    EXPECT_EQ(parseModelType(QString()), 0U);
+    EXPECT_EQ(parseModelType(QStringLiteral("12")), 12U);
+    EXPECT_EQ(parseModelType(QStringLiteral("4294967295")), 4294967295U);
+    for (const char* bad : {"12a", "-1", " 1", "1.0", "4294967296", "\xd9\xa3"}) {
+        EXPECT_FALSE(parseModelType(QString::fromUtf8(bad))) << bad;
+    }
+}
+
+TEST(MachineStateTextTest, CaptionsByState) {
+    EXPECT_EQ(configurationCaption(4), QStringLiteral("Configuration (Machine Found!) : Idle"));
+    EXPECT_EQ(configurationCaption(1),
+              QStringLiteral("Configuration (Machine Found!) : Unconfigured"));
+    EXPECT_EQ(configurationCaption(0),
+              QStringLiteral("Configuration (Disconnected from Machine) : "));
+    EXPECT_EQ(machineStateText(6), QStringLiteral("Asleep"));
+    EXPECT_TRUE(machineStateText(9).isEmpty());
+}
+
+class PlatenCheckTest : public ::testing::Test {
+protected:
+    PlatenIdentity model{std::nullopt, QStringLiteral("Platen"), QStringLiteral("PL-300"), 3};
+};
+
+TEST_F(PlatenCheckTest, WithoutPlatenEverythingIsDisabled) {
+    const auto result = checkPlaten(false, model, model, QString(), true);
+    EXPECT_FALSE(result.controlsEnabled);
+    EXPECT_FALSE(result.deleteEnabled);
+}
+
+TEST_F(PlatenCheckTest, TemporaryIdentityMatchesWithoutSerial) {
+    const auto result = checkPlaten(true, model, model, QStringLiteral("typed"), false);
+    EXPECT_EQ(result.temporarily, ResultIcon::Success);
+    EXPECT_EQ(result.permanently, ResultIcon::Neutral);
+    EXPECT_EQ(result.serialField, QString());
+    EXPECT_TRUE(result.controlsEnabled);
+    EXPECT_FALSE(result.deleteEnabled);
+}
+
+TEST_F(PlatenCheckTest, PermanentIdentityShowsSerialAndNeedsUnlock) {
+    PlatenIdentity installed = model;
+    installed.serialNumber = QStringLiteral("P123");
+    PlatenIdentity edited = installed;
+    for (bool unlocked : {false, true}) {
+        const auto result = checkPlaten(true, installed, edited, QString(), unlocked);
+        EXPECT_EQ(result.permanently, ResultIcon::Success);
+        EXPECT_EQ(result.temporarily, ResultIcon::Neutral);
+        EXPECT_EQ(result.serialField, QStringLiteral("P123"));
+        EXPECT_EQ(result.controlsEnabled, unlocked);
+        EXPECT_EQ(result.deleteEnabled, unlocked);
+    }
+    edited.serialNumber = QStringLiteral("P124");
+    EXPECT_EQ(checkPlaten(true, installed, edited, QString(), true).permanently,
+              ResultIcon::Neutral);
+}
+
+TEST(VersionTextTest, LinesPcaNoneAndLightsUpToFirstFailedRead) {
+    records::VersionRecord v;
+    v.softwareVersionName = QStringLiteral("RE2");
+    v.lbVersionParts = {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+                        QStringLiteral("g1")};
+    v.lbFpga = {2, 1, 7, 0xAB};
+    v.lbPca = records::VersionRecord::kNoPca;
+    v.zbPca = 42;
+    v.platenPresent = false;
+    records::LightModuleReply ring;
+    ring.present = true;
+    ring.lightModel = 0x00120003;
+    ring.channelCount = 8;
+    ring.lightPca = records::LightModuleReply::kNoPca;
+    records::LightModuleReply empty;
+    const std::array<std::optional<records::LightModuleReply>, 4> lights = {empty, ring,
+                                                                            std::nullopt, ring};
+    const QString text = buildVersionText(v, {3, 7}, lights);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Software Version Name: RE2\n"
+                                               "AM3358 (P2-LB) version 1-2-3 (g1)\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("LB FPGA Version: 2.1.7.ab\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("LB Parameter Set Version: 3.7\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("LB PCA: 0\n\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("ZB PCA: 42\n\n")));
+    EXPECT_FALSE(text.contains(QStringLiteral("Platen")));
+    EXPECT_TRUE(text.endsWith(QStringLiteral("Lights:\n\tSpi Chan 1\n"
+                                             "\t\tlightModel     0x120003    Ringlight\n"
+                                             "\t\tlightNumberOfChannels    0x8\n"
+                                             "\t\tlightGitVersion 0.0.0.0\n"
+                                             "\t\tlightPCA       0\n\n")));
+}
+
+} // namespace
+} // namespace velmora::machine
