@@ -1,0 +1,44 @@
+#pragma once
+
+// Reading a firmware package: the file whole, its header, its digest and its component tree.
+
+#include "firmware/PackageComponent.h"
+#include "firmware/PackageFormat.h"
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace velmora::firmware {
+
+// The text the user sees when a package cannot be used.
+inline const QString kPackageOpenFailedMessage = QStringLiteral("Failed to open firmware!\n");
+
+// The reasons a package's structure is refused.
+inline const QString kUnknownTagError = QStringLiteral("Unknown Magic Number\n");
+inline const QString kLengthMismatchError =
+    QStringLiteral("File length does not match actual file size");
+
+inline constexpr std::size_t kMaxTopLevelComponents = 10;
+// Only "P2LB" nests; the limit keeps a hostile file from recursing without end.
+inline constexpr int kMaxComponentDepth = 4;
+
+struct Package {
+    QByteArray bytes; // the whole file
+    PackageHeader header;
+    std::vector<PackageComponent> components; // top level, file order until OrderComponents
+};
+
+struct PackageLoadResult {
+    std::optional<Package> package;
+    QString error; // why the package was refused, when it was
+};
+
+// Checks header, digest and component tree of a package file's bytes.
+PackageLoadResult ParsePackage(QByteArray bytes);
+
+// Reads path whole and parses it.
+PackageLoadResult LoadPackage(const QString& path);
+
+} // namespace velmora::firmware

@@ -1,0 +1,208 @@
+#include "firmware/PackageManifest.h"
+
+#include "firmware/ComponentTags.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <limits>
+
+namespace velmora::firmware {
+
+namespace {
+
+const QStringList kKnownKeys = {QStringLiteral("tag"),         QStringLiteral("identifier"),
+                                QStringLiteral("version"),     QStringLiteral("payload"),
+                                QStringLiteral("payload-hex"), QStringLiteral("children")};
+
+std::optional<std::uint32_t> ParseU32(const QString& text) {
+    bool ok = false;
+    const qulonglong value = text.startsWith(QStringLiteral("0x"), Qt::CaseInsensitive)
+                                 ? text.mid(2).toULongLong(&ok, 16)
+                                 : text.toULongLong(&ok, 10);
+    if (!ok || value > std::numeric_limits<std::uint32_t>::max()) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(value);
+}
+
+class ManifestReader {
+public:
+    explicit ManifestReader(const QDir& folder) : folder_(folder) {}
+
+    std::optional<ComponentSpec> component(const QJsonValue& value, const QString& where) {
+        if (!value.isObject()) {
+            return fail(where, QStringLiteral("a component must be an object"));
+        }
+        const QJsonObject object = value.toObject();
+        for (const QString& key : object.keys()) {
+            if (!kKnownKeys.contains(key)) {
+                return fail(where, QStringLiteral("unknown key \"%1\"").arg(key));
+            }
+        }
+        ComponentSpec spec;
+        const QString tagText = object.value(QStringLiteral("tag")).toString();
+        const auto tag = parseTag(tagText);
+        const ComponentTagInfo* info = tag ? FindComponentTag(*tag) : nullptr;
+        if (info == nullptr) {
+            return fail(where, QStringLiteral("unknown tag \"%1\"").arg(tagText));
+        }
+        spec.tag = *tag;
+        spec.container = info->container;
+
+        const QJsonValue identifier = object.value(QStringLiteral("identifier"));
+        if (!identifier.isUndefined()) {
+            const auto parsed = identifierValue(identifier);
+            if (!parsed) {
+                return fail(where, QStringLiteral("identifier must be a 32-bit number"));
+            }
+            spec.identifier = *parsed;
+        }
+
+        const QJsonValue version = object.value(QStringLiteral("version"));
+        if (!version.isUndefined()) {
+            const auto parsed = versionValue(version.toString());
+            if (!parsed) {
+                return fail(where, QStringLiteral("version must read MAJOR.MINOR.BUILD"));
+            }
+            spec.version = *parsed;
+        }
+
+        const bool hasFile = object.contains(QStringLiteral("payload"));
+        const bool hasHex = object.contains(QStringLiteral("payload-hex"));
+        const bool hasChildren = object.contains(QStringLiteral("children"));
+        if (spec.container) {
+            if (hasFile || hasHex) {
+                return fail(
+                    where,
+                    QStringLiteral("a %1 holds children, not a payload").arg(TagText(spec.tag)));
+            }
+            const QJsonArray children = object.value(QStringLiteral("children")).toArray();
+            for (qsizetype i = 0; i < children.size(); ++i) {
+                auto child = component(children[i], where + QStringLiteral(".children[%1]").arg(i));
+                if (!child) {
+                    return std::nullopt;
+                }
+                spec.children.push_back(std::move(*child));
+            }
+            return spec;
+        }
+        if (hasChildren) {
+            return fail(where, QStringLiteral("a %1 cannot hold children").arg(TagText(spec.tag)));
+        }
+        if (hasFile == hasHex) {
+            return fail(where,
+                        QStringLiteral("give exactly one of \"payload\" and \"payload-hex\""));
+        }
+        if (hasHex) {
+            const QByteArray hex =
+                object.value(QStringLiteral("payload-hex")).toString().toLatin1();
+            const auto decoded = QByteArray::fromHex(hex);
+            if (hex.size() % 2 != 0 || decoded.toHex() != hex.toLower()) {
+                return fail(where, QStringLiteral("payload-hex must be pairs of hex digits"));
+            }
+            spec.payload = decoded;
+            return spec;
+        }
+        const QString file = object.value(QStringLiteral("payload")).toString();
+        QFile payload(folder_.filePath(file));
+        if (file.isEmpty() || !payload.open(QIODevice::ReadOnly)) {
+            return fail(where, QStringLiteral("cannot read payload \"%1\"").arg(file));
+        }
+        spec.payload = payload.readAll();
+        if (spec.payload.size() != payload.size()) {
+            return fail(where, QStringLiteral("cannot read payload \"%1\" whole").arg(file));
+        }
+        return spec;
+    }
+
+    const QString& error() const { return error_; }
+
+private:
+    std::nullopt_t fail(const QString& where, const QString& what) {
+        error_ = where + QStringLiteral(": ") + what;
+        return std::nullopt;
+    }
+
+    static std::optional<std::uint32_t> parseTag(const QString& text) {
+        if (text.size() == 4) {
+            const QByteArray ascii = text.toLatin1();
+            return TagValue(ascii[0], ascii[1], ascii[2], ascii[3]);
+        }
+        if (text.size() == 10 && text.startsWith(QStringLiteral("0x"))) {
+            return ParseU32(text);
+        }
+        return std::nullopt;
+    }
+
+    static std::optional<std::uint32_t> identifierValue(const QJsonValue& value) {
+        if (value.isString()) {
+            return ParseU32(value.toString());
+        }
+        const double number = value.toDouble(-1);
+        if (!value.isDouble() || number < 0 || number > 4294967295.0 ||
+            number != static_cast<double>(static_cast<std::uint64_t>(number))) {
+            return std::nullopt;
+        }
+        return static_cast<std::uint32_t>(number);
+    }
+
+    static std::optional<ComponentVersion> versionValue(const QString& text) {
+        static const QRegularExpression pattern(QStringLiteral("^(\\d+)\\.(\\d+)\\.(\\d+)$"));
+        const auto match = pattern.match(text);
+        if (!match.hasMatch()) {
+            return std::nullopt;
+        }
+        const auto major = ParseU32(match.captured(1));
+        const auto minor = ParseU32(match.captured(2));
+        const auto build = ParseU32(match.captured(3));
+        if (!major || !minor || !build || *major > 0xFFFF || *minor > 0xFFFF) {
+            return std::nullopt;
+        }
+        return ComponentVersion{static_cast<std::uint16_t>(*major),
+                                static_cast<std::uint16_t>(*minor), *build};
+    }
+
+    QDir folder_;
+    QString error_;
+};
+
+} // namespace
+
+ManifestResult ParseManifest(const QByteArray& json, const QDir& payloadFolder) {
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
+    if (document.isNull()) {
+        return {std::nullopt, QStringLiteral("manifest is not JSON: %1 at offset %2")
+                                  .arg(parseError.errorString())
+                                  .arg(parseError.offset)};
+    }
+    const QJsonValue list = document.object().value(QStringLiteral("components"));
+    if (!document.isObject() || !list.isArray()) {
+        return {std::nullopt, QStringLiteral("manifest needs a \"components\" array")};
+    }
+    ManifestReader reader(payloadFolder);
+    std::vector<ComponentSpec> components;
+    const QJsonArray array = list.toArray();
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        auto component = reader.component(array[i], QStringLiteral("components[%1]").arg(i));
+        if (!component) {
+            return {std::nullopt, reader.error()};
+        }
+        components.push_back(std::move(*component));
+    }
+    return {std::move(components), {}};
+}
+
+ManifestResult LoadManifest(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {std::nullopt, QStringLiteral("cannot open %1: %2").arg(path, file.errorString())};
+    }
+    return ParseManifest(file.readAll(), QFileInfo(path).absoluteDir());
+}
+
+} // namespace velmora::firmware

@@ -1,0 +1,122 @@
+#include "firmware/PackageManifest.h"
+
+#include "firmware/ComponentTags.h"
+#include "firmware/Package.h"
+#include "support/TempDir.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace velmora::firmware {
+namespace {
+
+class ManifestFolder : public ::testing::Test {
+protected:
+    void put(const QString& name, const QByteArray& bytes) {
+        QFile out(dir_.file(name));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    }
+    ManifestResult parse(const QByteArray& json) { return ParseManifest(json, QDir(dir_.path())); }
+
+    velmora::test::TempDir dir_;
+};
+
+TEST_F(ManifestFolder, BuildsAPackageTheReaderAccepts) {
+    put("light.bin", "LIGHT-IMAGE");
+    put("manifest.json", R"({
+        "components": [
+            {"tag": "LITE", "identifier": "0x92C40002", "version": "1.3.0", "payload": "light.bin"},
+            {"tag": "P2LB", "children": [
+                {"tag": "BOOT", "version": "2.1.5", "payload-hex": "00ff10"},
+                {"tag": "0x51564B00", "version": "2.1.5", "payload-hex": ""},
+                {"tag": "CONF", "identifier": 17, "version": "3.2.0", "payload-hex": "c0"}
+            ]}
+        ]})");
+    const auto manifest = LoadManifest(dir_.file("manifest.json"));
+    ASSERT_TRUE(manifest.components) << manifest.error.toStdString();
+    PackageBuilder builder;
+    for (const auto& c : *manifest.components) {
+        builder.add(c);
+    }
+    const auto loaded = ParsePackage(builder.build());
+    ASSERT_TRUE(loaded.package) << loaded.error.toStdString();
+    const auto& components = loaded.package->components;
+    ASSERT_EQ(components.size(), 2u);
+    EXPECT_EQ(components[0].header.identifier, 0x92C40002u);
+    EXPECT_EQ(components[0].header.version, (ComponentVersion{1, 3, 0}));
+    EXPECT_EQ(components[0].header.length, 11u);
+    ASSERT_EQ(components[1].children.size(), 3u);
+    EXPECT_EQ(components[1].children[0].header.length, 3u);
+    EXPECT_EQ(components[1].children[1].header.tag, tags::kLbImage);
+    EXPECT_EQ(components[1].children[2].header.identifier, 17u);
+}
+
+struct BadManifest {
+    const char* name;
+    const char* json;
+    const char* errorPart;
+};
+
+void PrintTo(const BadManifest& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ManifestRefusal : public ManifestFolder, public ::testing::WithParamInterface<BadManifest> {};
+
+TEST_P(ManifestRefusal, NamesTheFault) {
+    const auto& c = GetParam();
+    const auto result = parse(c.json);
+    EXPECT_FALSE(result.components);
+    EXPECT_TRUE(result.error.contains(QString::fromUtf8(c.errorPart)))
+        << result.error.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ManifestRefusal,
+    ::testing::Values(
+        BadManifest{"NotJson", "{components: [", "not JSON"},
+        BadManifest{"NoComponents", R"({"parts": []})", "\"components\""},
+        BadManifest{"UnknownTag", R"({"components": [{"tag": "LITX", "payload-hex": ""}]})",
+                    "components[0]: unknown tag \"LITX\""},
+        BadManifest{"LeafWithChildren",
+                    R"({"components": [{"tag": "PDSP", "payload-hex": "", "children": []}]})",
+                    "cannot hold children"},
+        BadManifest{"ContainerWithPayload",
+                    R"({"components": [{"tag": "P2LB", "payload-hex": "00"}]})", "holds children"},
+        BadManifest{"NoPayload", R"({"components": [{"tag": "PDSP"}]})", "exactly one"},
+        BadManifest{"TwoPayloads",
+                    R"({"components": [{"tag": "PDSP", "payload": "a", "payload-hex": ""}]})",
+                    "exactly one"},
+        BadManifest{"OddHex", R"({"components": [{"tag": "PDSP", "payload-hex": "abc"}]})",
+                    "pairs of hex"},
+        BadManifest{"NonHex", R"({"components": [{"tag": "PDSP", "payload-hex": "zz"}]})",
+                    "pairs of hex"},
+        BadManifest{"ShortVersion",
+                    R"({"components": [{"tag": "PDSP", "version": "1.2", "payload-hex": ""}]})",
+                    "MAJOR.MINOR.BUILD"},
+        BadManifest{
+            "MajorTooLarge",
+            R"({"components": [{"tag": "PDSP", "version": "70000.0.0", "payload-hex": ""}]})",
+            "MAJOR.MINOR.BUILD"},
+        BadManifest{"NegativeIdentifier",
+                    R"({"components": [{"tag": "LITE", "identifier": -1, "payload-hex": ""}]})",
+                    "32-bit"},
+        BadManifest{
+            "IdentifierTooLarge",
+            R"({"components": [{"tag": "LITE", "identifier": "0x100000000", "payload-hex": ""}]})",
+            "32-bit"},
+        BadManifest{"MissingPayloadFile",
+                    R"({"components": [{"tag": "PDSP", "payload": "absent.bin"}]})",
+                    "cannot read payload \"absent.bin\""},
+        BadManifest{"MisspeltKey",
+                    R"({"components": [{"tag": "PDSP", "payload-hex": "", "identifer": 1}]})",
+                    "unknown key \"identifer\""},
+        BadManifest{
+            "NestedFaultIsLocated",
+            R"({"components": [{"tag": "P2LB", "children": [{"tag": "BOOT", "payload-hex": ""}, {"tag": "NOPE", "payload-hex": ""}]}]})",
+            "components[0].children[1]: unknown tag"}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+} // namespace
+} // namespace velmora::firmware
