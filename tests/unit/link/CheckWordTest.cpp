@@ -2,9 +2,8 @@
 
 #include <array>
 #include <bit>
-#include <vector>
-
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace velmora::link {
 namespace {
