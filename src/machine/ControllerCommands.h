@@ -23,7 +23,8 @@ public:
     virtual bool readVolume() = 0;
     virtual bool volumeRoutine(std::uint8_t routine) = 0;
     virtual bool clearFaults() = 0;
-    virtual bool stopAllAxes() = 0;
+    // A jog with zero velocity on every axis; it carries the probe trip block in force.
+    virtual bool stopAllAxes(std::span<const std::uint8_t, 64> probeTripBlock) = 0;
 };
 
 } // namespace velmora::machine

@@ -144,7 +144,7 @@ void ControllerState::setTripMode(TripMode mode) {
 void ControllerState::shutDown() {
     if (m_cycleRunning) {
         m_cycleRunning = false;
-        m_commands.stopAllAxes();
+        m_commands.stopAllAxes(m_probeTripBlock);
     }
     if (m_tripMode != TripMode::Ignore) {
         setTripMode(TripMode::Ignore);

@@ -4,14 +4,14 @@ namespace velmora::machine {
 
 namespace {
 
-bool sameModel(const PlatenIdentity& a, const PlatenIdentity& b) {
+bool sameModel(const PlatenFields& a, const PlatenFields& b) {
     return a.deviceName == b.deviceName && a.modelName == b.modelName && a.modelCode == b.modelCode;
 }
 
 } // namespace
 
-PlatenCheckResult checkPlaten(bool present, const std::optional<PlatenIdentity>& installed,
-                              const PlatenIdentity& edited, const QString& serialField,
+PlatenCheckResult checkPlaten(bool present, const std::optional<PlatenFields>& installed,
+                              const PlatenFields& edited, const QString& serialField,
                               bool engineeringUnlocked) {
     PlatenCheckResult result;
     if (!present || !installed) {

@@ -9,7 +9,7 @@ enum class ResultIcon { Neutral, Success, Failure };
 
 // The platen identity as compared by the platen check (names as text, serial absent when the
 // controller holds the erased value).
-struct PlatenIdentity {
+struct PlatenFields {
     std::optional<QString> serialNumber;
     QString deviceName;
     QString modelName;
@@ -28,8 +28,8 @@ struct PlatenCheckResult {
 
 // present: the version record reports a platen. installed: the identity read from it (nothing
 // when the read failed). edited: the record the configurator would write.
-PlatenCheckResult checkPlaten(bool present, const std::optional<PlatenIdentity>& installed,
-                              const PlatenIdentity& edited, const QString& serialField,
+PlatenCheckResult checkPlaten(bool present, const std::optional<PlatenFields>& installed,
+                              const PlatenFields& edited, const QString& serialField,
                               bool engineeringUnlocked);
 
 } // namespace velmora::machine

@@ -1,6 +1,7 @@
 #include "machine/ProbeTripBlock.h"
 
 #include "link/records/ProbeTripBlock.h"
+#include "link/records/SyncSettings.h"
 #include "machine/ControllerState.h"
 
 #include <limits>
@@ -27,6 +28,34 @@ std::array<std::uint8_t, kProbeTripBlockSize> probeTripBlockFor(TripMode mode) {
     std::array<std::uint8_t, kProbeTripBlockSize> bytes{};
     records::EncodeProbeTripBlock(block, bytes);
     return bytes;
+}
+
+records::SyncSettings probeTriggerSyncSettings(const records::SyncSettings& read) {
+    constexpr std::uint32_t kSyncProbeOnly = 4;
+    constexpr std::uint32_t kSyncAndHaltFalling = 0x0000000C;
+    constexpr std::uint32_t kPeriod = 100000000;
+    constexpr std::uint32_t kCount = 1000;
+    constexpr std::uint32_t kField1A = 300;
+    constexpr std::uint16_t kDelayUs = 10;
+    records::SyncSettings out = read;
+    out.enableMask = kSyncProbeOnly;
+    out.channel1Outputs = 0;
+    out.channel2Outputs = 0;
+    out.triggerMode = static_cast<std::uint16_t>(records::TriggerMode::None);
+    out.edgeMask = kSyncAndHaltFalling;
+    out.triggerPeriod = kPeriod;
+    out.triggerCount = kCount;
+    out.field1A = kField1A;
+    out.expSyncOutDelay = kDelayUs;
+    out.profOutDelay = kDelayUs;
+    out.action = static_cast<std::uint16_t>(records::SyncAction::Apply);
+    out.channel1OutputsCopy = 0;
+    out.channel2OutputsCopy = 0;
+    out.channel1Input = 0;
+    out.channel2Input = 0;
+    out.outputEdgeMask = 0;
+    out.outputDelays.fill(kDelayUs);
+    return out;
 }
 
 } // namespace velmora::machine

@@ -14,3 +14,15 @@ inline constexpr std::size_t kProbeTripBlockSize = 64;
 std::array<std::uint8_t, kProbeTripBlockSize> probeTripBlockFor(TripMode mode);
 
 } // namespace velmora::machine
+
+namespace velmora::records {
+struct SyncSettings;
+}
+
+namespace velmora::machine {
+
+// The synchronization settings a probe trip mode writes: the settings as read, routed for probe
+// triggering (SYNC latches, SYNC and HALT falling edges), reserved bytes kept as read.
+records::SyncSettings probeTriggerSyncSettings(const records::SyncSettings& read);
+
+} // namespace velmora::machine

@@ -1,3 +1,4 @@
+#include "machine/ConfigFileRules.h"
 #include "machine/MachineIdentityForm.h"
 #include "machine/MachineStateText.h"
 #include "machine/PlatenCheck.h"
@@ -51,7 +52,7 @@ TEST(MachineStateTextTest, CaptionsByState) {
 
 class PlatenCheckTest : public ::testing::Test {
 protected:
-    PlatenIdentity model{std::nullopt, QStringLiteral("Platen"), QStringLiteral("PL-300"), 3};
+    PlatenFields model{std::nullopt, QStringLiteral("Platen"), QStringLiteral("PL-300"), 3};
 };
 
 TEST_F(PlatenCheckTest, WithoutPlatenEverythingIsDisabled) {
@@ -70,9 +71,9 @@ TEST_F(PlatenCheckTest, TemporaryIdentityMatchesWithoutSerial) {
 }
 
 TEST_F(PlatenCheckTest, PermanentIdentityShowsSerialAndNeedsUnlock) {
-    PlatenIdentity installed = model;
+    PlatenFields installed = model;
     installed.serialNumber = QStringLiteral("P123");
-    PlatenIdentity edited = installed;
+    PlatenFields edited = installed;
     for (bool unlocked : {false, true}) {
         const auto result = checkPlaten(true, installed, edited, QString(), unlocked);
         EXPECT_EQ(result.permanently, ResultIcon::Success);
@@ -116,6 +117,46 @@ TEST(VersionTextTest, LinesPcaNoneAndLightsUpToFirstFailedRead) {
                                              "\t\tlightNumberOfChannels    0x8\n"
                                              "\t\tlightGitVersion 0.0.0.0\n"
                                              "\t\tlightPCA       0\n\n")));
+}
+
+} // namespace
+} // namespace velmora::machine
+
+namespace velmora::machine {
+namespace {
+
+TEST(ConfigFileRulesTest, KindIsDecidedByTheEndOfThePathIgnoringCase) {
+    struct Case {
+        const char* path;
+        ConfigFileKind kind;
+    };
+    for (const Case& c :
+         {Case{"/a/b.configxml", ConfigFileKind::Xml}, Case{"/a/B.CONFIGXML", ConfigFileKind::Xml},
+          Case{"/a/plain.xml", ConfigFileKind::Xml}, Case{"/a/c.SpiHeader", ConfigFileKind::Binary},
+          Case{"/a/c.spiheader.bak", ConfigFileKind::Other},
+          Case{"/a.xml/c.txt", ConfigFileKind::Other}}) {
+        EXPECT_EQ(configFileKind(QLatin1String(c.path)), c.kind) << c.path;
+    }
+}
+
+TEST(ConfigFileRulesTest, DialogSetupFollowsTheRememberedFile) {
+    const auto fresh = configFileDialogSetup(FileDialogMode::Save, QString());
+    EXPECT_EQ(fresh.title, QStringLiteral("Save Configuration File"));
+    EXPECT_EQ(fresh.defaultSuffix, QStringLiteral("configxml"));
+    EXPECT_EQ(fresh.initialFilter, 0);
+    EXPECT_TRUE(fresh.folder.isEmpty());
+
+    const auto binary =
+        configFileDialogSetup(FileDialogMode::Save, QStringLiteral("/data/m1.spiheader\r\nx"));
+    EXPECT_EQ(binary.folder, QStringLiteral("/data"));
+    EXPECT_EQ(binary.fileName, QStringLiteral("m1.spiheader"));
+    EXPECT_EQ(binary.defaultSuffix, QStringLiteral("spiheader"));
+    EXPECT_EQ(binary.initialFilter, 1);
+
+    const auto open = configFileDialogSetup(FileDialogMode::Open, QStringLiteral("/d/m.XML"));
+    EXPECT_EQ(open.title, QStringLiteral("Open Configuration File"));
+    EXPECT_EQ(open.defaultSuffix, QStringLiteral("configxml"));
+    EXPECT_EQ(open.initialFilter, 0);
 }
 
 } // namespace

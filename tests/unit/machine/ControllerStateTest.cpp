@@ -26,7 +26,10 @@ public:
         return log("routine " + std::to_string(routine));
     }
     bool clearFaults() override { return log("clear"); }
-    bool stopAllAxes() override { return log("stop"); }
+    bool stopAllAxes(std::span<const std::uint8_t, 64> block) override {
+        lastTripBlock.assign(block.begin(), block.end());
+        return log("stop");
+    }
 
     bool log(std::string entry) {
         calls.push_back(std::move(entry));
