@@ -120,9 +120,6 @@ UsbStatus ScriptedBackend::Open(std::size_t index) {
     if (result == UsbStatus::Ok) {
         openIndex_ = index;
         opens_.fetch_add(1);
-        for (auto& pair : pairs_) {
-            pair.replies.clear();
-        }
     }
     return result;
 }
