@@ -1,0 +1,113 @@
+#include "config/ParameterCommands.h"
+
+#include "config/BlockEnvelope.h"
+#include "link/Commands.h"
+
+namespace velmora::config {
+namespace {
+
+static_assert(link::kSnModelParamsSize == SnModelParams::kSize);
+static_assert(link::kAxisParamsSetSize == kAxisSetSize<AxisDefineParams>);
+static_assert(link::kAxisParamsSetSize == kAxisSetSize<AxisTuningParams>);
+static_assert(link::kAccessoryParamsSize == AccessoryParams::kSize);
+static_assert(link::kWrappedSnModelSize == LayoutOf(BlockKind::SnModel).wrappedSize());
+static_assert(link::kWrappedAxisParamsSize == LayoutOf(BlockKind::Define).wrappedSize());
+static_assert(link::kWrappedAccessorySize == LayoutOf(BlockKind::Accessory).wrappedSize());
+
+template <BlockKind Kind, std::size_t N>
+std::array<std::uint8_t, LayoutOf(Kind).wrappedSize()>
+Wrapped(const std::array<std::uint8_t, N>& payload) {
+    static_assert(N == LayoutOf(Kind).payloadSize);
+    std::array<std::uint8_t, LayoutOf(Kind).wrappedSize()> wrapped{};
+    WrapBlock(LayoutOf(Kind).version, payload, wrapped);
+    return wrapped;
+}
+
+} // namespace
+
+bool ReadSnModel(link::LinkContext& link, SnModelParams& params) {
+    std::array<std::uint8_t, SnModelParams::kSize> payload{};
+    if (!link::CMD_READ_SN_MODEL(link, payload)) {
+        return false;
+    }
+    params = DecodeRecord<SnModelParams>(payload);
+    return true;
+}
+
+bool ReadDefineSet(link::LinkContext& link, AxisDefineSet& set) {
+    std::array<std::uint8_t, kAxisSetSize<AxisDefineParams>> payload{};
+    if (!link::CMD_READ_AXIS_DEFINE(link, payload)) {
+        return false;
+    }
+    set = DecodeAxisSet<AxisDefineParams>(payload);
+    return true;
+}
+
+bool ReadTuningSet(link::LinkContext& link, AxisTuningSet& set) {
+    std::array<std::uint8_t, kAxisSetSize<AxisTuningParams>> payload{};
+    if (!link::CMD_READ_AXIS_TUNING(link, payload)) {
+        return false;
+    }
+    set = DecodeAxisSet<AxisTuningParams>(payload);
+    return true;
+}
+
+bool ReadAccessory(link::LinkContext& link, AccessoryParams& params) {
+    std::array<std::uint8_t, AccessoryParams::kSize> payload{};
+    if (!link::CMD_READ_ACCESSORY(link, payload)) {
+        return false;
+    }
+    params = DecodeRecord<AccessoryParams>(payload);
+    return true;
+}
+
+bool WriteSnModel(link::LinkContext& link, const SnModelParams& params) {
+    const auto wrapped = Wrapped<BlockKind::SnModel>(RecordBytes(params));
+    return link::CMD_WRITE_SN_MODEL(link, link::Bytes<link::kWrappedSnModelSize>(wrapped));
+}
+
+bool WriteDefineSet(link::LinkContext& link, const AxisDefineSet& set) {
+    return link::CMD_WRITE_AXIS_DEFINE(link, Wrapped<BlockKind::Define>(AxisSetBytes(set)));
+}
+
+bool WriteTuningSet(link::LinkContext& link, const AxisTuningSet& set) {
+    return link::CMD_WRITE_AXIS_TUNING(link, Wrapped<BlockKind::Tuning>(AxisSetBytes(set)));
+}
+
+bool WriteAccessory(link::LinkContext& link, const AccessoryParams& params) {
+    return link::CMD_WRITE_ACCESSORY(link, Wrapped<BlockKind::Accessory>(RecordBytes(params)));
+}
+
+bool EraseSnModel(link::LinkContext& link) {
+    return link::CMD_WRITE_SN_MODEL(link, std::nullopt);
+}
+
+bool EraseDefineSet(link::LinkContext& link) {
+    return link::CMD_FLASH_AXIS_PARAMS(link, link::AxisParamsFlash::EraseDefine);
+}
+
+bool EraseTuningSet(link::LinkContext& link) {
+    return link::CMD_FLASH_AXIS_PARAMS(link, link::AxisParamsFlash::EraseTuning);
+}
+
+bool EraseAccessory(link::LinkContext& link) {
+    return link::CMD_ERASE_ACCESSORY(link);
+}
+
+bool EraseVolumeArea(link::LinkContext& link) {
+    return link::CMD_ERASE_VOLUME(link);
+}
+
+bool EraseUserArea(link::LinkContext& link) {
+    return link::CMD_ERASE_USER(link);
+}
+
+bool StoreWrittenBlocks(link::LinkContext& link) {
+    return link::CMD_FLASH_AXIS_PARAMS(link, link::AxisParamsFlash::Store);
+}
+
+bool ReloadConfiguration(link::LinkContext& link) {
+    return link::CMD_RELOAD_CONFIG(link);
+}
+
+} // namespace velmora::config

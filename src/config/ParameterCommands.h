@@ -1,0 +1,36 @@
+#pragma once
+
+// The controller requests that read, write and erase the parameter blocks. Writes wrap the
+// payload they are given in its envelope (version, checksum). Each returns true only when the
+// controller accepted the request.
+
+#include "config/ParameterSet.h"
+#include "link/LinkContext.h"
+
+namespace velmora::config {
+
+// Reads take the payload from the reply and never examine the controller's envelope.
+bool ReadSnModel(link::LinkContext& link, SnModelParams& params);
+bool ReadDefineSet(link::LinkContext& link, AxisDefineSet& set);
+bool ReadTuningSet(link::LinkContext& link, AxisTuningSet& set);
+bool ReadAccessory(link::LinkContext& link, AccessoryParams& params);
+
+bool WriteSnModel(link::LinkContext& link, const SnModelParams& params);
+bool WriteDefineSet(link::LinkContext& link, const AxisDefineSet& set);
+bool WriteTuningSet(link::LinkContext& link, const AxisTuningSet& set);
+bool WriteAccessory(link::LinkContext& link, const AccessoryParams& params);
+
+bool EraseSnModel(link::LinkContext& link);
+bool EraseDefineSet(link::LinkContext& link);
+bool EraseTuningSet(link::LinkContext& link);
+bool EraseAccessory(link::LinkContext& link);
+bool EraseVolumeArea(link::LinkContext& link);
+bool EraseUserArea(link::LinkContext& link);
+
+// Makes the written blocks permanent (after a complete configurator write).
+bool StoreWrittenBlocks(link::LinkContext& link);
+
+// Has the controller reload its stored configuration.
+bool ReloadConfiguration(link::LinkContext& link);
+
+} // namespace velmora::config

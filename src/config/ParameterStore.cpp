@@ -1,0 +1,58 @@
+#include "config/ParameterStore.h"
+
+#include "config/ParameterCommands.h"
+
+namespace velmora::config {
+
+AxisDefineParams DefineEraseBaseline() {
+    AxisDefineParams baseline;
+    baseline.uiPWMDutyMax = 50;
+    return baseline;
+}
+
+AxisTuningParams TuningEraseBaseline() {
+    AxisTuningParams baseline;
+    baseline.uiLPFFreq = 1;
+    return baseline;
+}
+
+bool ParameterStore::readAllParameters(link::LinkContext& link) {
+    if (!ReadTuningSet(link, read.tuning) || !ReadDefineSet(link, read.define)) {
+        return false;
+    }
+    working.define = read.define;
+    working.tuning = read.tuning;
+    if (!ReadAccessory(link, read.accessory)) {
+        return false;
+    }
+    working.accessory = read.accessory;
+    if (!ReadSnModel(link, read.snModel)) {
+        return false;
+    }
+    working.snModel = read.snModel;
+    return true;
+}
+
+bool ParameterStore::eraseSnModel(link::LinkContext& link) {
+    read.snModel = working.snModel = SnModelParams{};
+    return EraseSnModel(link);
+}
+
+bool ParameterStore::eraseDefineSet(link::LinkContext& link) {
+    read.define.fill(DefineEraseBaseline());
+    working.define = read.define;
+    return EraseDefineSet(link);
+}
+
+bool ParameterStore::eraseTuningSet(link::LinkContext& link) {
+    read.tuning.fill(TuningEraseBaseline());
+    working.tuning = read.tuning;
+    return EraseTuningSet(link);
+}
+
+bool ParameterStore::eraseAccessory(link::LinkContext& link) {
+    read.accessory = working.accessory = AccessoryParams{};
+    return EraseAccessory(link);
+}
+
+} // namespace velmora::config

@@ -1,0 +1,35 @@
+#pragma once
+
+// The tool's copies of the controller's parameter set: the read copy (as last read from or
+// written to the controller), the working copy (what the views and workflows use) and the
+// default copy the settings grid shows as its baseline. One instance lives for the whole run.
+
+#include "config/ParameterSet.h"
+#include "link/LinkContext.h"
+
+namespace velmora::config {
+
+// What an erased axis record holds in the tool's copies.
+AxisDefineParams DefineEraseBaseline(); // all zero except uiPWMDutyMax = 50
+AxisTuningParams TuningEraseBaseline(); // all zero except uiLPFFreq = 1
+
+class ParameterStore {
+public:
+    ParameterSet read;
+    ParameterSet working;
+    // The default copy (the grid's baseline); its snModel is not used.
+    ParameterSet defaults;
+
+    // Refreshes the copies from the controller: tuning set, define set (then both working axis
+    // sets follow the read copies), accessory, SN/model. The first refused request ends it with
+    // false; blocks read before it stay updated, later ones stay as they were.
+    bool readAllParameters(link::LinkContext& link);
+
+    // Erase a block on the controller after setting both tool copies to the erased state.
+    bool eraseSnModel(link::LinkContext& link);
+    bool eraseDefineSet(link::LinkContext& link);
+    bool eraseTuningSet(link::LinkContext& link);
+    bool eraseAccessory(link::LinkContext& link);
+};
+
+} // namespace velmora::config
