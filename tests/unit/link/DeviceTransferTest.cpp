@@ -2,6 +2,7 @@
 // procedure's waits, retries, aborts and cancellation, and Close under a running transfer.
 #include "LinkTestSupport.h"
 #include "link/CPH2DeviceFileInfo.h"
+#include "link/LibUsbBackend.h"
 
 #include <array>
 #include <future>
@@ -432,6 +433,27 @@ TEST(Device, EveryUsbOutcomeMapsOntoACodeWithText) {
     }
     EXPECT_NE(ErrorFromUsbStatus(UsbStatus::Cancelled), TransportError::Cancelled)
         << "only the abort event means a cancel the caller asked for";
+}
+
+} // namespace
+} // namespace velmora::link
+
+namespace velmora::link {
+namespace {
+
+// The real backend on a machine without the controller: opening fails quietly and at once, and
+// the backend's event thread starts and stops cleanly.
+TEST(LibUsb, AbsentControllerFailsToOpenQuietly) {
+    auto backend = std::make_unique<LibUsbBackend>();
+    CPH2DeviceFileInfo device(std::move(backend));
+    // A vendor/product pair no real device uses.
+    EXPECT_EQ(device.Open(0xFFFF, 0xFFFE), 1);
+    EXPECT_FALSE(device.IsOpen());
+    EXPECT_FALSE(device.LastOpenDeniedAccess());
+    std::array<std::uint8_t, 32> request{10, 3};
+    std::array<std::uint8_t, 508> reply{};
+    std::size_t received = 0;
+    EXPECT_FALSE(device.Transfer(0, request, reply, received));
 }
 
 } // namespace
