@@ -58,12 +58,25 @@ TEST_F(Supervisor, AbsentControllerPostsNothingAndAttachingItConnectsOnce) {
     EXPECT_EQ(sink.messages()[0].status, 0);
 }
 
-TEST_F(Supervisor, CommandsAfterTheHandshakeCarryTheHandedOutValue) {
-    controller->SetOffer(4, 0x0BADF00D);
-    ASSERT_TRUE(StartAndWaitConnected());
-    EXPECT_EQ(link->connectionValue.load(), 0x0BADF00Du);
-    EXPECT_TRUE(CMD_STOP_ALL(*link));
-    EXPECT_EQ(controller->badCheckWords(), 0);
+TEST(SupervisorHandshake, CommandsAfterTheHandshakeCarryTheHandedOutValue) {
+    struct Case {
+        std::uint32_t level;
+        std::uint32_t offered;
+        std::uint32_t value;
+    };
+    for (const auto c : {Case{4, 0x0BADF00D, 0x0BADF00D}, Case{4, 0, 0xFFFFFFFF}, Case{3, 0, 0}}) {
+        test::MessageSink sink;
+        auto backend = test::MakeDevice();
+        test::FakeController controller(*backend);
+        controller.SetOffer(c.level, c.offered);
+        LinkContext link(std::move(backend), test::kVendor, test::kProduct);
+        ASSERT_TRUE(StartLink(link, &sink));
+        ASSERT_TRUE(test::WaitUntil([&] { return sink.Count(WM_CTRL_CONNECTED) == 1; }));
+        EXPECT_EQ(link.connectionValue.load(), c.value) << c.level << "/" << c.offered;
+        EXPECT_TRUE(CMD_STOP_ALL(link));
+        EXPECT_EQ(controller.badCheckWords(), 0) << c.level << "/" << c.offered;
+        EXPECT_TRUE(StopLink(link, 2000ms));
+    }
 }
 
 TEST_F(Supervisor, StaleInputIsDrainedBeforeTheConnectRequest) {
