@@ -1,0 +1,58 @@
+#pragma once
+
+// The optional motorized platen: its identity record, its tuning record (checked against its
+// 16-bit sum on every write), the open, close and back-off actions and the status and fault
+// words they move.
+
+#include "link/records/PlatenParams.h"
+#include "link/records/PlatenRecord.h"
+
+#include <cstdint>
+
+namespace velmora::sim {
+
+class Platen {
+public:
+    enum StatusBit : std::uint16_t {
+        Closed = 1U << 0,
+        Opened = 1U << 1,
+        Settled = 1U << 2,
+        Standby = 1U << 3,
+        Operational = 1U << 4,
+        ParamUpdate = 1U << 5
+    };
+    enum FaultBit : std::uint16_t {
+        FaultInFault = 1U << 0,
+        FaultLimit = 1U << 2,
+        FaultStall = 1U << 3,
+        FaultUnConfig = 1U << 7
+    };
+    enum class Action : std::uint8_t { Close = 0, Open = 1, BackOff = 2 };
+    static constexpr double kTravelSeconds = 1.2;
+
+    Platen();
+
+    const records::PlatenRecord& identity() const { return identity_; }
+    void SetIdentity(const records::PlatenRecord& identity) { identity_ = identity; }
+    const records::PlatenParams& tuning() const { return tuning_; }
+    // False when the record's sum does not match its fields.
+    bool WriteTuning(const records::PlatenParams& params);
+    bool Act(Action action);
+    void Stall();
+    void ClearFaults();
+
+    void Tick(double dt);
+    std::uint16_t status() const;
+    std::uint16_t faults() const;
+
+private:
+    records::PlatenRecord identity_;
+    records::PlatenParams tuning_;
+    bool closed_ = true;
+    bool targetClosed_ = true;
+    double travelLeft_ = 0.0;
+    double paramUpdateLeft_ = 0.0;
+    std::uint16_t faults_ = 0;
+};
+
+} // namespace velmora::sim

@@ -1,0 +1,270 @@
+#include "sim/ServoAxis.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace velmora::sim {
+namespace {
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
+// Plant: stage acceleration per amp of motor current, viscous damping, Coulomb friction.
+constexpr double kAccelPerAmp = 500.0; // mm/s^2 per A
+constexpr double kDamping = 2.0;       // 1/s
+constexpr double kFriction = 15.0;     // mm/s^2
+// Screw wind-up between motor (rotary scale) and stage (linear scale) per amp.
+constexpr double kWindUpPerAmp = 0.002; // mm per A
+// An index mark per this many mm of travel, offset from zero.
+constexpr double kIndexPitch = 5.0;
+constexpr double kIndexOffset = 0.731;
+// Stall: current at its limit while the stage stands still.
+constexpr double kStallSpeed = 0.05; // mm/s
+
+double SafeResolution(std::uint32_t counts) {
+    return counts == 0 ? 1.0 : static_cast<double>(counts);
+}
+} // namespace
+
+ServoAxis::ServoAxis(double travelMin, double travelMax)
+    : travelMin_(travelMin), travelMax_(travelMax) {
+    const double home = (travelMin + travelMax) / 2.0;
+    position_ = home;
+    trajectory_.Hold(home);
+}
+
+void ServoAxis::Configure(const config::AxisDefineParams& define,
+                          const config::AxisTuningParams& tuning) {
+    define_ = define;
+    tuning_ = tuning;
+}
+
+void ServoAxis::Enable() {
+    if (define_.uiLinearResolution == 0 || define_.fAmplifierCurrentLimit <= 0.0F) {
+        return; // an unconfigured axis cannot be powered
+    }
+    driveOn_ = true;
+    trajectory_.Hold(position_);
+    velInteg_ = 0.0;
+    posInteg_ = 0.0;
+}
+
+void ServoAxis::Disable() {
+    driveOn_ = false;
+    commanded_ = false;
+    trajectory_.Hold(position_);
+}
+
+bool ServoAxis::MoveTo(double targetMm, const ProfileLimits& limits) {
+    if (!driveOn_ || faults_ != 0) {
+        return false;
+    }
+    ProfileLimits capped = limits;
+    capped.velocity = std::min(std::abs(limits.velocity), double{define_.fTrajSpeedLimit});
+    capped.acceleration = std::min(std::abs(limits.acceleration), double{define_.fTrajAccDecLimit});
+    trajectory_.MoveTo(targetMm, capped);
+    commanded_ = true;
+    return true;
+}
+
+bool ServoAxis::Jog(double velocityMm, const ProfileLimits& limits) {
+    if (!driveOn_ || faults_ != 0) {
+        return false;
+    }
+    ProfileLimits capped = limits;
+    capped.velocity = std::min(std::abs(limits.velocity), double{define_.fTrajSpeedLimit});
+    capped.acceleration = std::min(std::abs(limits.acceleration), double{define_.fTrajAccDecLimit});
+    trajectory_.Jog(velocityMm, capped);
+    commanded_ = true;
+    return true;
+}
+
+void ServoAxis::Stop() {
+    trajectory_.Stop();
+}
+
+void ServoAxis::Fault(AxisFault fault) {
+    faults_ = static_cast<std::uint16_t>(faults_ | static_cast<std::uint16_t>(fault));
+    driveOn_ = false;
+    commanded_ = false;
+    trajectory_.Hold(position_);
+}
+
+void ServoAxis::ClearFaults() {
+    faults_ = 0;
+    stallSeconds_ = 0.0;
+}
+
+std::int32_t ServoAxis::positionCounts() const {
+    return static_cast<std::int32_t>(
+        std::lround(position_ * static_cast<double>(define_.uiLinearResolution)));
+}
+
+void ServoAxis::Tick(std::int64_t timeNs, const std::function<void(std::int32_t)>& indexPassed) {
+    const double dt = kTickSeconds;
+    const double res = SafeResolution(define_.uiLinearResolution);
+    trajectory_.Step(dt);
+
+    double velRef = 0.0;
+    double velLimited = 0.0;
+    double velErr = 0.0;
+    double posErrCounts = 0.0;
+    if (driveOn_) {
+        // Position loop (Hz gain on the error, integral clamped in counts), feed-forward.
+        posErrCounts = (trajectory_.position() - position_) * res;
+        posInteg_ += posErrCounts * dt;
+        const double posIntegTerm =
+            std::clamp(double{tuning_.fPosKi} * posInteg_, -double{tuning_.fPosIntegLimit},
+                       double{tuning_.fPosIntegLimit});
+        if (std::abs(double{tuning_.fPosKi} * posInteg_) > tuning_.fPosIntegLimit &&
+            tuning_.fPosKi != 0.0F) {
+            posInteg_ = posIntegTerm / double{tuning_.fPosKi};
+        }
+        const double positionTerm =
+            mode_ == AxisControlMode::Position
+                ? kTwoPi * double{tuning_.fPosKp} * (posErrCounts + posIntegTerm) / res
+                : 0.0;
+        velRef = positionTerm + double{tuning_.fKvff} * trajectory_.velocity();
+        const double maxSpeed =
+            double{define_.fMotorMaxSpeed} / 60.0 * double{define_.fMechanicalLead};
+        velLimited = maxSpeed > 0.0 ? std::clamp(velRef, -maxSpeed, maxSpeed) : velRef;
+
+        // Velocity loop on the filtered speed, integral clamped in counts/s.
+        const double cutoff = static_cast<double>(tuning_.uiLPFFreq);
+        const double alpha = cutoff > 0.0 ? dt / (dt + 1.0 / (kTwoPi * cutoff)) : 1.0;
+        velLpf_ += alpha * (velocity_ - velLpf_);
+        velErr = velLimited - velLpf_;
+        velInteg_ += velErr * dt;
+        const double integLimit = double{tuning_.fVelIntegLimit} / res;
+        double integTerm = double{tuning_.fVelKi} * velInteg_;
+        if (std::abs(integTerm) > integLimit && tuning_.fVelKi != 0.0F) {
+            integTerm = std::clamp(integTerm, -integLimit, integLimit);
+            velInteg_ = integTerm / double{tuning_.fVelKi};
+        }
+        const double gain = kTwoPi * double{tuning_.fVelKp} / kAccelPerAmp;
+        const double limit = define_.fAmplifierCurrentLimit;
+        current_ = std::clamp(gain * (velErr + integTerm) +
+                                  double{tuning_.fKaff} * trajectory_.acceleration() / kAccelPerAmp,
+                              -limit, limit);
+    } else {
+        current_ = 0.0;
+        velLpf_ = velocity_;
+    }
+
+    // Plant.
+    const double before = position_;
+    double accel = kAccelPerAmp * current_ - kDamping * velocity_;
+    if (std::abs(velocity_) > 1e-9) {
+        accel -= kFriction * (velocity_ > 0.0 ? 1.0 : -1.0);
+    } else if (std::abs(accel) <= kFriction) {
+        accel = 0.0;
+    }
+    velocity_ += accel * dt;
+    if (!driveOn_ && std::abs(velocity_) < kFriction * dt) {
+        velocity_ = 0.0;
+    }
+    position_ += velocity_ * dt;
+
+    const double lo = std::min(before, position_);
+    const double hi = std::max(before, position_);
+    for (double mark = std::ceil((lo - kIndexOffset) / kIndexPitch) * kIndexPitch + kIndexOffset;
+         mark <= hi; mark += kIndexPitch) {
+        if (mark > lo && indexPassed) {
+            indexPassed(static_cast<std::int32_t>(std::lround(mark * res)));
+        }
+    }
+
+    if (driveOn_) {
+        CheckFaults(posErrCounts);
+    }
+    FillSample(timeNs, velRef, velLimited, velErr, posErrCounts);
+}
+
+void ServoAxis::CheckFaults(double posErrCounts) {
+    const std::uint32_t window = tuning_.uiFollowingErrWindow;
+    if (window != 0 && window != kWindowDisabled && std::abs(posErrCounts) > window) {
+        Fault(AxisFault::Following);
+        return;
+    }
+    const double syncCounts =
+        std::abs(current_) * kWindUpPerAmp * SafeResolution(define_.uiLinearResolution);
+    if (define_.uiSyncErrWindow != 0 && define_.uiSyncErrWindow != kWindowDisabled &&
+        syncCounts > define_.uiSyncErrWindow) {
+        Fault(AxisFault::Synchronization);
+        return;
+    }
+    if (position_ > travelMax_) {
+        Fault(AxisFault::PosLimit);
+        return;
+    }
+    if (position_ < travelMin_) {
+        Fault(AxisFault::NegLimit);
+        return;
+    }
+    const bool saturated = std::abs(current_) >= define_.fAmplifierCurrentLimit * 0.999F;
+    stallSeconds_ =
+        saturated && std::abs(velocity_) < kStallSpeed ? stallSeconds_ + kTickSeconds : 0.0;
+    if (define_.uiOverCurrentTime != 0 &&
+        stallSeconds_ * 1000.0 > static_cast<double>(define_.uiOverCurrentTime)) {
+        Fault(AxisFault::Stall);
+    }
+}
+
+void ServoAxis::FillSample(std::int64_t timeNs, double velRef, double velLimited, double velErr,
+                           double posErrCounts) {
+    const double res = SafeResolution(define_.uiLinearResolution);
+    const double lead = define_.fMechanicalLead > 0.0F ? double{define_.fMechanicalLead} : 1.0;
+    const double toRev = 1.0 / lead;
+    records::AxisTuningSample& s = sample_;
+    s.timeNs = timeNs;
+    s.linPosCmd = static_cast<std::int32_t>(std::lround(trajectory_.position() * res));
+    s.cmdVel = static_cast<float>(trajectory_.velocity() * toRev);
+    s.cmdAcc = static_cast<float>(trajectory_.acceleration() * toRev);
+    s.linPosSrc = positionCounts();
+    s.linPosErr = static_cast<std::int32_t>(std::lround(posErrCounts));
+    s.posInteg = static_cast<float>(posInteg_);
+    const double motorMm = position_ + current_ * kWindUpPerAmp;
+    s.velPosSrc = static_cast<std::int32_t>(
+        std::lround(motorMm * toRev * static_cast<double>(define_.uiRotaryResolution)));
+    s.velRef = static_cast<float>(velRef * toRev);
+    s.velLimited = static_cast<float>(velLimited * toRev);
+    s.velLpf = static_cast<float>(velLpf_ * toRev);
+    s.velErr = static_cast<float>(velErr * toRev);
+    s.velInteg = static_cast<float>(velInteg_ * toRev);
+    const double limit =
+        define_.fAmplifierCurrentLimit > 0.0F ? double{define_.fAmplifierCurrentLimit} : 1.0;
+    s.pwmDutyCmd = static_cast<float>(current_ / limit * define_.uiPWMDutyMax);
+    s.current = static_cast<float>(current_);
+    s.syncErr = static_cast<std::int32_t>(std::lround(current_ * kWindUpPerAmp * res));
+    const std::uint16_t word = StatusWord();
+    s.loopFlags = static_cast<std::uint16_t>(
+        ((word & (1U << 1)) != 0 ? records::AxisTuningSample::kLoopMoving : 0) |
+        ((word & (1U << 2)) != 0 ? records::AxisTuningSample::kLoopSettled : 0));
+    settleCycles_ = std::abs(posErrCounts) <= tuning_.uiSettleCountWindow && trajectory_.done()
+                        ? settleCycles_ + 1
+                        : 0;
+}
+
+std::uint16_t ServoAxis::StatusWord() const {
+    std::uint16_t word = faults_;
+    const bool enabled = driveOn_ || faults_ != 0;
+    if (enabled) {
+        word |= 1U << 3;
+    }
+    if (motionDone()) {
+        word |= 1U << 0;
+    }
+    if (driveOn_ && !trajectory_.done()) {
+        word |= 1U << 1;
+    }
+    if (driveOn_ && trajectory_.done() &&
+        settleCycles_ >=
+            static_cast<int>(std::max<std::uint32_t>(tuning_.uiSettleCycleWindow, 1))) {
+        word |= 1U << 2;
+    }
+    if ((faults_ & (static_cast<std::uint16_t>(AxisFault::PosLimit) |
+                    static_cast<std::uint16_t>(AxisFault::NegLimit))) != 0) {
+        word |= 1U << 14;
+    }
+    return static_cast<std::uint16_t>(word);
+}
+
+} // namespace velmora::sim
