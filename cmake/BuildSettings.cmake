@@ -31,6 +31,21 @@ endif()
 string(REGEX REPLACE "(..)" "0x\\1, " VELMORA_PACKAGE_DIGEST_BLOCK_BYTES
        "${VELMORA_PACKAGE_DIGEST_BLOCK}")
 
+# Build number, source revision and branch shown by the About box.
+set(VELMORA_BUILD_NUMBER "0" CACHE STRING "Build number shown in the About box")
+execute_process(COMMAND git rev-parse --short=7 HEAD WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+                OUTPUT_VARIABLE VELMORA_SOURCE_REVISION OUTPUT_STRIP_TRAILING_WHITESPACE
+                ERROR_QUIET)
+execute_process(COMMAND git rev-parse --abbrev-ref HEAD WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+                OUTPUT_VARIABLE VELMORA_SOURCE_BRANCH OUTPUT_STRIP_TRAILING_WHITESPACE
+                ERROR_QUIET)
+if(NOT VELMORA_SOURCE_REVISION MATCHES "^[0-9a-f]+$")
+    set(VELMORA_SOURCE_REVISION "0")
+endif()
+if(VELMORA_SOURCE_BRANCH STREQUAL "")
+    set(VELMORA_SOURCE_BRANCH "unknown")
+endif()
+
 set(VELMORA_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/BuildSettings.h.in
                ${VELMORA_GENERATED_DIR}/velmora/BuildSettings.h @ONLY)

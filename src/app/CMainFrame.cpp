@@ -1,0 +1,500 @@
+#include "app/CMainFrame.h"
+
+#include "app/CControllerView.h"
+#include "app/ConfigTransfer.h"
+#include "app/LinkCommands.h"
+#include "app/dialogs/CAboutDlg.h"
+#include "app/dialogs/CPasswordDlg.h"
+#include "app/dialogs/CUnsafeModeDlg.h"
+#include "app/dialogs/EStopDialog.h"
+#include "app/views/configuration/CMachineSetupAndConfigDlg.h"
+#include "config/ParameterStore.h"
+#include "link/Commands.h"
+#include "link/ControllerMessages.h"
+#include "link/LinkContext.h"
+#include "link/MachineStatus.h"
+#include "link/ReplyEvent.h"
+#include "link/records/LeadCalibration.h"
+#include "link/records/VolumeData.h"
+#include "machine/access/PasswordCheck.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QSettings>
+
+namespace velmora::app {
+
+namespace {
+
+constexpr int kExtraStartHeight = 240;
+
+machine::AccessGate::Checker checkerFor(QByteArray digest) {
+    return [digest = std::move(digest)](const QString& typed) {
+        return machine::CheckPassword(typed, digest);
+    };
+}
+
+} // namespace
+
+CMainFrame::CMainFrame(link::LinkContext& link, config::ParameterStore& store)
+    : m_link(link), m_store(store), m_commands(std::make_unique<LinkCommands>(link, store)),
+      m_state(std::make_unique<machine::ControllerState>(*m_commands)),
+      m_transfer(std::make_unique<ConfigTransfer>(*this)),
+      m_access(checkerFor(machine::EngineeringPasswordDigest()),
+               checkerFor(machine::UnsafeModePasswordDigest())),
+      m_warning(*this) {
+    setObjectName(QStringLiteral("CMainFrame"));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/velmora.svg")));
+    buildMenus();
+    setViewFactory(ViewKind::Configuration, [](CMainFrame& frame) -> CControllerView* {
+        return new CMachineSetupAndConfigDlg(frame);
+    });
+    qApp->installEventFilter(this);
+    updateLinkDependentItems();
+}
+
+CMainFrame::~CMainFrame() {
+    qApp->removeEventFilter(this);
+    shutDown();
+}
+
+void CMainFrame::start() {
+    if (m_started) {
+        return;
+    }
+    m_started = true;
+    link::StartLink(m_link, this);
+    m_link.device.SetShowErrors(false);
+    resize(860, 620 + kExtraStartHeight);
+    restoreWindowGeometry();
+    m_shown = ViewKind::Tuning; // nothing is shown yet: the switch below must create the view
+    switchToView(ViewKind::Configuration);
+}
+
+void CMainFrame::shutDown() {
+    if (m_shutDown || !m_started) {
+        return;
+    }
+    m_shutDown = true;
+    saveGeometry();
+    m_activeView = nullptr;
+    m_state->shutDown();
+    link::StopLink(m_link);
+    m_link.SetTarget(nullptr);
+    m_warning.close();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    shutDown();
+    QMainWindow::closeEvent(event);
+}
+
+void CMainFrame::saveGeometry() {
+    QSettings settings;
+    settings.setValue(QStringLiteral("MainFrame/geometry"), QMainWindow::saveGeometry());
+}
+
+void CMainFrame::restoreWindowGeometry() {
+    const QSettings settings;
+    const QByteArray geometry = settings.value(QStringLiteral("MainFrame/geometry")).toByteArray();
+    if (!geometry.isEmpty()) {
+        restoreGeometry(geometry);
+    }
+}
+
+QAction* CMainFrame::addCommand(QMenu* menu, int id, const QString& text,
+                                const QKeySequence& shortcut) {
+    auto* item = menu->addAction(text);
+    item->setObjectName(QStringLiteral("cmd%1").arg(id));
+    if (!shortcut.isEmpty()) {
+        item->setShortcut(shortcut);
+    }
+    m_actions[id] = item;
+    return item;
+}
+
+QAction* CMainFrame::action(int id) const {
+    const auto found = m_actions.find(id);
+    return found == m_actions.end() ? nullptr : found->second;
+}
+
+void CMainFrame::buildMenus() {
+    m_fileMenu = menuBar()->addMenu(QStringLiteral("&File"));
+    connect(
+        addCommand(m_fileMenu, cmd::SaveConfigToPc, QStringLiteral("&Save Configuration to PC")),
+        &QAction::triggered, this, [this] { m_transfer->saveToPc(); });
+    connect(addCommand(m_fileMenu, cmd::ReloadFirmwareConfig,
+                       QStringLiteral("&Reload Firmware Configuration")),
+            &QAction::triggered, this, [this] {
+                if (m_activeView) {
+                    m_activeView->reloadFirmwareConfiguration();
+                }
+            });
+    // The upgrade workflow comes with its own dialogs; until then the item stays greyed.
+    addCommand(m_fileMenu, cmd::UpgradeFirmware, QStringLiteral("&Upgrade Firmware"));
+
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    connect(addCommand(edit, 57643, QStringLiteral("&Undo"), QKeySequence::Undo),
+            &QAction::triggered, this, [this] { editCommand("undo"); });
+    connect(addCommand(edit, 57635, QStringLiteral("Cu&t"), QKeySequence::Cut), &QAction::triggered,
+            this, [this] { editCommand("cut"); });
+    connect(addCommand(edit, 57634, QStringLiteral("&Copy"), QKeySequence::Copy),
+            &QAction::triggered, this, [this] { editCommand("copy"); });
+    connect(addCommand(edit, 57637, QStringLiteral("&Paste"), QKeySequence::Paste),
+            &QAction::triggered, this, [this] { editCommand("paste"); });
+    for (int id : {57643, 57635, 57634, 57637}) {
+        // The focused field handles its own keys; the menu items serve the mouse.
+        action(id)->setShortcutContext(Qt::WidgetShortcut);
+    }
+
+    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+    const std::array<std::tuple<int, const char*, ViewKind>, 3> views = {{
+        {cmd::ViewConfiguration, "&Configuration", ViewKind::Configuration},
+        {cmd::ViewTuning, "&Tuning", ViewKind::Tuning},
+        {cmd::ViewTesting, "&Testing", ViewKind::Testing},
+    }};
+    for (const auto& [id, text, kind] : views) {
+        QAction* item = addCommand(view, id, QLatin1String(text));
+        item->setCheckable(true);
+        connect(item, &QAction::triggered, this, [this, kind = kind] { switchToView(kind); });
+    }
+
+    QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
+    QMenu* indexCount = tools->addMenu(QStringLiteral("Check &Index Count"));
+    const std::array<std::pair<int, const char*>, 3> axes = {
+        {{cmd::IndexCountX, "&X"}, {cmd::IndexCountY, "&Y"}, {cmd::IndexCountZ, "&Z"}}};
+    for (std::size_t axis = 0; axis < axes.size(); ++axis) {
+        connect(addCommand(indexCount, axes[axis].first, QLatin1String(axes[axis].second)),
+                &QAction::triggered, this, [this, axis] {
+                    if (m_activeView) {
+                        m_activeView->setIndexCountAxis(static_cast<int>(axis));
+                    }
+                    link::CMD_READ_INDEX_COUNT(m_link);
+                });
+    }
+    m_actions[-1] = indexCount->menuAction();
+    connect(addCommand(tools, cmd::CalibrateVolume, QStringLiteral("&Calibrate Volume")),
+            &QAction::triggered, this, &CMainFrame::calibrateVolume);
+    connect(addCommand(tools, cmd::FindVolume, QStringLiteral("&Find Volume")), &QAction::triggered,
+            this, &CMainFrame::findVolume);
+    // The console and the light diagnostics are windows of their own, built separately.
+    addCommand(tools, cmd::DiagnosticsConsole, QStringLiteral("&Diagnostics Console"))
+        ->setCheckable(true);
+    connect(addCommand(tools, cmd::ClearAllFault, QStringLiteral("&Clear All Fault")),
+            &QAction::triggered, this, [this] { clearFaults(); });
+    connect(addCommand(tools, cmd::ResetZbUsb, QStringLiteral("&Reset ZB USB")),
+            &QAction::triggered, this, [this] { link::CMD_RESET_ZB_USB(m_link); });
+    addCommand(tools, cmd::LightDiagnostics, QStringLiteral("&Light Diagnostics"));
+    QMenu* lightCycle = tools->addMenu(QStringLiteral("Light C&ycle Test"));
+    m_actions[-2] = lightCycle->menuAction();
+    connect(addCommand(lightCycle, cmd::LightCycleEnable, QStringLiteral("Enable")),
+            &QAction::triggered, this, [this] { link::CMD_LIGHT_CYCLE_ON(m_link); });
+    connect(addCommand(lightCycle, cmd::LightCycleDisable, QStringLiteral("Disable")),
+            &QAction::triggered, this, [this] { link::CMD_LIGHT_CYCLE_OFF(m_link); });
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    connect(addCommand(help, cmd::About, QStringLiteral("&About Velmora...")), &QAction::triggered,
+            this, [this] {
+                CAboutDlg about(this);
+                about.exec();
+            });
+
+    // Accelerators the views handle: the password gates.
+    auto* unlock = new QAction(this);
+    unlock->setObjectName(QStringLiteral("cmd%1").arg(cmd::EngineeringUnlock));
+    unlock->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_P));
+    unlock->setShortcutContext(Qt::WindowShortcut);
+    connect(unlock, &QAction::triggered, this, [this] {
+        if (runEngineeringUnlock() && m_activeView) {
+            m_activeView->engineeringUnlocked();
+        }
+    });
+    addAction(unlock);
+    m_actions[cmd::EngineeringUnlock] = unlock;
+    auto* unsafe = new QAction(this);
+    unsafe->setObjectName(QStringLiteral("cmd%1").arg(cmd::UnsafeMode));
+    unsafe->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_U));
+    connect(unsafe, &QAction::triggered, this, &CMainFrame::runUnsafeMode);
+    addAction(unsafe);
+    m_actions[cmd::UnsafeMode] = unsafe;
+}
+
+void CMainFrame::editCommand(const char* slot) {
+    if (QWidget* focus = QApplication::focusWidget()) {
+        if (qobject_cast<QLineEdit*>(focus) != nullptr ||
+            qobject_cast<QPlainTextEdit*>(focus) != nullptr) {
+            QMetaObject::invokeMethod(focus, slot);
+        }
+    }
+}
+
+void CMainFrame::updateLinkDependentItems() {
+    const bool up = m_state->linkUp();
+    const bool unlocked = m_access.engineeringUnlocked();
+    for (int id :
+         {cmd::SaveConfigToPc, cmd::ReloadFirmwareConfig, cmd::CalibrateVolume, cmd::FindVolume,
+          cmd::ClearAllFault, cmd::ResetZbUsb, cmd::IndexCountX, cmd::IndexCountY, cmd::IndexCountZ,
+          cmd::LightCycleEnable, cmd::LightCycleDisable, -1, -2}) {
+        action(id)->setEnabled(up);
+    }
+    // Not built yet: these never pretend to work.
+    for (int id : {cmd::UpgradeFirmware, cmd::DiagnosticsConsole, cmd::LightDiagnostics}) {
+        action(id)->setEnabled(false);
+    }
+    for (int id : {cmd::LoadConfigFromPc, cmd::SaveConfiguration}) {
+        if (QAction* item = action(id)) {
+            item->setEnabled(up && unlocked);
+        }
+    }
+    for (const auto& [kind, id] : {std::pair{ViewKind::Configuration, cmd::ViewConfiguration},
+                                   std::pair{ViewKind::Tuning, cmd::ViewTuning},
+                                   std::pair{ViewKind::Testing, cmd::ViewTesting}}) {
+        action(id)->setEnabled(m_factories.count(kind) != 0);
+        action(id)->setChecked(m_shown == kind && m_view != nullptr);
+    }
+}
+
+void CMainFrame::setViewFactory(ViewKind kind, ViewFactory factory) {
+    m_factories[kind] = std::move(factory);
+    updateLinkDependentItems();
+}
+
+void CMainFrame::switchToView(ViewKind kind) {
+    const auto factory = m_factories.find(kind);
+    if (factory == m_factories.end()) {
+        updateLinkDependentItems();
+        return;
+    }
+    if (kind == m_shown && m_view != nullptr) {
+        updateLinkDependentItems();
+        return;
+    }
+    m_shown = kind;
+    QPointer<CControllerView> old = m_view;
+    if (old) {
+        old->hide();
+    }
+    CControllerView* fresh = factory->second(*this);
+    m_view = fresh;
+    // takeCentralWidget keeps the old view alive until the new one is in place.
+    if (old) {
+        takeCentralWidget();
+    }
+    setCentralWidget(fresh);
+    fresh->show();
+    fresh->initialUpdate();
+    delete old.data();
+    updateLinkDependentItems();
+}
+
+bool CMainFrame::runEngineeringUnlock() {
+    if (m_access.engineeringUnlocked()) {
+        return false;
+    }
+    const QString typed = CPasswordDlg::ask(this);
+    if (!m_access.submitEngineeringPassword(typed)) {
+        return false;
+    }
+    QAction* load = new QAction(QStringLiteral("Load Configuration from PC"), this);
+    load->setObjectName(QStringLiteral("cmd%1").arg(cmd::LoadConfigFromPc));
+    connect(load, &QAction::triggered, this, [this] { m_transfer->loadFromPc(); });
+    QAction* save = new QAction(QStringLiteral("Save Configuration"), this);
+    save->setObjectName(QStringLiteral("cmd%1").arg(cmd::SaveConfiguration));
+    connect(save, &QAction::triggered, this, [this] { m_transfer->saveConfiguration(); });
+    // Positions 1 and 3 of the File menu, counted after each insertion.
+    const QList<QAction*> items = m_fileMenu->actions();
+    m_fileMenu->insertAction(items.value(1), load);
+    m_fileMenu->insertAction(m_fileMenu->actions().value(3), save);
+    m_actions[cmd::LoadConfigFromPc] = load;
+    m_actions[cmd::SaveConfiguration] = save;
+    updateLinkDependentItems();
+    return true;
+}
+
+void CMainFrame::runUnsafeMode() {
+    const QString typed = CPasswordDlg::ask(this);
+    if (!m_access.acceptsUnsafeModePassword(typed)) {
+        return;
+    }
+    CUnsafeModeDlg dialog(m_link, m_store, this);
+    dialog.exec();
+}
+
+machine::EStopBytes CMainFrame::lastEStopBytes() const {
+    if (!m_state->hasStatus()) {
+        return {};
+    }
+    const link::MachineStatus status = link::DecodeMachineStatus(m_state->lastStatus());
+    return {status.pendantEStop, status.chassisEStop, status.softwareEStop, status.estopAux};
+}
+
+bool CMainFrame::clearFaults() {
+    if (lastEStopBytes().anyActivated()) {
+        m_warning.show(machine::WarningText::ReleaseBeforeClearing);
+        return false;
+    }
+    m_warning.close();
+    return link::CMD_CLEAR_FAULTS(m_link);
+}
+
+EStopDialog* CMainFrame::estopDialog() const {
+    return m_estopDialog.data();
+}
+
+void CMainFrame::sendReloadConfig() {
+    link::CMD_RELOAD_CONFIG(m_link);
+}
+
+machine::Resolutions CMainFrame::resolutions() const {
+    machine::Resolutions out{};
+    const config::AxisDefineSet& define = m_store.working.define;
+    for (std::size_t axis = 0; axis < out.size(); ++axis) {
+        out[axis] = {define[axis].uiLinearResolution, define[axis].uiRotaryResolution};
+    }
+    return out;
+}
+
+void CMainFrame::calibrateVolume() {
+    const auto answer = QMessageBox::warning(
+        this, windowTitle(),
+        QStringLiteral("The machine will drive down when calibrating. Please remove any objects "
+                       "from the stage before continuing.\n"),
+        QMessageBox::Ok | QMessageBox::Cancel);
+    if (answer == QMessageBox::Ok) {
+        m_state->calibrateVolume();
+    }
+}
+
+void CMainFrame::findVolume() {
+    if (!m_state->findVolumeNeedsQuestion()) {
+        m_state->findVolume();
+        return;
+    }
+    const auto answer = QMessageBox::warning(
+        this, windowTitle(),
+        QStringLiteral("No calibration currently exists for the machine. Please remove any "
+                       "objects from the stage before continuing.\n"),
+        QMessageBox::Ok | QMessageBox::Cancel);
+    m_state->findVolumeAnswered(answer == QMessageBox::Ok);
+}
+
+bool CMainFrame::event(QEvent* event) {
+    const int type = static_cast<int>(event->type());
+    if (!link::IsControllerMessage(type)) {
+        return QMainWindow::event(event);
+    }
+    const auto& message = *static_cast<link::ReplyEvent*>(event);
+    handleControllerMessage(message);
+    if (m_activeView) {
+        QCoreApplication::sendEvent(m_activeView, event);
+    }
+    return true; // the copy dies with the event
+}
+
+void CMainFrame::handleControllerMessage(const link::ReplyEvent& message) {
+    const auto reply = message.reply();
+    switch (message.message()) {
+    case link::WM_CTRL_CONNECTED:
+        if (reply.size() >= machine::kReplySize) {
+            m_state->onConnected(reply.first<machine::kReplySize>());
+        }
+        updateLinkDependentItems();
+        emit linkStateChanged(true);
+        break;
+    case link::WM_CTRL_DISCONNECTED:
+        m_state->onDisconnected();
+        updateLinkDependentItems();
+        emit linkStateChanged(false);
+        break;
+    case link::WM_CTRL_STATUS:
+        if (reply.size() >= machine::kReplySize) {
+            const auto record = reply.first<machine::kReplySize>();
+            const link::MachineStatus status = link::DecodeMachineStatus(record);
+            machine::StatusFacts facts;
+            facts.positionCounts = status.positionCounts;
+            facts.calibrationPresent = status.calibrationPresent();
+            facts.volumeKnown = status.volumeKnown();
+            m_state->onStatus(record, facts, resolutions());
+        }
+        break;
+    case link::WM_CTRL_LEAD_CAL:
+        if (reply.size() >= records::LeadCalibration::kReplySize) {
+            const records::LeadCalibration lead =
+                records::DecodeLeadCalibration(reply.first<records::LeadCalibration::kReplySize>());
+            m_state->onLeadCalibration({lead.nominal[0], lead.nominal[1], lead.nominal[2],
+                                        lead.calibrated[0], lead.calibrated[1], lead.calibrated[2],
+                                        lead.inUse[0], lead.inUse[1], lead.inUse[2]},
+                                       resolutions());
+        }
+        break;
+    case link::WM_CTRL_VOLUME:
+        handleVolume(message);
+        break;
+    default:
+        break;
+    }
+}
+
+void CMainFrame::handleVolume(const link::ReplyEvent& message) {
+    const auto reply = message.reply();
+    if (reply.size() < records::VolumeData::kReplySize) {
+        return;
+    }
+    const std::uint32_t level = m_state->protocolLevel();
+    const records::VolumeData volume =
+        records::DecodeVolumeData(reply.first<records::VolumeData::kReplySize>(), level);
+    bool show = false;
+    if (level >= records::kVolumeCountsProtocolLevel) {
+        show = m_state->onVolumeCounts({volume.counts, volume.extra}, resolutions());
+    } else {
+        show = m_state->onVolumeMm({volume.millimetres, volume.extra});
+    }
+    // The Volume Data dialog belongs to the tuning tools; until it exists the data is kept for
+    // the views and nothing is opened.
+    (void)show;
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    // Enter and Escape never close or cancel a view; dialogs keep their own handling.
+    if (event->type() == QEvent::KeyPress) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (widget != nullptr && widget->window() == this &&
+            (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) &&
+            qobject_cast<QAbstractButton*>(widget) == nullptr) {
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void CMainFrame::createWindow() {
+    m_estopDialog = new EStopDialog(this);
+    connect(m_estopDialog, &EStopDialog::clearFaultsRequested, this,
+            [this] { link::CMD_CLEAR_FAULTS(m_link); });
+}
+
+void CMainFrame::setWindowText(const QString& text) {
+    if (m_estopDialog) {
+        m_estopDialog->setText(text);
+    }
+}
+
+void CMainFrame::showWindow() {
+    if (m_estopDialog) {
+        m_estopDialog->show();
+        m_estopDialog->raise();
+    }
+}
+
+void CMainFrame::destroyWindow() {
+    delete m_estopDialog.data();
+}
+
+} // namespace velmora::app

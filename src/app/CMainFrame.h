@@ -1,0 +1,154 @@
+#pragma once
+
+#include "machine/AccessGate.h"
+#include "machine/ControllerState.h"
+#include "machine/EStopIndicators.h"
+#include "machine/EStopWarning.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <functional>
+#include <map>
+#include <memory>
+
+class QAction;
+class QMenu;
+
+namespace velmora::link {
+class LinkContext;
+class ReplyEvent;
+} // namespace velmora::link
+namespace velmora::config {
+class ParameterStore;
+}
+
+namespace velmora::app {
+
+class CControllerView;
+class EStopDialog;
+class LinkCommands;
+class ConfigTransfer;
+
+enum class ViewKind { Configuration, Tuning, Testing };
+
+// Menu command ids of the frame's menu, used as object names of the actions so tests and the
+// screenshot walk find them.
+namespace cmd {
+inline constexpr int SaveConfigToPc = 3960;
+inline constexpr int LoadConfigFromPc = 3959;
+inline constexpr int SaveConfiguration = 1105;
+inline constexpr int ReloadFirmwareConfig = 1172;
+inline constexpr int UpgradeFirmware = 1052;
+inline constexpr int ViewConfiguration = 3304;
+inline constexpr int ViewTuning = 3305;
+inline constexpr int ViewTesting = 3307;
+inline constexpr int IndexCountX = 1011;
+inline constexpr int IndexCountY = 1029;
+inline constexpr int IndexCountZ = 1044;
+inline constexpr int CalibrateVolume = 1064;
+inline constexpr int FindVolume = 1066;
+inline constexpr int DiagnosticsConsole = 3426;
+inline constexpr int ClearAllFault = 3629;
+inline constexpr int ResetZbUsb = 3631;
+inline constexpr int LightDiagnostics = 3471;
+inline constexpr int LightCycleEnable = 3468;
+inline constexpr int LightCycleDisable = 3469;
+inline constexpr int About = 57664;
+inline constexpr int EngineeringUnlock = 3306;
+inline constexpr int UnsafeMode = 32774;
+} // namespace cmd
+
+// The main window: menu, view switching, the application-wide controller state and the first
+// handling of every controller message before the active view sees it.
+class CMainFrame : public QMainWindow, private machine::EStopWarningWindow {
+    Q_OBJECT
+public:
+    using ViewFactory = std::function<CControllerView*(CMainFrame&)>;
+
+    CMainFrame(link::LinkContext& link, config::ParameterStore& store);
+    ~CMainFrame() override;
+
+    // Starts the link and shows the first view (the Configuration view).
+    void start();
+    // Ends cycles, returns the probe to "Ignore" and stops the link; idempotent.
+    void shutDown();
+
+    // Later views plug in here; a view kind without a factory keeps its menu item disabled.
+    void setViewFactory(ViewKind kind, ViewFactory factory);
+    void switchToView(ViewKind kind);
+    ViewKind shownView() const { return m_shown; }
+    CControllerView* activeView() const { return m_activeView; }
+    void setActiveView(CControllerView* view) { m_activeView = view; }
+
+    link::LinkContext& link() const { return m_link; }
+    config::ParameterStore& store() const { return m_store; }
+    machine::ControllerState& state() { return *m_state; }
+    machine::AccessGate& access() { return m_access; }
+    machine::EStopWarning& estopWarning() { return m_warning; }
+    EStopDialog* estopDialog() const;
+    ConfigTransfer& transfer() const { return *m_transfer; }
+
+    QAction* action(int id) const;
+    QMenu* fileMenu() const { return m_fileMenu; }
+
+    // Ctrl+Alt+P as every view runs it: true when this call unlocked.
+    bool runEngineeringUnlock();
+    // Ctrl+Alt+U: the password, then the Unsafe Mode dialog.
+    void runUnsafeMode();
+    // Tools > Clear All Fault and the fault icons: refused while an e-stop is activated.
+    bool clearFaults();
+    void sendReloadConfig();
+    // The machine's e-stop bytes from the last status (all 0 before one arrived).
+    machine::EStopBytes lastEStopBytes() const;
+    machine::Resolutions resolutions() const;
+
+    // The window title with the machine state, as the views set it.
+    void setCaption(const QString& text) { setWindowTitle(text); }
+
+signals:
+    void linkStateChanged(bool up);
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildMenus();
+    QAction* addCommand(QMenu* menu, int id, const QString& text,
+                        const QKeySequence& shortcut = {});
+    void updateLinkDependentItems();
+    void handleControllerMessage(const link::ReplyEvent& message);
+    void handleVolume(const link::ReplyEvent& message);
+    void calibrateVolume();
+    void findVolume();
+    void editCommand(const char* slot);
+    void saveGeometry();
+    void restoreWindowGeometry();
+
+    // EStopWarningWindow
+    void createWindow() override;
+    void setWindowText(const QString& text) override;
+    void showWindow() override;
+    void destroyWindow() override;
+
+    link::LinkContext& m_link;
+    config::ParameterStore& m_store;
+    std::unique_ptr<LinkCommands> m_commands;
+    std::unique_ptr<machine::ControllerState> m_state;
+    std::unique_ptr<ConfigTransfer> m_transfer;
+    machine::AccessGate m_access;
+    machine::EStopWarning m_warning;
+    QPointer<EStopDialog> m_estopDialog;
+
+    std::map<int, QAction*> m_actions;
+    std::map<ViewKind, ViewFactory> m_factories;
+    QMenu* m_fileMenu = nullptr;
+    ViewKind m_shown = ViewKind::Configuration;
+    QPointer<CControllerView> m_activeView;
+    QPointer<CControllerView> m_view;
+    bool m_started = false;
+    bool m_shutDown = false;
+};
+
+} // namespace velmora::app

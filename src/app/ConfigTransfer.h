@@ -1,0 +1,45 @@
+#pragma once
+
+#include "machine/ConfigFileRules.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace velmora::app {
+
+class CMainFrame;
+
+// The configuration transfers as the user starts them: file dialogs, the change report dialog,
+// questions and messages around the UI-free workflow steps.
+class ConfigTransfer : public QObject {
+    Q_OBJECT
+public:
+    explicit ConfigTransfer(CMainFrame& frame);
+
+    void saveToPc();
+    bool loadFromPc();
+    void saveConfiguration();
+    bool deleteConfigFiles();
+
+    // Shows the configuration file dialog and remembers the choice; nothing when cancelled.
+    std::optional<QString> chooseConfigFile(machine::FileDialogMode mode);
+
+    // Tests and the screenshot walk answer the file dialog themselves.
+    using FileChooser = std::function<std::optional<QString>(machine::FileDialogMode)>;
+    void setFileChooser(FileChooser chooser) { m_chooser = std::move(chooser); }
+
+    // Where the last configuration path is remembered; empty remembers nothing.
+    void setSettingsPath(const QString& path) { m_settingsPath = path; }
+
+private:
+    bool confirmChanges(const QString& report);
+    void tell(const QString& text);
+
+    CMainFrame& m_frame;
+    FileChooser m_chooser;
+    QString m_settingsPath;
+};
+
+} // namespace velmora::app

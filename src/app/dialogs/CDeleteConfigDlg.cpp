@@ -1,0 +1,87 @@
+#include "app/dialogs/CDeleteConfigDlg.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace velmora::app {
+
+namespace {
+const QString kBackupExtension = QStringLiteral(".spiheader");
+}
+
+CDeleteConfigDlg::CDeleteConfigDlg(QWidget* parent) : QDialog(parent), m_path(new QLineEdit(this)) {
+    setWindowTitle(QStringLiteral("Delete Configuration Files"));
+    setObjectName(QStringLiteral("CDeleteConfigDlg"));
+    static const std::array<std::pair<const char*, int>, AreaCount> boxes = {{{"SNModel", 8005},
+                                                                              {"AxisDefine", 8006},
+                                                                              {"AxisTuning", 8007},
+                                                                              {"Accessory", 8008},
+                                                                              {"Volume", 8009},
+                                                                              {"User", 8010}}};
+    auto* group = new QGroupBox(QStringLiteral("Delete Configs"), this);
+    auto* grid = new QGridLayout(group);
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        auto* box = new QCheckBox(QLatin1String(boxes[i].first), group);
+        box->setObjectName(QStringLiteral("check%1").arg(boxes[i].second));
+        const int index = static_cast<int>(i);
+        grid->addWidget(box, index / 2, index % 2);
+        m_boxes[i] = box;
+    }
+
+    m_path->setObjectName(QStringLiteral("edit3821"));
+    auto* browseButton = new QPushButton(QStringLiteral("Browse"), this);
+    browseButton->setObjectName(QStringLiteral("button8004"));
+    browseButton->setAutoDefault(false);
+    connect(browseButton, &QPushButton::clicked, this, &CDeleteConfigDlg::browse);
+    auto* backup = new QGridLayout;
+    backup->addWidget(new QLabel(QStringLiteral("Save before deletion?"), this), 0, 0, 1, 2);
+    backup->addWidget(m_path, 1, 0);
+    backup->addWidget(browseButton, 1, 1);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(group);
+    layout->addLayout(backup);
+    layout->addWidget(buttons);
+    m_path->setMinimumWidth(320);
+}
+
+bool CDeleteConfigDlg::isChecked(Area area) const {
+    return m_boxes[static_cast<std::size_t>(area)]->isChecked();
+}
+
+void CDeleteConfigDlg::setChecked(Area area, bool checked) {
+    m_boxes[static_cast<std::size_t>(area)]->setChecked(checked);
+}
+
+QString CDeleteConfigDlg::backupPath() const {
+    QString path = m_path->text();
+    if (!path.isEmpty() && !path.endsWith(kBackupExtension, Qt::CaseInsensitive)) {
+        path += kBackupExtension;
+    }
+    return path;
+}
+
+void CDeleteConfigDlg::browse() {
+    QFileDialog dialog(this);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("spiheader"));
+    dialog.setNameFilter(QStringLiteral("*.spiheader *.SPIHEADER"));
+    dialog.selectFile(QStringLiteral("conf.spiheader"));
+    dialog.setOption(QFileDialog::ReadOnly, false);
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+        m_path->setText(dialog.selectedFiles().constFirst());
+    }
+}
+
+} // namespace velmora::app

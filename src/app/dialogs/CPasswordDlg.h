@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QDialog>
+
+class QLineEdit;
+
+namespace velmora::app {
+
+// Asks for a password with the characters hidden. The text is taken whichever button closes
+// the dialog; the caller checks it and drops it.
+class CPasswordDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit CPasswordDlg(QWidget* parent = nullptr);
+
+    QString password() const;
+    QLineEdit* field() const { return m_field; }
+
+    // Shows the dialog modally and returns what was typed.
+    static QString ask(QWidget* parent);
+
+private:
+    QLineEdit* m_field;
+};
+
+} // namespace velmora::app

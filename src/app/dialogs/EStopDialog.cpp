@@ -1,0 +1,44 @@
+#include "app/dialogs/EStopDialog.h"
+
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace velmora::app {
+
+EStopDialog::EStopDialog(QWidget* parent) : QDialog(parent), m_text(new QLabel(this)) {
+    setWindowTitle(QStringLiteral("Emergency Stop Warning"));
+    setObjectName(QStringLiteral("EStopDialog"));
+    setModal(false);
+    m_text->setObjectName(QStringLiteral("text3962"));
+    m_text->setWordWrap(true);
+    m_text->setMinimumWidth(360);
+    auto* icon = new QLabel(this);
+    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(40, 40));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+        hide();
+        emit clearFaultsRequested();
+    });
+    connect(buttons, &QDialogButtonBox::rejected, this, &QWidget::hide);
+
+    auto* row = new QHBoxLayout;
+    row->addWidget(icon, 0, Qt::AlignTop);
+    row->addWidget(m_text, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(row);
+    layout->addWidget(buttons);
+}
+
+void EStopDialog::setText(const QString& text) {
+    m_text->setText(text);
+}
+
+QString EStopDialog::text() const {
+    return m_text->text();
+}
+
+} // namespace velmora::app

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+
+namespace velmora::app {
+
+// The modeless "Emergency Stop Warning" window. OK asks for the faults to be cleared; both
+// buttons only hide it, so the next warning finds it still created.
+class EStopDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit EStopDialog(QWidget* parent = nullptr);
+
+    void setText(const QString& text);
+    QString text() const;
+
+signals:
+    void clearFaultsRequested();
+
+private:
+    QLabel* m_text;
+};
+
+} // namespace velmora::app

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "app/CControllerView.h"
+#include "link/records/LightModuleReply.h"
+#include "link/records/PlatenRecord.h"
+#include "machine/EStopIndicators.h"
+#include "machine/MachineIdentityForm.h"
+
+#include <QTimer>
+#include <array>
+#include <optional>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace velmora::app {
+
+class IconLabel;
+
+// The Configuration view: what the controller reports about firmware, boards, platen and
+// lights, and the machine and platen configurators.
+class CMachineSetupAndConfigDlg : public CControllerView {
+    Q_OBJECT
+public:
+    explicit CMachineSetupAndConfigDlg(CMainFrame& frame);
+
+    void initialUpdate() override;
+    void engineeringUnlocked() override;
+    void refreshAfterLoad() override;
+
+    QString versionText() const;
+    QString estopText() const;
+    QString linkText() const;
+    std::uint8_t machineState() const { return m_machineState; }
+    bool pollingActive() const { return m_timer.isActive(); }
+    // One poll as timer 2 does it; the screenshot walk and the tests use it to step.
+    void poll();
+    // Fills the configurator fields from the SN/model working copy.
+    void fillIdentityFields();
+
+protected:
+    void controllerMessage(const link::ReplyEvent& message) override;
+    void upgradeNotify(int code) override;
+
+private:
+    void buildLayout();
+    QGroupBox* buildInformation();
+    QGroupBox* buildMachineConfigurator();
+    QGroupBox* buildPlatenConfigurator();
+
+    void onConnected();
+    void onDisconnected();
+    void onStatus(const link::ReplyEvent& message);
+    void showMachineState(std::uint8_t state);
+    void showEStop();
+    void rebuildVersionText();
+    bool readLights();
+    void platenCheck();
+    void enableControls();
+    void resetResultIcons();
+
+    void machineListChanged(int index);
+    void configureMachine(machine::ConfigureMode mode);
+    void showIdentityResult(machine::ConfigureMode mode, bool ok);
+    void deleteConfigFiles();
+    void platenListChanged(int index);
+    void configurePlaten(machine::ConfigureMode mode);
+    void deletePlatenConfig();
+
+    QTimer m_timer;
+    machine::EStopIndicators m_estop;
+    std::uint8_t m_machineState = 0;
+    records::PlatenRecord m_platenEdit;
+    std::array<std::optional<records::LightModuleReply>, 4> m_lights;
+    bool m_platenPresent = false;
+
+    QLabel* m_linkText = nullptr;
+    IconLabel* m_linkIcon = nullptr;
+    QLabel* m_estopText = nullptr;
+    IconLabel* m_estopIcon = nullptr;
+    QPlainTextEdit* m_versionText = nullptr;
+
+    QGroupBox* m_machineGroup = nullptr;
+    QComboBox* m_machineList = nullptr;
+    QLineEdit* m_serial = nullptr;
+    QLineEdit* m_machineName = nullptr;
+    QLineEdit* m_modelName = nullptr;
+    QLineEdit* m_modelType = nullptr;
+    QLineEdit* m_setDate = nullptr;
+    QLineEdit* m_expireDate = nullptr;
+    QLineEdit* m_engineering = nullptr;
+    QPushButton* m_permanent = nullptr;
+    QPushButton* m_temporary = nullptr;
+    IconLabel* m_permanentIcon = nullptr;
+    IconLabel* m_temporaryIcon = nullptr;
+    QPushButton* m_deleteConfigs = nullptr;
+
+    QGroupBox* m_platenGroup = nullptr;
+    QComboBox* m_platenList = nullptr;
+    QLineEdit* m_platenSerial = nullptr;
+    QPushButton* m_platenPermanent = nullptr;
+    QPushButton* m_platenTemporary = nullptr;
+    IconLabel* m_platenPermanentIcon = nullptr;
+    IconLabel* m_platenTemporaryIcon = nullptr;
+    QPushButton* m_platenDelete = nullptr;
+};
+
+} // namespace velmora::app
