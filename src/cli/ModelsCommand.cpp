@@ -1,0 +1,55 @@
+#include "cli/ModelsCommand.h"
+
+#include "machine/catalogue/MachineModels.h"
+
+#include <QSaveFile>
+
+namespace velmora::cli {
+
+namespace {
+
+const QString kUsage = QStringLiteral("usage: velmora-cli models list\n"
+                                      "       velmora-cli models export NAME FILE\n");
+
+int List(QTextStream& out) {
+    for (const auto& model : machine::MachineModels()) {
+        out << model.displayName << '\n';
+    }
+    return 0;
+}
+
+int Export(const QString& name, const QString& path, QTextStream& out, QTextStream& err) {
+    const auto id = machine::FindBuiltInConfiguration(name);
+    if (!id) {
+        err << "unknown model \"" << name << "\" (names are case-sensitive; see: models list)\n";
+        return 1;
+    }
+    const auto document = machine::LoadBuiltInConfiguration(*id);
+    if (!document) {
+        err << "the built-in configuration of " << name << " is missing from this build\n";
+        return 1;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(*document) != document->size() ||
+        !file.commit()) {
+        err << "cannot write " << path << ": " << file.errorString() << '\n';
+        return 1;
+    }
+    out << "wrote " << path << " (" << name << ", " << document->size() << " bytes)\n";
+    return 0;
+}
+
+} // namespace
+
+int RunModelsCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
+    if (args.size() == 1 && args[0] == QLatin1String("list")) {
+        return List(out);
+    }
+    if (args.size() == 3 && args[0] == QLatin1String("export")) {
+        return Export(args[1], args[2], out, err);
+    }
+    err << kUsage;
+    return 2;
+}
+
+} // namespace velmora::cli

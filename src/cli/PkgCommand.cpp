@@ -1,0 +1,124 @@
+#include "cli/PkgCommand.h"
+
+#include "cli/PkgTable.h"
+#include "firmware/ComponentComparison.h"
+#include "firmware/ComponentOrder.h"
+#include "firmware/Package.h"
+#include "firmware/PackageManifest.h"
+
+#include <QSaveFile>
+
+namespace velmora::cli {
+
+namespace {
+
+const QString kUsage = QStringLiteral("usage: velmora-cli pkg inspect FILE [--device SPEC]\n"
+                                      "       velmora-cli pkg build MANIFEST -o FILE\n"
+                                      "       velmora-cli pkg verify FILE\n");
+
+// A package as the upgrade accepts it: loaded and in download order.
+std::optional<firmware::Package> Open(const QString& path, QTextStream& err) {
+    auto loaded = firmware::LoadPackage(path);
+    if (!loaded.package) {
+        err << firmware::kPackageOpenFailedMessage.trimmed() << ' ' << loaded.error.trimmed()
+            << '\n';
+        return std::nullopt;
+    }
+    if (!firmware::OrderComponents(loaded.package->components)) {
+        err << "package refused: a component at its top level may only stand inside the LB "
+               "package (allowed there: LITE, PFPG, PDSP, PLAT, P2LB)\n";
+        return std::nullopt;
+    }
+    return std::move(loaded.package);
+}
+
+int Verify(const QString& path, QTextStream& out, QTextStream& err) {
+    const auto package = Open(path, err);
+    if (!package) {
+        return 1;
+    }
+    out << path << ": OK, " << package->components.size() << " top-level components, "
+        << package->bytes.size() << " bytes\n";
+    return 0;
+}
+
+int Inspect(const QString& path, const std::optional<QString>& device,
+            const InstalledVersionsReader& readDevice, QTextStream& out, QTextStream& err) {
+    auto package = Open(path, err);
+    if (!package) {
+        return 1;
+    }
+    if (!device) {
+        out << PackageContentsTable(package->components);
+        return 0;
+    }
+    QString error;
+    const auto installed = readDevice ? readDevice(*device, error) : std::nullopt;
+    if (!installed) {
+        err << "cannot read the installed versions from " << *device << ": "
+            << (readDevice ? error : QStringLiteral("no device access in this program")) << '\n';
+        return 1;
+    }
+    for (auto& component : package->components) {
+        firmware::CompareComponent(component, *installed);
+    }
+    out << PackageComparisonTable(package->components);
+    return 0;
+}
+
+int Build(const QString& manifestPath, const QString& outputPath, QTextStream& out,
+          QTextStream& err) {
+    const auto manifest = firmware::LoadManifest(manifestPath);
+    if (!manifest.components) {
+        err << manifestPath << ": " << manifest.error << '\n';
+        return 1;
+    }
+    firmware::PackageBuilder builder;
+    for (const auto& component : *manifest.components) {
+        builder.add(component);
+    }
+    const QByteArray bytes = builder.build();
+    // What is written must be what the upgrade accepts.
+    auto check = firmware::ParsePackage(bytes);
+    if (!check.package) {
+        err << "the manifest makes a package the tool refuses: " << check.error.trimmed() << '\n';
+        return 1;
+    }
+    if (!firmware::OrderComponents(check.package->components)) {
+        err << "the manifest puts a component at the top level that belongs inside the LB "
+               "package (allowed there: LITE, PFPG, PDSP, PLAT, P2LB)\n";
+        return 1;
+    }
+    QSaveFile file(outputPath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        err << "cannot write " << outputPath << ": " << file.errorString() << '\n';
+        return 1;
+    }
+    out << "wrote " << outputPath << " (" << check.package->components.size()
+        << " top-level components, " << bytes.size() << " bytes)\n";
+    return 0;
+}
+
+} // namespace
+
+int RunPkgCommand(const QStringList& args, QTextStream& out, QTextStream& err,
+                  const InstalledVersionsReader& readDevice) {
+    const QString verb = args.value(0);
+    if (verb == QLatin1String("verify") && args.size() == 2) {
+        return Verify(args[1], out, err);
+    }
+    if (verb == QLatin1String("inspect") && args.size() == 2) {
+        return Inspect(args[1], std::nullopt, readDevice, out, err);
+    }
+    if (verb == QLatin1String("inspect") && args.size() == 4 &&
+        args[2] == QLatin1String("--device")) {
+        return Inspect(args[1], args[3], readDevice, out, err);
+    }
+    if (verb == QLatin1String("build") && args.size() == 4 && args[2] == QLatin1String("-o")) {
+        return Build(args[1], args[3], out, err);
+    }
+    err << kUsage;
+    return 2;
+}
+
+} // namespace velmora::cli

@@ -1,0 +1,27 @@
+#pragma once
+
+// velmora-cli pkg: firmware packages from the shell.
+//   pkg inspect FILE [--device SPEC]   the components; with a device also the installed
+//                                      versions and the comparison the upgrade would show
+//   pkg build MANIFEST -o FILE         a package from a JSON manifest (docs/packages.md)
+//   pkg verify FILE                    checks header, digest, component tree and order
+
+#include "firmware/InstalledVersions.h"
+
+#include <QStringList>
+#include <QTextStream>
+#include <functional>
+#include <optional>
+
+namespace velmora::cli {
+
+// Reads what the controller at device has installed; on failure returns nothing and says why
+// in error.
+using InstalledVersionsReader = std::function<std::optional<firmware::InstalledVersions>(
+    const QString& device, QString& error)>;
+
+// args are the words after "pkg". readDevice serves "inspect --device". Returns the exit code.
+int RunPkgCommand(const QStringList& args, QTextStream& out, QTextStream& err,
+                  const InstalledVersionsReader& readDevice);
+
+} // namespace velmora::cli

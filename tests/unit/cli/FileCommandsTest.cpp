@@ -1,0 +1,162 @@
+#include "cli/ModelsCommand.h"
+#include "cli/PkgCommand.h"
+#include "firmware/ComponentTags.h"
+#include "firmware/PackageBuilder.h"
+#include "support/TempDir.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace velmora::cli {
+namespace {
+
+struct Outcome {
+    int code = 0;
+    QString out;
+    QString err;
+};
+
+class FileCommands : public ::testing::Test {
+protected:
+    Outcome pkg(const QStringList& args, const InstalledVersionsReader& reader = {}) {
+        Outcome run;
+        QTextStream out(&run.out);
+        QTextStream err(&run.err);
+        run.code = RunPkgCommand(args, out, err, reader);
+        return run;
+    }
+    Outcome models(const QStringList& args) {
+        Outcome run;
+        QTextStream out(&run.out);
+        QTextStream err(&run.err);
+        run.code = RunModelsCommand(args, out, err);
+        return run;
+    }
+    QString put(const QString& name, const QByteArray& bytes) {
+        QFile file(dir_.file(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    }
+    QByteArray read(const QString& name) {
+        QFile file(dir_.file(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    static constexpr const char* kManifest = R"({"components": [
+        {"tag": "P2LB", "children": [
+            {"tag": "APPL", "version": "2.1.7", "payload": "app.bin"},
+            {"tag": "CONF", "identifier": 24, "version": "2.4.0", "payload-hex": "0102"}]},
+        {"tag": "LITE", "identifier": "0x92C40002", "version": "1.3.0", "payload-hex": "aa"}]})";
+
+    velmora::test::TempDir dir_;
+};
+
+TEST_F(FileCommands, BuildThenVerifyThenInspect) {
+    put("app.bin", "APPLICATION");
+    const QString manifest = put("fw.json", kManifest);
+    const QString pkgPath = dir_.file("fw.pkg");
+    const Outcome built = pkg({"build", manifest, "-o", pkgPath});
+    ASSERT_EQ(built.code, 0) << built.err.toStdString();
+    EXPECT_TRUE(built.out.contains("2 top-level components"));
+
+    const Outcome verified = pkg({"verify", pkgPath});
+    EXPECT_EQ(verified.code, 0) << verified.err.toStdString();
+
+    const Outcome inspected = pkg({"inspect", pkgPath});
+    ASSERT_EQ(inspected.code, 0);
+    const QStringList lines = inspected.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 5); // heading, light, LB package, application, CONF
+    EXPECT_TRUE(lines[1].startsWith("Light (Coax)")) << "lights are downloaded first";
+    EXPECT_TRUE(lines[2].startsWith("P2LB Pkg"));
+    EXPECT_TRUE(lines[3].contains("2.1.7"));
+    EXPECT_TRUE(lines[3].endsWith("11")) << "payload length";
+}
+
+TEST_F(FileCommands, InspectWithADeviceShowsTheComparison) {
+    put("app.bin", "APPLICATION");
+    const QString pkgPath = dir_.file("fw.pkg");
+    ASSERT_EQ(pkg({"build", put("fw.json", kManifest), "-o", pkgPath}).code, 0);
+    const InstalledVersionsReader reader = [](const QString& device, QString&) {
+        EXPECT_EQ(device, "sim");
+        firmware::InstalledVersions installed;
+        installed.lbApplication = {2, 2, 0};
+        installed.modelType = 24;
+        installed.parameterSetMajor = 2;
+        installed.parameterSetMinor = 4;
+        return std::optional(installed);
+    };
+    const Outcome run = pkg({"inspect", pkgPath, "--device", "sim"}, reader);
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_TRUE(lines[1].contains("Not Present")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].endsWith("no"));
+    EXPECT_TRUE(lines[2].contains("Downgrade")) << "LB package takes its highest child";
+    EXPECT_TRUE(lines[3].contains("2.2.0") && lines[3].contains(">>>  2.1.7"));
+    EXPECT_TRUE(lines[4].contains("Equal"));
+
+    const InstalledVersionsReader failing = [](const QString&, QString& error) {
+        error = "no controller";
+        return std::optional<firmware::InstalledVersions>();
+    };
+    const Outcome failed = pkg({"inspect", pkgPath, "--device", "usb"}, failing);
+    EXPECT_EQ(failed.code, 1);
+    EXPECT_TRUE(failed.err.contains("no controller"));
+}
+
+TEST_F(FileCommands, RefusedPackagesAndManifestsFailWithoutOutput) {
+    QByteArray tampered = firmware::PackageBuilder()
+                              .add({firmware::tags::kPDSP, 0, {1, 0, 0}, "dsp", {}, false})
+                              .build();
+    tampered[12] = static_cast<char>(tampered[12] ^ 1);
+    const Outcome bad = pkg({"verify", put("bad.pkg", tampered)});
+    EXPECT_EQ(bad.code, 1);
+    EXPECT_TRUE(bad.err.startsWith("Failed to open firmware!")) << bad.err.toStdString();
+
+    const QByteArray bootAtTop = firmware::PackageBuilder()
+                                     .add({firmware::tags::kBOOT, 0, {1, 0, 0}, "b", {}, false})
+                                     .build();
+    EXPECT_EQ(pkg({"verify", put("boot.pkg", bootAtTop)}).code, 1);
+
+    const QString out = dir_.file("out.pkg");
+    put("out.pkg", "previous");
+    const Outcome topLevelBoot =
+        pkg({"build", put("m.json", R"({"components": [{"tag": "BOOT", "payload-hex": ""}]})"),
+             "-o", out});
+    EXPECT_EQ(topLevelBoot.code, 1);
+    const Outcome missingPayload =
+        pkg({"build", put("m2.json", R"({"components": [{"tag": "PDSP", "payload": "x"}]})"), "-o",
+             out});
+    EXPECT_EQ(missingPayload.code, 1);
+    EXPECT_TRUE(missingPayload.err.contains("components[0]"));
+    EXPECT_EQ(read("out.pkg"), QByteArray("previous")) << "a refused build leaves FILE alone";
+
+    EXPECT_EQ(pkg({"build", "m.json"}).code, 2);
+    EXPECT_EQ(pkg({}).code, 2);
+}
+
+TEST_F(FileCommands, ModelsListAndExport) {
+    const Outcome list = models({"list"});
+    ASSERT_EQ(list.code, 0);
+    const QStringList names = list.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(names.size(), 18);
+    EXPECT_EQ(names.front(), "TR-11");
+    EXPECT_EQ(names.back(), "KV-22");
+
+    const Outcome exported = models({"export", "TR-24", dir_.file("tr24.configxml")});
+    ASSERT_EQ(exported.code, 0) << exported.err.toStdString();
+    EXPECT_TRUE(read("tr24.configxml").contains("<model-name>TR-24</model-name>"));
+
+    const Outcome unknown = models({"export", "tr-24", dir_.file("x.configxml")});
+    EXPECT_EQ(unknown.code, 1);
+    EXPECT_TRUE(unknown.err.contains("unknown model"));
+    EXPECT_FALSE(QFile::exists(dir_.file("x.configxml")));
+
+    const Outcome unwritable = models({"export", "TR-24", dir_.file("no/such/dir/x.configxml")});
+    EXPECT_EQ(unwritable.code, 1);
+    EXPECT_EQ(models({"lst"}).code, 2);
+}
+
+} // namespace
+} // namespace velmora::cli
