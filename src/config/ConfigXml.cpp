@@ -238,6 +238,36 @@ ConfigReadResult ReadConfiguration(const xmlc::Document& roots, SectionMask mask
     return result;
 }
 
+bool ReadSnModelAsWritten(const xmlc::Document& roots, SnModelParams& sn, QString* error) {
+    if (roots.empty()) {
+        return true;
+    }
+    SnModelParams scratch = sn;
+    xmlc::BindingTable table;
+    BindFields(table, scratch, XmlPlace::SnModel);
+    std::array<QString, 3> names;
+    const std::array<Utf16Name*, 3> targets = {&scratch.serialNumber, &scratch.machineName,
+                                               &scratch.modelName};
+    const std::array<const char*, 3> elements = {"serial-number", "machine-name", "model-name"};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        names[i] = NameText(*targets[i]);
+        table.emplace(QLatin1String(elements[i]), xmlc::Binding{&names[i]});
+    }
+    for (const auto& section : roots.front()->children) {
+        if (section->name == QLatin1String(kSnModelElement) &&
+            !ApplyChildren(table, *section, error)) {
+            return false;
+        }
+    }
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (!StoreName(*targets[i], names[i], elements[i], error)) {
+            return false;
+        }
+    }
+    sn = scratch;
+    return true;
+}
+
 ConfigReadResult ReadConfigurationFile(const QString& path, SectionMask mask, ParameterSet& set) {
     xmlc::Document roots;
     ConfigReadResult result;

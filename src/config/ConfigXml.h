@@ -46,6 +46,12 @@ struct ConfigReadResult {
 ConfigReadResult ReadConfiguration(const xmlc::Document& roots, SectionMask mask,
                                    ParameterSet& set);
 
+// Applies every element of the document's "sn-model" as written, the serial number, dates and
+// engineering flag included, which ReadConfiguration leaves alone; for turning a document back
+// into a complete block. False, with a message in error, on a value that does not convert or a
+// name longer than 15 characters; sn is then unchanged.
+bool ReadSnModelAsWritten(const xmlc::Document& roots, SnModelParams& sn, QString* error);
+
 // Parses path and applies it as ReadConfiguration does.
 ConfigReadResult ReadConfigurationFile(const QString& path, SectionMask mask, ParameterSet& set);
 

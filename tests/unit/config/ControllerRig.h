@@ -5,6 +5,7 @@
 
 #include "SampleSet.h"
 #include "config/BlockEnvelope.h"
+#include "config/ParameterStore.h"
 #include "link/Commands.h"
 #include "unit/link/LinkTestSupport.h"
 

@@ -1,0 +1,269 @@
+#include "cli/ConfigCommand.h"
+
+#include "cli/ConfigFiles.h"
+#include "config/ChangeReport.h"
+#include "config/FieldText.h"
+#include "config/ParameterStore.h"
+#include "machine/ConfigFileRules.h"
+#include "xml/XmlReader.h"
+
+namespace velmora::cli {
+namespace {
+
+constexpr int kDone = 0;
+constexpr int kFailed = 1;
+constexpr int kBadInput = 2;
+
+QString ForTerminal(QString text) {
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+int Usage(ConfigCommandIo io) {
+    io.err << "usage: velmora-cli [--device D] config save FILE\n"
+              "       velmora-cli [--device D] config load FILE [--yes]\n"
+              "       velmora-cli config diff A B\n"
+              "       velmora-cli config convert IN OUT\n"
+              "       velmora-cli config show FILE\n"
+              "FILE ends in .configxml or .spiheader.\n";
+    return kBadInput;
+}
+
+template <class R> void AddFieldLines(QString& text, const R& record) {
+    for (const config::FieldSpec<R>& field : R::Fields()) {
+        QString name = QLatin1String(field.name.data(), static_cast<qsizetype>(field.name.size()));
+        if (field.axis >= 0) {
+            name += QStringLiteral("[%1]").arg(QLatin1Char("xyz"[field.axis]));
+        }
+        text += QStringLiteral("\n  %1\t%2").arg(name, config::FieldText(field, record));
+    }
+}
+
+QString ShowText(const ConfigurationFile& file) {
+    QString text;
+    const auto section = [&](const QString& header) {
+        if (!text.isEmpty()) {
+            text += QLatin1Char('\n');
+        }
+        text += header;
+    };
+    if (file.blocks.snModel) {
+        section(QStringLiteral("sn-model"));
+        AddFieldLines(text, file.set.snModel);
+    }
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+        if (!file.blocks.define && !file.blocks.tuning) {
+            break;
+        }
+        section(QStringLiteral("%1-axis").arg(QLatin1Char("xyz"[axis])));
+        if (file.blocks.define) {
+            AddFieldLines(text, file.set.define[axis]);
+        }
+        if (file.blocks.tuning) {
+            AddFieldLines(text, file.set.tuning[axis]);
+        }
+    }
+    if (file.blocks.accessory) {
+        section(QStringLiteral("general"));
+        AddFieldLines(text, file.set.accessory);
+    }
+    return config::AlignColumns(text, config::TerminalWidth) + QLatin1Char('\n');
+}
+
+// Names the blocks a file lacks, for a warning.
+QStringList MissingBlocks(const config::BlockSelection& blocks) {
+    QStringList missing;
+    if (!blocks.snModel) {
+        missing << QStringLiteral("SN/model");
+    }
+    if (!blocks.define) {
+        missing << QStringLiteral("define set");
+    }
+    if (!blocks.tuning) {
+        missing << QStringLiteral("tuning set");
+    }
+    if (!blocks.accessory) {
+        missing << QStringLiteral("accessory");
+    }
+    return missing;
+}
+
+int Show(const QString& path, ConfigCommandIo io) {
+    ConfigurationFile file;
+    QString error;
+    if (!ReadConfigurationFile(path, file, error)) {
+        io.err << error << '\n';
+        return kBadInput;
+    }
+    io.out << ShowText(file);
+    if (const QStringList missing = MissingBlocks(file.blocks); !missing.isEmpty()) {
+        io.out << "no valid " << missing.join(QStringLiteral(", ")) << " in this file\n";
+    }
+    if (!file.allFound) {
+        io.out << "some fields have no element in this file; they are shown as 0\n";
+    }
+    return kDone;
+}
+
+int Diff(const QString& pathA, const QString& pathB, ConfigCommandIo io) {
+    ConfigurationFile a;
+    ConfigurationFile b;
+    QString error;
+    if (!ReadConfigurationFile(pathA, a, error) || !ReadConfigurationFile(pathB, b, error)) {
+        io.err << error << '\n';
+        return kBadInput;
+    }
+    const QString report = config::BuildChangeReport(a.set, b.set);
+    if (report.isEmpty()) {
+        io.out << "No changes\n";
+        return kDone;
+    }
+    io.out << ForTerminal(config::AlignColumns(report, config::TerminalWidth)) << '\n';
+    return kFailed;
+}
+
+int Convert(const QString& in, const QString& out, ConfigCommandIo io) {
+    ConfigurationFile file;
+    QString error;
+    if (!ReadConfigurationFile(in, file, error)) {
+        io.err << error << '\n';
+        return kBadInput;
+    }
+    if (const QStringList missing = MissingBlocks(file.blocks); !missing.isEmpty()) {
+        io.err << in << ": no valid " << missing.join(QStringLiteral(", "))
+               << "; nothing converted\n";
+        return kBadInput;
+    }
+    if (!WriteConfigurationFile(out, file.set, error)) {
+        io.err << error << '\n';
+        return kFailed;
+    }
+    if (!file.allFound) {
+        io.err << in << ": some fields had no element and were written as 0\n";
+    }
+    return kDone;
+}
+
+int Save(const QString& path, ConfigCommandIo io, const LinkProvider& connect) {
+    QString error;
+    if (machine::configFileKind(path) == machine::ConfigFileKind::Other) {
+        io.err << path << ": the name must end in .configxml or .spiheader\n";
+        return kBadInput;
+    }
+    link::LinkContext* link = connect(error);
+    if (link == nullptr) {
+        io.err << error << '\n';
+        return kFailed;
+    }
+    config::ParameterStore store;
+    if (!store.readAllParameters(*link)) {
+        io.err << "Failed to read the configuration from the controller; nothing saved\n";
+        return kFailed;
+    }
+    if (!WriteConfigurationFile(path, store.read, error)) {
+        io.err << error << '\n';
+        return kFailed;
+    }
+    io.out << "Saved the controller's configuration to " << path << '\n';
+    return kDone;
+}
+
+bool Confirm(ConfigCommandIo io) {
+    io.out << " [y/N] ";
+    io.out.flush();
+    const QString answer = io.in.readLine().trimmed().toLower();
+    return answer == QLatin1String("y") || answer == QLatin1String("yes");
+}
+
+int Load(const QString& path, bool yes, ConfigCommandIo io, const LinkProvider& connect) {
+    ConfigurationFile checked; // the file is read completely before the controller is touched
+    QString error;
+    if (!ReadConfigurationFile(path, checked, error)) {
+        io.err << "Failed to read the file\n" << error << '\n';
+        return kBadInput;
+    }
+    link::LinkContext* link = connect(error);
+    if (link == nullptr) {
+        io.err << error << '\n';
+        return kFailed;
+    }
+    config::ParameterStore store;
+    if (!store.readAllParameters(*link)) {
+        io.err << "Failed to read the configuration from the controller; nothing written\n";
+        return kFailed;
+    }
+    config::LoadPlan plan;
+    if (machine::configFileKind(path) == machine::ConfigFileKind::Xml) {
+        xmlc::Document roots;
+        if (!xmlc::ParseFile(path, roots, &error)) {
+            io.err << "Failed to read the file\n" << error << '\n';
+            return kBadInput;
+        }
+        const config::ConfigReadResult read = config::PlanXmlLoad(store, roots, plan);
+        if (!read.ok) {
+            io.err << "Failed to read the file\n" << read.error << '\n';
+            return kBadInput;
+        }
+    } else {
+        config::SpiHeaderBlocks blocks;
+        if (!config::ReadSpiHeaderFile(path, blocks, &error)) {
+            io.err << "Failed to read the file\n" << error << '\n';
+            return kBadInput;
+        }
+        plan = config::PlanSpiHeaderLoad(store, blocks);
+    }
+    io.out << ForTerminal(config::PrepareReportForDisplay(plan.report, config::TerminalWidth));
+    if (plan.report.isEmpty()) {
+        io.out << "\nProceed?";
+    }
+    if (yes) {
+        io.out << '\n';
+    } else if (!Confirm(io)) {
+        io.out << "Cancelled; nothing was written.\n";
+        return kFailed;
+    }
+    if (plan.unchanged) {
+        io.out << "The controller already holds this configuration; nothing written.\n";
+        return kDone;
+    }
+    const config::TransferOutcome outcome = config::WritePlan(*link, store, plan);
+    if (!outcome.ok) {
+        io.err << outcome.message << '\n';
+        return kFailed;
+    }
+    const QStringList notTaken = config::FieldsNotTaken(*link, plan);
+    if (!notTaken.isEmpty()) {
+        io.err << "The controller did not take these values:\n  "
+               << notTaken.join(QStringLiteral("\n  ")) << '\n';
+        return kFailed;
+    }
+    io.out << "Configuration written.\n";
+    return kDone;
+}
+
+} // namespace
+
+int RunConfigCommand(const QStringList& args, ConfigCommandIo io, const LinkProvider& connect) {
+    const QString verb = args.value(0);
+    if (verb == QLatin1String("save") && args.size() == 2) {
+        return Save(args[1], io, connect);
+    }
+    if (verb == QLatin1String("load") && (args.size() == 2 || args.size() == 3)) {
+        const bool yes = args.size() == 3;
+        if (yes && args[2] != QLatin1String("--yes")) {
+            return Usage(io);
+        }
+        return Load(args[1], yes, io, connect);
+    }
+    if (verb == QLatin1String("diff") && args.size() == 3) {
+        return Diff(args[1], args[2], io);
+    }
+    if (verb == QLatin1String("convert") && args.size() == 3) {
+        return Convert(args[1], args[2], io);
+    }
+    if (verb == QLatin1String("show") && args.size() == 2) {
+        return Show(args[1], io);
+    }
+    return Usage(io);
+}
+
+} // namespace velmora::cli

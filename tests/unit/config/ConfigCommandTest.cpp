@@ -1,0 +1,172 @@
+// velmora-cli config: files of both forms, and save/load against the block controller.
+#include "cli/ConfigCommand.h"
+
+#include "ControllerRig.h"
+#include "config/ConfigXml.h"
+#include "config/SpiHeader.h"
+#include "support/TempDir.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace velmora::cli {
+namespace {
+
+using config::ParameterSet;
+using config::test::SampleSet;
+
+class ConfigCommandTest : public config::ControllerRig {
+protected:
+    // Runs "config args..." with answer on standard input.
+    int Run(const QStringList& args, const QString& answer = {}) {
+        output.clear();
+        errors.clear();
+        QString input = answer;
+        QTextStream in(&input);
+        QTextStream out(&output);
+        QTextStream err(&errors);
+        const int code =
+            RunConfigCommand(args, {in, out, err}, [this](QString&) { return link.get(); });
+        out.flush();
+        err.flush();
+        return code;
+    }
+
+    std::size_t WritesSeen() const {
+        std::size_t writes = 0;
+        for (const auto& [category, code] : controller->Seen()) {
+            writes += (code == 31 || code == 33) ? 1 : 0;
+        }
+        return writes;
+    }
+
+    QString File(const char* name) const { return dir.file(QString::fromLatin1(name)); }
+
+    velmora::test::TempDir dir;
+    QString output;
+    QString errors;
+};
+
+TEST_F(ConfigCommandTest, SaveWritesTheControllersBlocksInBothForms) {
+    ASSERT_EQ(Run({"save", File("c.spiheader")}), 0) << errors.toStdString();
+    config::SpiHeaderBlocks blocks;
+    ASSERT_TRUE(config::ReadSpiHeaderFile(File("c.spiheader"), blocks));
+    EXPECT_EQ(blocks.define, SampleSet().define);
+    EXPECT_EQ(blocks.tuning, SampleSet().tuning);
+
+    ASSERT_EQ(Run({"save", File("c.CONFIGXML")}), 0);
+    ParameterSet read;
+    ASSERT_TRUE(config::ReadConfigurationFile(File("c.CONFIGXML"), config::kAllSections, read).ok);
+    EXPECT_EQ(read.tuning[2].fVelKp, SampleSet().tuning[2].fVelKp);
+}
+
+TEST_F(ConfigCommandTest, SaveToAnotherExtensionWritesNothing) {
+    EXPECT_EQ(Run({"save", File("c.txt")}), 2);
+    EXPECT_FALSE(QFile::exists(File("c.txt")));
+    EXPECT_TRUE(controller->Seen().empty());
+}
+
+TEST_F(ConfigCommandTest, LoadAsksAndWritesOnlyOnYes) {
+    ParameterSet changed = SampleSet();
+    changed.tuning[0].fVelKp = 31.5f;
+    ASSERT_TRUE(
+        config::WriteConfiguration(File("new.configxml"), config::kAllSections, changed, "t"));
+    EXPECT_EQ(Run({"load", File("new.configxml")}, "n\n"), 1);
+    EXPECT_TRUE(output.contains(QStringLiteral("x-axis")));
+    EXPECT_TRUE(output.contains(QStringLiteral("-> 31.5")));
+    EXPECT_TRUE(output.contains(QStringLiteral("Proceed? [y/N]")));
+    EXPECT_EQ(WritesSeen(), 0u);
+
+    EXPECT_EQ(Run({"load", File("new.configxml")}, "y\n"), 0) << errors.toStdString();
+    EXPECT_EQ(WritesSeen(), 4u);
+    EXPECT_TRUE(output.contains(QStringLiteral("Configuration written.")));
+}
+
+TEST_F(ConfigCommandTest, LoadWithYesAndAValueThatDoesNotTake) {
+    ParameterSet changed = SampleSet();
+    changed.tuning[1].fVelKp = 40;
+    ASSERT_TRUE(
+        config::WriteConfiguration(File("new.configxml"), config::kAllSections, changed, "t"));
+    controller->DistortWritesAt(8 + 128);
+    EXPECT_EQ(Run({"load", File("new.configxml"), "--yes"}), 1);
+    EXPECT_TRUE(errors.contains(QStringLiteral("y-axis fVelKp"))) << errors.toStdString();
+}
+
+TEST_F(ConfigCommandTest, LoadOfABadFileTouchesNothing) {
+    QFile file(File("bad.configxml"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<re2-configuration><x-axis><vel-kp>fast</vel-kp></x-axis></re2-configuration>");
+    file.close();
+    EXPECT_EQ(Run({"load", File("bad.configxml"), "--yes"}), 2);
+    EXPECT_TRUE(errors.startsWith(QStringLiteral("Failed to read the file")));
+    EXPECT_TRUE(controller->Seen().empty());
+}
+
+TEST_F(ConfigCommandTest, LoadRefusedWriteReportsItsMessage) {
+    ParameterSet changed = SampleSet();
+    changed.accessory.fSnapshotCaptureDelay = 2;
+    ASSERT_TRUE(config::WriteSpiHeader(File("n.spiheader"), {{}, {}, {}, changed.accessory}));
+    controller->Refuse(14, 31);
+    EXPECT_EQ(Run({"load", File("n.spiheader"), "--yes"}), 1);
+    EXPECT_TRUE(errors.contains(QStringLiteral("Failed to set accessory params")));
+}
+
+TEST_F(ConfigCommandTest, ConvertKeepsTheMachineIdentityBothWays) {
+    const ParameterSet set = SampleSet();
+    ASSERT_TRUE(config::WriteSpiHeader(File("a.spiheader"),
+                                       {set.snModel, set.define, set.tuning, set.accessory}));
+    ASSERT_EQ(Run({"convert", File("a.spiheader"), File("b.configxml")}), 0)
+        << errors.toStdString();
+    ASSERT_EQ(Run({"convert", File("b.configxml"), File("c.spiheader")}), 0)
+        << errors.toStdString();
+    config::SpiHeaderBlocks back;
+    ASSERT_TRUE(config::ReadSpiHeaderFile(File("c.spiheader"), back));
+    ASSERT_TRUE(back.snModel.has_value());
+    EXPECT_EQ(config::NameText(back.snModel->serialNumber),
+              config::NameText(set.snModel.serialNumber));
+    EXPECT_EQ(back.snModel->setDate, set.snModel.setDate);
+    EXPECT_EQ(back.snModel->isEngineeringModel, set.snModel.isEngineeringModel);
+    EXPECT_EQ(back.tuning->at(2).fKdff, set.tuning[2].fKdff);
+    EXPECT_EQ(Run({"diff", File("b.configxml"), File("c.spiheader")}), 0);
+    EXPECT_TRUE(output.contains(QStringLiteral("No changes")));
+}
+
+TEST_F(ConfigCommandTest, ConvertOfAnIncompleteFileWritesNothing) {
+    ASSERT_TRUE(config::WriteSpiHeader(File("t.spiheader"), {{}, {}, SampleSet().tuning, {}}));
+    EXPECT_EQ(Run({"convert", File("t.spiheader"), File("t.configxml")}), 2);
+    EXPECT_TRUE(errors.contains(QStringLiteral("SN/model")));
+    EXPECT_FALSE(QFile::exists(File("t.configxml")));
+}
+
+TEST_F(ConfigCommandTest, DiffPrintsTheReport) {
+    ParameterSet a = SampleSet();
+    ParameterSet b = a;
+    b.define[2].uiPWMDutyMax = 77;
+    ASSERT_TRUE(config::WriteConfiguration(File("a.configxml"), config::kAllSections, a, "t"));
+    ASSERT_TRUE(config::WriteConfiguration(File("b.configxml"), config::kAllSections, b, "t"));
+    EXPECT_EQ(Run({"diff", File("a.configxml"), File("b.configxml")}), 1);
+    EXPECT_TRUE(output.startsWith(QStringLiteral("z-axis")));
+    EXPECT_TRUE(output.contains(QStringLiteral("-> 77")));
+    EXPECT_FALSE(output.contains(QLatin1Char('\r')));
+}
+
+TEST_F(ConfigCommandTest, ShowListsEveryBlockTheFileHolds) {
+    ASSERT_TRUE(config::WriteSpiHeader(File("t.spiheader"), {{}, {}, SampleSet().tuning, {}}));
+    ASSERT_EQ(Run({"show", File("t.spiheader")}), 0);
+    EXPECT_TRUE(output.contains(QStringLiteral("y-axis")));
+    EXPECT_TRUE(output.contains(QStringLiteral("  fKdff")));
+    EXPECT_FALSE(output.contains(QStringLiteral("sn-model")));
+    EXPECT_TRUE(output.contains(QStringLiteral("no valid SN/model, define set, accessory")));
+}
+
+TEST_F(ConfigCommandTest, UsageErrors) {
+    for (const QStringList& args :
+         {QStringList{}, QStringList{"save"}, QStringList{"load", "a.configxml", "--no"},
+          QStringList{"frobnicate", "x"}, QStringList{"show", "a.txt"}}) {
+        EXPECT_EQ(Run(args), 2) << args.join(' ').toStdString();
+        EXPECT_FALSE(errors.isEmpty());
+    }
+}
+
+} // namespace
+} // namespace velmora::cli
