@@ -1,0 +1,202 @@
+#include "sim/ExchangeBackend.h"
+
+#include <algorithm>
+
+namespace velmora::sim {
+namespace {
+// Two bulk pipe pairs: ordinary commands on the first, the long reads on the second.
+constexpr std::array<link::UsbEndpoint, 4> kEndpoints{{{0x01, link::UsbTransferType::Bulk},
+                                                       {0x81, link::UsbTransferType::Bulk},
+                                                       {0x02, link::UsbTransferType::Bulk},
+                                                       {0x82, link::UsbTransferType::Bulk}}};
+} // namespace
+
+ExchangeBackend::ExchangeBackend() : completer_([this] { CompleterLoop(); }) {}
+
+ExchangeBackend::~ExchangeBackend() {
+    StopCompleter();
+}
+
+void ExchangeBackend::StopCompleter() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    if (completer_.joinable()) {
+        completer_.join();
+    }
+}
+
+std::vector<link::UsbDeviceIds> ExchangeBackend::Candidates() {
+    std::vector<PresentDevice> present = ListDevices();
+    std::vector<link::UsbDeviceIds> ids;
+    for (const PresentDevice& p : present) {
+        ids.push_back({p.vendorId, p.productId});
+    }
+    std::lock_guard lock(mutex_);
+    candidates_ = std::move(present);
+    return ids;
+}
+
+link::UsbStatus ExchangeBackend::Open(std::size_t index) {
+    std::optional<SimDevice> device;
+    {
+        std::lock_guard lock(mutex_);
+        if (index >= candidates_.size()) {
+            return link::UsbStatus::NotFound;
+        }
+        device = candidates_[index].device;
+    }
+    const std::optional<std::uint64_t> session = AttachDevice(*device);
+    if (!session) {
+        return link::UsbStatus::NoDevice;
+    }
+    std::lock_guard lock(mutex_);
+    device_ = device;
+    session_ = *session;
+    for (PendingRead& p : pairs_) {
+        p = PendingRead{};
+    }
+    return link::UsbStatus::Ok;
+}
+
+std::vector<link::UsbEndpoint> ExchangeBackend::Endpoints() {
+    return {kEndpoints.begin(), kEndpoints.end()};
+}
+
+link::UsbStatus ExchangeBackend::SubmitWrite(link::TransferSlot slot, std::uint8_t /*endpoint*/,
+                                             std::span<const std::uint8_t> data,
+                                             link::TransferCompletion& completion) {
+    SimDevice device{};
+    std::uint64_t session = 0;
+    {
+        std::lock_guard lock(mutex_);
+        if (!device_ || slot.pair >= pairs_.size()) {
+            return link::UsbStatus::NoDevice;
+        }
+        device = *device_;
+        session = session_;
+    }
+    SimExchange answer = ExchangeWith(device, session, slot.pair, data);
+    if (answer.outcome == SimExchange::Outcome::Gone) {
+        return link::UsbStatus::NoDevice;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        PendingRead& p = pairs_[slot.pair];
+        p.hasReply = answer.outcome == SimExchange::Outcome::Reply;
+        p.reply = std::move(answer.reply);
+        p.latency = answer.latency;
+    }
+    completion.Complete(link::UsbStatus::Ok, data.size());
+    return link::UsbStatus::Ok;
+}
+
+link::UsbStatus ExchangeBackend::SubmitRead(link::TransferSlot slot, std::uint8_t /*endpoint*/,
+                                            std::span<std::uint8_t> buffer,
+                                            link::TransferCompletion& completion) {
+    link::TransferCompletion* ready = nullptr;
+    link::UsbStatus status = link::UsbStatus::Ok;
+    std::size_t n = 0;
+    {
+        std::lock_guard lock(mutex_);
+        if (!device_ || slot.pair >= pairs_.size()) {
+            return link::UsbStatus::NoDevice;
+        }
+        PendingRead& p = pairs_[slot.pair];
+        p.waiting = &completion;
+        p.buffer = buffer;
+        if (p.hasReply && p.latency.count() == 0) {
+            ready = Deliver(p, status, n);
+        } else if (p.hasReply) {
+            p.due = std::chrono::steady_clock::now() + p.latency;
+            wake_.notify_all();
+        }
+        // Without a reply the read waits: a silent device answers only a cancel.
+    }
+    if (ready != nullptr) {
+        ready->Complete(status, n);
+    }
+    return link::UsbStatus::Ok;
+}
+
+link::TransferCompletion* ExchangeBackend::Deliver(PendingRead& p, link::UsbStatus& status,
+                                                   std::size_t& n) {
+    n = std::min(p.reply.size(), p.buffer.size());
+    std::copy_n(p.reply.begin(), n, p.buffer.begin());
+    status = p.reply.size() > p.buffer.size() ? link::UsbStatus::Overflow : link::UsbStatus::Ok;
+    link::TransferCompletion* done = p.waiting;
+    p.waiting = nullptr;
+    p.hasReply = false;
+    p.due.reset();
+    p.reply.clear();
+    return done;
+}
+
+bool ExchangeBackend::Cancel(link::TransferSlot slot) {
+    if (slot.direction == link::TransferDirection::Write || slot.pair >= pairs_.size()) {
+        return true; // writes complete as they are submitted
+    }
+    link::TransferCompletion* waiting = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        PendingRead& p = pairs_[slot.pair];
+        waiting = p.waiting;
+        p.waiting = nullptr;
+        p.due.reset();
+    }
+    if (waiting != nullptr) {
+        waiting->Complete(link::UsbStatus::Cancelled, 0);
+    }
+    return true;
+}
+
+void ExchangeBackend::Close() {
+    std::vector<link::TransferCompletion*> waiting;
+    {
+        std::lock_guard lock(mutex_);
+        for (PendingRead& p : pairs_) {
+            if (p.waiting != nullptr) {
+                waiting.push_back(p.waiting);
+            }
+            p = PendingRead{};
+        }
+        device_.reset();
+        session_ = 0;
+    }
+    for (link::TransferCompletion* c : waiting) {
+        c->Complete(link::UsbStatus::Cancelled, 0);
+    }
+}
+
+void ExchangeBackend::CompleterLoop() {
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+        std::optional<std::chrono::steady_clock::time_point> next;
+        for (PendingRead& p : pairs_) {
+            if (p.waiting != nullptr && p.due) {
+                next = next ? std::min(*next, *p.due) : *p.due;
+            }
+        }
+        if (!next) {
+            wake_.wait(lock);
+            continue;
+        }
+        if (wake_.wait_until(lock, *next) == std::cv_status::no_timeout) {
+            continue;
+        }
+        for (PendingRead& p : pairs_) {
+            if (p.waiting != nullptr && p.due && *p.due <= std::chrono::steady_clock::now()) {
+                link::UsbStatus status{};
+                std::size_t n = 0;
+                link::TransferCompletion* done = Deliver(p, status, n);
+                lock.unlock();
+                done->Complete(status, n);
+                lock.lock();
+            }
+        }
+    }
+}
+
+} // namespace velmora::sim

@@ -1,0 +1,58 @@
+#pragma once
+
+// Faults the simulated device injects into its exchanges, on command or at random from a seed:
+// a stalled reply (silence), a wrong echo, a wrong length, a refused command (once, N times or
+// always, for every command or one category/code), corrupted envelope checksums in parameter
+// block reads, and a reply latency. Not thread-safe: SimulatedMachine serialises it.
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <vector>
+
+namespace velmora::sim {
+
+enum class InjectedFault : std::uint8_t { Stall, WrongEcho, WrongLength, Refuse };
+
+struct CommandId {
+    std::uint8_t category = 0;
+    std::uint8_t code = 0;
+    bool operator==(const CommandId&) const = default;
+};
+
+class FaultInjector {
+public:
+    static constexpr int kAlways = -1;
+
+    // times: how many matching requests the fault hits, or kAlways.
+    void Add(InjectedFault fault, std::optional<CommandId> command, int times);
+    void Clear();
+    void SetLatency(std::chrono::microseconds latency) { latency_ = latency; }
+    std::chrono::microseconds latency() const { return latency_; }
+    void SetCorruptChecksums(bool on) { corruptChecksums_ = on; }
+    // Each request then suffers a stall, wrong echo or wrong length with this probability;
+    // 0 switches random faults off.
+    void SetRandom(std::uint32_t seed, double probability);
+
+    // The fault this request suffers, consuming one use of the first rule that matches.
+    std::optional<InjectedFault> Decide(CommandId command);
+    // Changes a reply as fault says (a stall is the caller's: it sends nothing).
+    void Apply(InjectedFault fault, std::vector<std::uint8_t>& reply) const;
+    // Breaks the envelope checksum of a parameter-block read when corruption is on.
+    void CorruptBlockRead(CommandId command, std::vector<std::uint8_t>& reply) const;
+
+private:
+    struct Rule {
+        InjectedFault fault;
+        std::optional<CommandId> command;
+        int remaining;
+    };
+    std::vector<Rule> rules_;
+    std::chrono::microseconds latency_{0};
+    bool corruptChecksums_ = false;
+    double probability_ = 0.0;
+    std::mt19937 rng_;
+};
+
+} // namespace velmora::sim

@@ -1,0 +1,28 @@
+#include "sim/SimBackend.h"
+
+namespace velmora::sim {
+
+SimBackend::SimBackend(std::shared_ptr<SimulatedMachine> machine) : machine_(std::move(machine)) {}
+
+std::vector<PresentDevice> SimBackend::ListDevices() {
+    return machine_->Present();
+}
+
+std::optional<std::uint64_t> SimBackend::AttachDevice(SimDevice device) {
+    return machine_->Attach(device);
+}
+
+SimExchange SimBackend::ExchangeWith(SimDevice device, std::uint64_t session, std::size_t pair,
+                                     std::span<const std::uint8_t> request) {
+    return machine_->Exchange(device, session, pair, request);
+}
+
+std::unique_ptr<link::UsbBackend> MakeSimBackend(std::shared_ptr<SimulatedMachine> machine) {
+    return std::make_unique<SimBackend>(std::move(machine));
+}
+
+std::shared_ptr<SimulatedMachine> MakeRealTimeMachine(std::uint32_t seed) {
+    return std::make_shared<SimulatedMachine>(std::make_shared<RealTimeClock>(), seed);
+}
+
+} // namespace velmora::sim

@@ -1,0 +1,31 @@
+#pragma once
+
+// The `sim` transport backend: the device class talks to a SimulatedMachine in this process.
+
+#include "sim/ExchangeBackend.h"
+#include "sim/SimulatedMachine.h"
+
+#include <memory>
+
+namespace velmora::sim {
+
+class SimBackend final : public ExchangeBackend {
+public:
+    explicit SimBackend(std::shared_ptr<SimulatedMachine> machine);
+
+private:
+    std::vector<PresentDevice> ListDevices() override;
+    std::optional<std::uint64_t> AttachDevice(SimDevice device) override;
+    SimExchange ExchangeWith(SimDevice device, std::uint64_t session, std::size_t pair,
+                             std::span<const std::uint8_t> request) override;
+
+    std::shared_ptr<SimulatedMachine> machine_;
+};
+
+// The backend a CPH2DeviceFileInfo (controller or zoom device) needs to reach machine.
+std::unique_ptr<link::UsbBackend> MakeSimBackend(std::shared_ptr<SimulatedMachine> machine);
+
+// A machine on real time, as the application embeds it.
+std::shared_ptr<SimulatedMachine> MakeRealTimeMachine(std::uint32_t seed = 1);
+
+} // namespace velmora::sim

@@ -1,0 +1,135 @@
+#include "sim/SimulatedMachine.h"
+
+#include "link/records/VuvTelemetryFrame.h"
+
+#include <algorithm>
+#include <velmora/BuildSettings.h>
+
+namespace velmora::sim {
+namespace {
+std::size_t Index(SimDevice device) {
+    return static_cast<std::size_t>(device);
+}
+} // namespace
+
+SimulatedMachine::SimulatedMachine(std::shared_ptr<SimClock> clock, std::uint32_t seed)
+    : clock_(std::move(clock)), controller_(seed) {}
+
+void SimulatedMachine::AdvanceLocked() {
+    controller_.AdvanceTo(clock_->Now());
+    const std::int64_t now = clock_->Now().count();
+    if (controller_.RestartRequested()) {
+        controller_.ClearRestartRequest();
+        EndSession(SimDevice::Controller);
+        backOnBusNs_ = now + std::chrono::nanoseconds(kRestartDowntime).count();
+    }
+    if (backOnBusNs_ && now >= *backOnBusNs_) {
+        backOnBusNs_.reset();
+        controller_.Restart();
+    }
+}
+
+void SimulatedMachine::EndSession(SimDevice device) {
+    session_[Index(device)] = 0;
+}
+
+std::vector<PresentDevice> SimulatedMachine::Present() {
+    std::lock_guard lock(mutex_);
+    AdvanceLocked();
+    std::vector<PresentDevice> present;
+    if (plugged_[0] && !backOnBusNs_) {
+        present.push_back({SimDevice::Controller, build::kUsbVendorId, build::kUsbProductId});
+    }
+    if (plugged_[1]) {
+        present.push_back({SimDevice::Zoom, build::kUsbVendorId, build::kZoomProductId});
+    }
+    return present;
+}
+
+bool SimulatedMachine::IsPresent(SimDevice device) {
+    const auto present = Present();
+    return std::ranges::any_of(present,
+                               [device](const PresentDevice& p) { return p.device == device; });
+}
+
+std::optional<std::uint64_t> SimulatedMachine::Attach(SimDevice device) {
+    std::lock_guard lock(mutex_);
+    AdvanceLocked();
+    const bool onBus =
+        plugged_[Index(device)] && !(device == SimDevice::Controller && backOnBusNs_);
+    if (!onBus) {
+        return std::nullopt;
+    }
+    session_[Index(device)] = nextSession_++;
+    return session_[Index(device)];
+}
+
+SimExchange SimulatedMachine::Exchange(SimDevice device, std::uint64_t session, std::size_t pair,
+                                       std::span<const std::uint8_t> request) {
+    std::lock_guard lock(mutex_);
+    AdvanceLocked();
+    if (session == 0 || session_[Index(device)] != session) {
+        return {SimExchange::Outcome::Gone, {}, {}};
+    }
+    return device == SimDevice::Controller ? ControllerExchange(pair, request)
+                                           : ZoomExchange(pair, request);
+}
+
+SimExchange SimulatedMachine::ControllerExchange(std::size_t pair,
+                                                 std::span<const std::uint8_t> request) {
+    const CommandId command{request.size() > 0 ? request[0] : std::uint8_t{0},
+                            request.size() > 1 ? request[1] : std::uint8_t{0}};
+    const std::optional<InjectedFault> fault = faults_.Decide(command);
+    if (fault == InjectedFault::Stall) {
+        return {SimExchange::Outcome::Silence, {}, faults_.latency()};
+    }
+    std::optional<std::vector<std::uint8_t>> reply = controller_.Handle(pair, request);
+    if (!reply) {
+        return {SimExchange::Outcome::Silence, {}, faults_.latency()};
+    }
+    if (fault) {
+        faults_.Apply(*fault, *reply);
+    }
+    faults_.CorruptBlockRead(command, *reply);
+    return {SimExchange::Outcome::Reply, std::move(*reply), faults_.latency()};
+}
+
+SimExchange SimulatedMachine::ZoomExchange(std::size_t pair,
+                                           std::span<const std::uint8_t> request) {
+    if (pair != 0 || !std::ranges::equal(request, records::kVuvTelemetryRequest)) {
+        return {SimExchange::Outcome::Silence, {}, {}};
+    }
+    std::vector<std::uint8_t> frame(records::VuvTelemetryFrame::kSize);
+    records::EncodeVuvTelemetryFrame(
+        controller_.zoom().Telemetry(),
+        std::span<std::uint8_t, records::VuvTelemetryFrame::kSize>(frame));
+    return {SimExchange::Outcome::Reply, std::move(frame), {}};
+}
+
+void SimulatedMachine::Unplug(SimDevice device) {
+    std::lock_guard lock(mutex_);
+    AdvanceLocked();
+    plugged_[Index(device)] = false;
+    EndSession(device);
+}
+
+void SimulatedMachine::Replug(SimDevice device) {
+    std::lock_guard lock(mutex_);
+    AdvanceLocked();
+    plugged_[Index(device)] = true;
+}
+
+void SimulatedMachine::Restart() {
+    std::lock_guard lock(mutex_);
+    AdvanceLocked();
+    EndSession(SimDevice::Controller);
+    backOnBusNs_ = clock_->Now().count() + std::chrono::nanoseconds(kRestartDowntime).count();
+}
+
+link::MachineStatus SimulatedMachine::Status() {
+    std::lock_guard lock(mutex_);
+    AdvanceLocked();
+    return controller_.Status();
+}
+
+} // namespace velmora::sim
