@@ -61,8 +61,13 @@ double Trajectory::BrakingSpeed(double distance) const {
 
 void Trajectory::Accelerate(double wantedVelocity, double dt) {
     const double a = limits_.acceleration;
-    double wanted = std::clamp((wantedVelocity - velocity_) / dt, -a, a);
+    const double dv = wantedVelocity - velocity_;
+    double wanted = std::clamp(dv / dt, -a, a);
     if (!std::isinf(limits_.jerk)) {
+        // The largest acceleration from which the ramp back to zero, at the jerk limit, ends
+        // exactly at the wanted speed; beyond it the speed would overshoot.
+        const double ceiling = std::sqrt(2.0 * limits_.jerk * std::abs(dv));
+        wanted = std::clamp(wanted, -ceiling, ceiling);
         const double step = limits_.jerk * dt;
         wanted = std::clamp(wanted, acceleration_ - step, acceleration_ + step);
     }
