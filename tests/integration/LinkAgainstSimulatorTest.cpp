@@ -1,0 +1,185 @@
+// The real link (device class, packet layer, link thread, command builders) against the
+// simulated controller, as the application runs them.
+#include "config/BlockEnvelope.h"
+#include "link/Commands.h"
+#include "link/ControllerMessages.h"
+#include "link/LinkContext.h"
+#include "link/records/VersionRecord.h"
+#include "link/records/VuvTelemetryFrame.h"
+#include "sim/FactoryConfiguration.h"
+#include "sim/SimBackend.h"
+#include "sim/SimulatedMachine.h"
+#include "unit/link/LinkTestSupport.h"
+
+#include <QtEndian>
+#include <array>
+#include <gtest/gtest.h>
+#include <memory>
+#include <velmora/BuildSettings.h>
+
+namespace velmora::sim {
+namespace {
+using namespace std::chrono_literals;
+using link::test::WaitUntil;
+
+class LinkOnSimulator : public ::testing::Test {
+protected:
+    void SetUp() override {
+        clock = std::make_shared<SteppedClock>();
+        machine = std::make_shared<SimulatedMachine>(clock, 11);
+        link = std::make_unique<link::LinkContext>(MakeSimBackend(machine));
+    }
+
+    void TearDown() override { link::StopLink(*link); }
+
+    bool StartAndConnect() {
+        return link::StartLink(*link, &sink) && WaitUntil([&] { return Connects() == 1; });
+    }
+
+    int Connects() const { return sink.Count(link::WM_CTRL_CONNECTED); }
+    int Disconnects() const { return sink.Count(link::WM_CTRL_DISCONNECTED); }
+
+    link::MachineStatus Status() {
+        std::array<std::uint8_t, 508> record{};
+        EXPECT_TRUE(link::CMD_READ_STATUS(*link, record));
+        return link::DecodeMachineStatus(record);
+    }
+
+    // Steps machine time while the link thread works in real time and the test polls the
+    // status as a view does (a loss is only seen by a request that fails).
+    bool StepUntil(const std::function<bool()>& done, std::chrono::milliseconds machineLimit) {
+        for (auto t = 0ms; t < machineLimit; t += 50ms) {
+            if (done()) {
+                return true;
+            }
+            clock->Advance(50ms);
+            link::CMD_READ_STATUS(*link);
+            link::test::Pump(5ms);
+        }
+        return WaitUntil(done, 1000ms);
+    }
+
+    std::shared_ptr<SteppedClock> clock;
+    std::shared_ptr<SimulatedMachine> machine;
+    std::unique_ptr<link::LinkContext> link;
+    link::test::MessageSink sink;
+};
+
+TEST_F(LinkOnSimulator, ConnectsAndPollsAMachineThatMoves) {
+    ASSERT_TRUE(StartAndConnect());
+    EXPECT_NE(link->connectionValue.load(), 0U);
+    EXPECT_EQ(link->connectionValue.load(),
+              machine->WithController([](Controller& c) { return c.connectionValue(); }));
+    EXPECT_EQ(Status().machineState, static_cast<std::uint8_t>(link::MachineState::Initialization));
+    clock->Advance(1s);
+    EXPECT_EQ(Status().machineState, static_cast<std::uint8_t>(link::MachineState::Idle));
+
+    ASSERT_TRUE(link::CMD_READ_STATUS(*link));
+    ASSERT_TRUE(WaitUntil([&] { return sink.Count(link::WM_CTRL_STATUS) == 1; }));
+}
+
+TEST_F(LinkOnSimulator, UnplugWhilePollingGivesOneDisconnectThenOneConnectAfterReplug) {
+    ASSERT_TRUE(StartAndConnect());
+    ASSERT_TRUE(link::CMD_READ_STATUS(*link));
+    machine->Unplug();
+    EXPECT_FALSE(link::CMD_READ_STATUS(*link));
+    ASSERT_TRUE(WaitUntil([&] { return Disconnects() == 1; }));
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_FALSE(link::CMD_READ_STATUS(*link)) << "fails silently while the device is away";
+    }
+    link::test::Pump(300ms);
+    EXPECT_EQ(Disconnects(), 1);
+    EXPECT_EQ(Connects(), 1);
+
+    const auto replugged = std::chrono::steady_clock::now();
+    machine->Replug();
+    ASSERT_TRUE(WaitUntil([&] { return Connects() == 2; }, 2000ms));
+    // One retry interval, the drain's bounded wait and the handshake.
+    EXPECT_LT(std::chrono::steady_clock::now() - replugged, 600ms);
+    EXPECT_EQ(Disconnects(), 1);
+    EXPECT_TRUE(link::CMD_READ_STATUS(*link));
+}
+
+TEST_F(LinkOnSimulator, ARequestWithAWrongCheckWordIsRefusedAndTheLinkStaysUp) {
+    ASSERT_TRUE(StartAndConnect());
+    clock->Advance(1s);
+    const std::uint32_t good = link->connectionValue.load();
+    link->connectionValue.store(good ^ 0x00010000U);
+    EXPECT_FALSE(link::CMD_CLEAR_FAULTS(*link));
+    link->connectionValue.store(good);
+    EXPECT_TRUE(link::CMD_CLEAR_FAULTS(*link));
+    EXPECT_EQ(Disconnects(), 0);
+}
+
+TEST_F(LinkOnSimulator, CommittedParametersSurviveARestartAndTheLinkComesBack) {
+    ASSERT_TRUE(StartAndConnect());
+    auto tuning = FactoryTuningSet();
+    tuning[1].fPosKp = 12.5F;
+    const auto wrapped = WrapTuningSet(tuning);
+    ASSERT_TRUE(link::CMD_WRITE_AXIS_TUNING(
+        *link, std::span<const std::uint8_t, 392>(wrapped.data(), 392)));
+    ASSERT_TRUE(link::CMD_FLASH_AXIS_PARAMS(*link, link::AxisParamsFlash::Store));
+
+    machine->Restart();
+    ASSERT_TRUE(StepUntil([&] { return Connects() == 2; }, 5000ms));
+    EXPECT_EQ(Disconnects(), 1);
+    std::array<std::uint8_t, 384> set{};
+    ASSERT_TRUE(link::CMD_READ_AXIS_TUNING(*link, set));
+    const auto read = config::DecodeAxisSet<config::AxisTuningParams>(set);
+    EXPECT_EQ(read[1].fPosKp, 12.5F);
+}
+
+TEST_F(LinkOnSimulator, AnLbPackageRestartsTheControllerWhichReturnsWithItsNewVersion) {
+    ASSERT_TRUE(StartAndConnect());
+    // An LB package holding one application image of 1500 bytes, version 5.2.9.
+    std::vector<std::uint8_t> stream(20 + 20 + 1500, 0x3C);
+    const auto put = [&](std::size_t at, std::uint32_t v) {
+        qToLittleEndian<quint32>(v, stream.data() + at);
+    };
+    put(0, ComponentTag("P2LB"));
+    put(4, 20 + 1500);
+    put(8, 0);
+    put(12, 0);
+    put(16, 0);
+    put(20, ComponentTag("APPL"));
+    put(24, 1500);
+    put(28, 0);
+    put(32, 5U | (2U << 16));
+    put(36, 9);
+    std::uint8_t status = 0xFF;
+    ASSERT_TRUE(link::CMD_FW_UPGRADE_BEGIN(*link, kPackageMagic, 4096, status));
+    ASSERT_EQ(status, 0);
+    ASSERT_TRUE(
+        link::CMD_FW_COMPONENT_BEGIN(*link, std::span<const std::uint8_t, 20>(stream.data(), 20)));
+    const std::size_t dataBytes = stream.size() - 20;
+    stream.resize(20 + (dataBytes / 512 + 1) * 512, 0);
+    for (std::size_t at = 20; at < stream.size(); at += 512) {
+        ASSERT_TRUE(link::CMD_FW_COMPONENT_DATA(
+            *link, std::span<const std::uint8_t, 512>(stream.data() + at, 512), status));
+    }
+    EXPECT_EQ(status, 240);
+
+    ASSERT_TRUE(StepUntil([&] { return Disconnects() == 1; }, 1000ms))
+        << "the controller leaves the bus";
+    ASSERT_TRUE(StepUntil([&] { return Connects() == 2; }, 5000ms)) << "and comes back";
+    std::array<std::uint8_t, 508> versions{};
+    ASSERT_TRUE(link::CMD_READ_VERSIONS(*link, versions));
+    const auto v = records::DecodeVersionRecord(versions);
+    EXPECT_EQ(v.lbApplication, (records::FirmwareVersion{5, 2, 9, 0}));
+}
+
+TEST_F(LinkOnSimulator, TheZoomDeviceAnswersTelemetryOnItsOwnProductId) {
+    link::CPH2DeviceFileInfo zoom(MakeSimBackend(machine));
+    clock->Advance(20ms);
+    ASSERT_EQ(zoom.Open(build::kUsbVendorId, build::kZoomProductId), 0);
+    std::array<std::uint8_t, 96> frame{};
+    std::size_t received = 0;
+    ASSERT_TRUE(zoom.Transfer(0, records::kVuvTelemetryRequest, frame, received));
+    EXPECT_EQ(received, 96U);
+    const auto telemetry = records::DecodeVuvTelemetryFrame(frame);
+    EXPECT_GT(telemetry.positionFeedback[3], 0.0F);
+    zoom.Close();
+}
+
+} // namespace
+} // namespace velmora::sim
