@@ -24,6 +24,10 @@ struct ReportCase {
     const char* report;
 };
 
+void PrintTo(const ReportCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
 class Reports : public testing::TestWithParam<ReportCase> {};
 
 TEST_P(Reports, ExactText) {

@@ -179,6 +179,10 @@ struct EditCase {
     std::function<void(const ParameterSet& before, const ParameterSet& after)> check;
 };
 
+void PrintTo(const EditCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
 class DocumentEdits : public testing::TestWithParam<EditCase> {};
 
 TEST_P(DocumentEdits, ReadGivesTheExpectedResult) {

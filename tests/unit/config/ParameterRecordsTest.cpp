@@ -93,6 +93,10 @@ struct ChecksumCase {
     std::uint32_t expected;
 };
 
+void PrintTo(const ChecksumCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
 class BlockChecksum : public testing::TestWithParam<ChecksumCase> {};
 
 TEST_P(BlockChecksum, SumsPayloadWordsModulo2To32) {

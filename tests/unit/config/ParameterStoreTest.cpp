@@ -42,6 +42,10 @@ struct WriteCase {
     std::function<std::vector<std::uint8_t>(const ParameterSet&)> payload;
 };
 
+void PrintTo(const WriteCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
 class BlockWrites : public ParameterStoreTest, public testing::WithParamInterface<WriteCase> {};
 
 TEST_P(BlockWrites, SendsTheWrappedBlockWithVersionAndChecksum) {
@@ -102,6 +106,10 @@ struct EraseCase {
     std::uint8_t argument;
     std::function<void(const ParameterSet&)> checkCopies;
 };
+
+void PrintTo(const EraseCase& c, std::ostream* os) {
+    *os << c.label;
+}
 
 class Erases : public ParameterStoreTest, public testing::WithParamInterface<EraseCase> {};
 

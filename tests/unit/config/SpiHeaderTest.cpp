@@ -91,6 +91,10 @@ struct DamageCase {
     std::array<bool, 4> valid; // SN/model, define, tuning, accessory
 };
 
+void PrintTo(const DamageCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
 class DamagedFiles : public testing::TestWithParam<DamageCase> {};
 
 TEST_P(DamagedFiles, OnlyIntactBlocksAreValid) {

@@ -17,6 +17,10 @@ struct FormatCase {
     const char* text;
 };
 
+void PrintTo(const FormatCase& c, std::ostream* os) {
+    *os << c.value;
+}
+
 class FormatRealCases : public testing::TestWithParam<FormatCase> {};
 
 TEST_P(FormatRealCases, MatchesPercentG) {
@@ -85,6 +89,10 @@ struct RealParseCase {
     std::optional<double> value;
 };
 
+void PrintTo(const RealParseCase& c, std::ostream* os) {
+    *os << c.text;
+}
+
 class ParseDoubleCases : public testing::TestWithParam<RealParseCase> {};
 
 TEST_P(ParseDoubleCases, FollowsStrtod) {
@@ -110,6 +118,10 @@ struct UnsignedCase {
     const char* text;
     std::optional<std::uint32_t> value;
 };
+
+void PrintTo(const UnsignedCase& c, std::ostream* os) {
+    *os << c.text;
+}
 
 class ParseU32Cases : public testing::TestWithParam<UnsignedCase> {};
 

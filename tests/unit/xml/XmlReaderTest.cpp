@@ -21,6 +21,10 @@ struct TextCase {
     const char* text;
 };
 
+void PrintTo(const TextCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
 class TextRules : public testing::TestWithParam<TextCase> {};
 
 TEST_P(TextRules, RootTextIsTrimmedAtBothEnds) {
