@@ -2,7 +2,8 @@
 
 // The real backend: the controller or the zoom device through libusb-1.0. Transfers are
 // asynchronous so that the device class can bound and abort its waits; a private event thread
-// runs libusb's event handling for this backend's context and reports completions.
+// runs libusb's event handling for this backend's context and reports completions. Without a
+// usable USB subsystem (libusb fails to initialise) the backend simply lists no devices.
 
 #include "link/UsbBackend.h"
 
@@ -25,9 +26,6 @@ public:
     ~LibUsbBackend() override;
     LibUsbBackend(const LibUsbBackend&) = delete;
     LibUsbBackend& operator=(const LibUsbBackend&) = delete;
-
-    // False when libusb could not be initialised (no USB subsystem): every Open then fails.
-    bool IsUsable() const { return context_ != nullptr; }
 
     std::vector<UsbDeviceIds> Candidates() override;
     UsbStatus Open(std::size_t index) override;

@@ -61,9 +61,4 @@ void PairSignal::ResetAbort() {
     abort_ = false;
 }
 
-bool PairSignal::IsAborted() {
-    const std::lock_guard lock(mutex_);
-    return abort_;
-}
-
 } // namespace velmora::link

@@ -67,7 +67,6 @@ public:
     // Manual-reset abort event.
     void SetAbort();
     void ResetAbort();
-    bool IsAborted();
 
 private:
     friend class TransferCompletion;
