@@ -8,6 +8,9 @@
 namespace xmlc {
 namespace {
 
+// Configuration documents are a few kilobytes; a larger file is not one and is not read whole.
+constexpr qint64 kLargestDocument = 16 << 20;
+
 bool IsXmlBlank(QChar c) {
     return c == u'\t' || c == u'\n' || c == u'\r' || c == u' ';
 }
@@ -120,6 +123,12 @@ bool ParseFile(const QString& path, Document& roots, QString* error) {
     if (!file.open(QIODevice::ReadOnly)) {
         if (error != nullptr) {
             *error = file.errorString();
+        }
+        return false;
+    }
+    if (file.size() > kLargestDocument) {
+        if (error != nullptr) {
+            *error = QStringLiteral("%1 is too large to be a configuration document").arg(path);
         }
         return false;
     }

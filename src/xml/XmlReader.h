@@ -16,6 +16,7 @@ namespace xmlc {
 bool ParseSax(QByteArrayView bytes, SAXParseHandler& handler, QString* error = nullptr);
 
 // The root list of a document; true only when it parsed completely (roots is cleared first).
+// Files above 16 MiB are refused unread.
 bool ParseText(QByteArrayView bytes, Document& roots, QString* error = nullptr);
 bool ParseFile(const QString& path, Document& roots, QString* error = nullptr);
 

@@ -118,6 +118,18 @@ TEST(XmlReader, FileWithBomAndDeclaration) {
     EXPECT_EQ(roots[0]->children[0]->text, QString::fromUtf8("\xC3\xA9t\xC3\xA9"));
 }
 
+TEST(XmlReader, OversizedFileIsRefusedUnread) {
+    velmora::test::TempDir dir;
+    QFile file(dir.file("big.xml"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(17 << 20));
+    file.close();
+    Document roots;
+    QString error;
+    EXPECT_FALSE(ParseFile(dir.file("big.xml"), roots, &error));
+    EXPECT_TRUE(error.contains("too large"));
+}
+
 TEST(XmlReader, MissingFileFails) {
     velmora::test::TempDir dir;
     Document roots;
