@@ -1,0 +1,70 @@
+#pragma once
+
+// The messages a firmware upgrade posts while it runs. The worker never touches a window: it
+// posts these events to one receiver on the user-interface thread (the main frame, or the
+// shell's event loop), which routes progress to the progress display and the notice to the
+// shown view.
+
+#include <QEvent>
+#include <QString>
+
+namespace velmora::firmware {
+
+// The shown view stops polling on 0 and resumes on 1 or 2.
+inline constexpr int WM_UPGRADE_NOTIFY = 0x8000;
+// Progress and state of the download, for the progress display.
+inline constexpr int WM_UPGRADE_PROGRESS = 0x8200;
+// The component being downloaded has changed.
+inline constexpr int WM_UPGRADE_COMPONENT = 0x8201;
+
+static_assert(WM_UPGRADE_NOTIFY >= QEvent::User && WM_UPGRADE_COMPONENT <= QEvent::MaxUser);
+
+// The state carried by WM_UPGRADE_PROGRESS.
+enum class UpgradeState : int {
+    Downloading = 0, // percent is meaningful
+    Installing = 1,  // the controller installs the component; the worker polls upgradeState
+    Restarting = 2,  // the LB package went down; the reconnection completes the upgrade
+    Failed = 3,
+    Done = 4,
+};
+
+// The code carried by WM_UPGRADE_NOTIFY.
+enum class UpgradeNotice : int { Starts = 0, Failed = 1, Restarting = 2 };
+
+class UpgradeProgressEvent : public QEvent {
+public:
+    UpgradeProgressEvent(int percent, UpgradeState state)
+        : QEvent(static_cast<QEvent::Type>(WM_UPGRADE_PROGRESS)), percent_(percent), state_(state) {
+    }
+    int percent() const { return percent_; }
+    UpgradeState state() const { return state_; }
+
+private:
+    int percent_;
+    UpgradeState state_;
+};
+
+// Carries the text the progress caption shows: the component's name, ": " and its identifier.
+class UpgradeComponentEvent : public QEvent {
+public:
+    explicit UpgradeComponentEvent(QString text)
+        : QEvent(static_cast<QEvent::Type>(WM_UPGRADE_COMPONENT)), text_(std::move(text)) {}
+    const QString& text() const { return text_; }
+
+private:
+    QString text_;
+};
+
+class UpgradeNotifyEvent : public QEvent {
+public:
+    explicit UpgradeNotifyEvent(int code)
+        : QEvent(static_cast<QEvent::Type>(WM_UPGRADE_NOTIFY)), code_(code) {}
+    explicit UpgradeNotifyEvent(UpgradeNotice notice)
+        : UpgradeNotifyEvent(static_cast<int>(notice)) {}
+    int code() const { return code_; }
+
+private:
+    int code_;
+};
+
+} // namespace velmora::firmware
