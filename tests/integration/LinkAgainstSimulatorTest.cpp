@@ -8,9 +8,12 @@
 #include "link/records/VuvTelemetryFrame.h"
 #include "sim/FactoryConfiguration.h"
 #include "sim/SimBackend.h"
+#include "sim/SimServerThread.h"
 #include "sim/SimulatedMachine.h"
+#include "sim/SocketBackend.h"
 #include "unit/link/LinkTestSupport.h"
 
+#include <QCoreApplication>
 #include <QtEndian>
 #include <array>
 #include <gtest/gtest.h>
@@ -22,12 +25,36 @@ namespace {
 using namespace std::chrono_literals;
 using link::test::WaitUntil;
 
-class LinkOnSimulator : public ::testing::Test {
+enum class Transport { InProcess, Tcp, LocalSocket };
+
+// Every case runs over each way of reaching the simulator: in this process, and through
+// velmora-sim's server over loopback TCP and over a local socket.
+class LinkOnSimulator : public ::testing::TestWithParam<Transport> {
 protected:
     void SetUp() override {
         clock = std::make_shared<SteppedClock>();
         machine = std::make_shared<SimulatedMachine>(clock, 11);
-        link = std::make_unique<link::LinkContext>(MakeSimBackend(machine));
+        link = std::make_unique<link::LinkContext>(MakeBackend());
+    }
+
+    std::unique_ptr<link::UsbBackend> MakeBackend() {
+        switch (GetParam()) {
+        case Transport::InProcess:
+            break;
+        case Transport::Tcp:
+        case Transport::LocalSocket: {
+            if (!server) {
+                server = std::make_unique<SimServerThread>(machine);
+                address = server->Listen(GetParam() == Transport::Tcp
+                                             ? QStringLiteral("tcp://127.0.0.1:0")
+                                             : QStringLiteral("unix:velmora-sim-test-%1")
+                                                   .arg(QCoreApplication::applicationPid()));
+                EXPECT_FALSE(address.isEmpty());
+            }
+            return std::make_unique<SocketBackend>(address);
+        }
+        }
+        return MakeSimBackend(machine);
     }
 
     void TearDown() override { link::StopLink(*link); }
@@ -61,11 +88,13 @@ protected:
 
     std::shared_ptr<SteppedClock> clock;
     std::shared_ptr<SimulatedMachine> machine;
+    std::unique_ptr<SimServerThread> server;
+    QString address;
     std::unique_ptr<link::LinkContext> link;
     link::test::MessageSink sink;
 };
 
-TEST_F(LinkOnSimulator, ConnectsAndPollsAMachineThatMoves) {
+TEST_P(LinkOnSimulator, ConnectsAndPollsAMachineThatMoves) {
     ASSERT_TRUE(StartAndConnect());
     EXPECT_NE(link->connectionValue.load(), 0U);
     EXPECT_EQ(link->connectionValue.load(),
@@ -78,7 +107,7 @@ TEST_F(LinkOnSimulator, ConnectsAndPollsAMachineThatMoves) {
     ASSERT_TRUE(WaitUntil([&] { return sink.Count(link::WM_CTRL_STATUS) == 1; }));
 }
 
-TEST_F(LinkOnSimulator, UnplugWhilePollingGivesOneDisconnectThenOneConnectAfterReplug) {
+TEST_P(LinkOnSimulator, UnplugWhilePollingGivesOneDisconnectThenOneConnectAfterReplug) {
     ASSERT_TRUE(StartAndConnect());
     ASSERT_TRUE(link::CMD_READ_STATUS(*link));
     machine->Unplug();
@@ -100,7 +129,7 @@ TEST_F(LinkOnSimulator, UnplugWhilePollingGivesOneDisconnectThenOneConnectAfterR
     EXPECT_TRUE(link::CMD_READ_STATUS(*link));
 }
 
-TEST_F(LinkOnSimulator, ARequestWithAWrongCheckWordIsRefusedAndTheLinkStaysUp) {
+TEST_P(LinkOnSimulator, ARequestWithAWrongCheckWordIsRefusedAndTheLinkStaysUp) {
     ASSERT_TRUE(StartAndConnect());
     clock->Advance(1s);
     const std::uint32_t good = link->connectionValue.load();
@@ -111,7 +140,7 @@ TEST_F(LinkOnSimulator, ARequestWithAWrongCheckWordIsRefusedAndTheLinkStaysUp) {
     EXPECT_EQ(Disconnects(), 0);
 }
 
-TEST_F(LinkOnSimulator, CommittedParametersSurviveARestartAndTheLinkComesBack) {
+TEST_P(LinkOnSimulator, CommittedParametersSurviveARestartAndTheLinkComesBack) {
     ASSERT_TRUE(StartAndConnect());
     auto tuning = FactoryTuningSet();
     tuning[1].fPosKp = 12.5F;
@@ -129,7 +158,7 @@ TEST_F(LinkOnSimulator, CommittedParametersSurviveARestartAndTheLinkComesBack) {
     EXPECT_EQ(read[1].fPosKp, 12.5F);
 }
 
-TEST_F(LinkOnSimulator, AnLbPackageRestartsTheControllerWhichReturnsWithItsNewVersion) {
+TEST_P(LinkOnSimulator, AnLbPackageRestartsTheControllerWhichReturnsWithItsNewVersion) {
     ASSERT_TRUE(StartAndConnect());
     // An LB package holding one application image of 1500 bytes, version 5.2.9.
     std::vector<std::uint8_t> stream(20 + 20 + 1500, 0x3C);
@@ -168,8 +197,8 @@ TEST_F(LinkOnSimulator, AnLbPackageRestartsTheControllerWhichReturnsWithItsNewVe
     EXPECT_EQ(v.lbApplication, (records::FirmwareVersion{5, 2, 9, 0}));
 }
 
-TEST_F(LinkOnSimulator, TheZoomDeviceAnswersTelemetryOnItsOwnProductId) {
-    link::CPH2DeviceFileInfo zoom(MakeSimBackend(machine));
+TEST_P(LinkOnSimulator, TheZoomDeviceAnswersTelemetryOnItsOwnProductId) {
+    link::CPH2DeviceFileInfo zoom(MakeBackend());
     clock->Advance(20ms);
     ASSERT_EQ(zoom.Open(build::kUsbVendorId, build::kZoomProductId), 0);
     std::array<std::uint8_t, 96> frame{};
@@ -180,6 +209,15 @@ TEST_F(LinkOnSimulator, TheZoomDeviceAnswersTelemetryOnItsOwnProductId) {
     EXPECT_GT(telemetry.positionFeedback[3], 0.0F);
     zoom.Close();
 }
+
+INSTANTIATE_TEST_SUITE_P(Transports, LinkOnSimulator,
+                         ::testing::Values(Transport::InProcess, Transport::Tcp,
+                                           Transport::LocalSocket),
+                         [](const ::testing::TestParamInfo<Transport>& p) {
+                             return p.param == Transport::InProcess ? "InProcess"
+                                    : p.param == Transport::Tcp     ? "Tcp"
+                                                                    : "LocalSocket";
+                         });
 
 } // namespace
 } // namespace velmora::sim

@@ -1,0 +1,62 @@
+#pragma once
+
+// The framing between velmora-sim and a tool in another process (docs/simulator.md). Every
+// message is a frame: a u32 little-endian body length, then the body, whose first byte is the
+// message type. The client sends one request frame at a time and the server answers each with
+// exactly one frame, in order.
+
+#include "sim/SimulatedMachine.h"
+
+#include <QByteArray>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace velmora::sim::wire {
+
+// A body longer than this is a protocol error: the peer is dropped.
+inline constexpr std::uint32_t kMaxBody = 64 * 1024;
+
+enum class MessageType : std::uint8_t {
+    List = 0x01,          // (nothing)
+    Attach = 0x02,        // u8 device
+    Exchange = 0x03,      // u8 device, u64 session, u8 pair, request bytes
+    ListReply = 0x81,     // u8 count, count x (u8 device, u16 vendor, u16 product)
+    AttachReply = 0x82,   // u8 attached (0/1), u64 session
+    ExchangeReply = 0x83, // u8 outcome (0 reply, 1 silence, 2 gone), u32 latency µs, reply bytes
+};
+
+QByteArray Frame(MessageType type, const QByteArray& payload);
+
+// Accumulates received bytes and hands out complete bodies.
+class FrameReader {
+public:
+    void Feed(const QByteArray& bytes) { buffer_.append(bytes); }
+    // The next complete body, nothing while incomplete; error() turns true on an oversized frame.
+    std::optional<QByteArray> Next();
+    bool error() const { return error_; }
+
+private:
+    QByteArray buffer_;
+    bool error_ = false;
+};
+
+// Whole frames, ready to write.
+QByteArray EncodeList();
+QByteArray EncodeAttach(SimDevice device);
+QByteArray EncodeExchange(SimDevice device, std::uint64_t session, std::size_t pair,
+                          std::span<const std::uint8_t> request);
+QByteArray EncodeListReply(const std::vector<PresentDevice>& devices);
+QByteArray EncodeAttachReply(std::optional<std::uint64_t> session);
+QByteArray EncodeExchangeReply(const SimExchange& exchange);
+
+// Decoders of bodies (type byte included); nothing when malformed.
+std::optional<std::vector<PresentDevice>> DecodeListReply(const QByteArray& body);
+std::optional<std::optional<std::uint64_t>> DecodeAttachReply(const QByteArray& body);
+std::optional<SimExchange> DecodeExchangeReply(const QByteArray& body);
+
+// The server's side: the answer frame to a request body; nothing when the request is malformed,
+// which ends the connection.
+std::optional<QByteArray> Serve(SimulatedMachine& machine, const QByteArray& body);
+
+} // namespace velmora::sim::wire

@@ -1,0 +1,86 @@
+// velmora-sim: the simulated RE2 controller and zoom device for tools in other processes.
+#include "sim/ControlCommands.h"
+#include "sim/SimBackend.h"
+#include "sim/SimServer.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <velmora/BuildSettings.h>
+
+namespace {
+
+constexpr const char* kDescription =
+    "Simulated RE2 controller and zoom-lens device. Tools reach it with\n"
+    "  velmora-cli --device tcp://127.0.0.1:PORT ...   (or --device unix:NAME)\n"
+    "The framing is described in docs/simulator.md. Commands on standard input drive the\n"
+    "machine and the fault injector, one per line:\n\n";
+
+void Print(const std::string& text) {
+    std::fputs(text.c_str(), stdout);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("velmora-sim"));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(velmora::build::kVersion));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QString::fromLatin1(kDescription) +
+                                     QString::fromStdString(velmora::sim::ControlCommandHelp()));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption listen(
+        QStringList{QStringLiteral("l"), QStringLiteral("listen")},
+        QStringLiteral("Where to listen: tcp://127.0.0.1:PORT (0 picks a free port) or unix:NAME."),
+        QStringLiteral("address"), QStringLiteral("tcp://127.0.0.1:7420"));
+    const QCommandLineOption seed(QStringList{QStringLiteral("s"), QStringLiteral("seed")},
+                                  QStringLiteral("Seed of the machine's random choices."),
+                                  QStringLiteral("n"), QStringLiteral("1"));
+    parser.addOption(listen);
+    parser.addOption(seed);
+    parser.process(app);
+
+    bool seedOk = false;
+    const uint seedValue = parser.value(seed).toUInt(&seedOk);
+    if (!seedOk) {
+        std::cerr << "velmora-sim: --seed takes an unsigned number\n";
+        return 2;
+    }
+    const auto machine = velmora::sim::MakeRealTimeMachine(seedValue);
+    velmora::sim::SimServer server(machine);
+    if (!server.Listen(parser.value(listen))) {
+        std::cerr << "velmora-sim: " << server.error().toStdString() << "\n";
+        return 1;
+    }
+    Print("velmora-sim listening on " + server.address().toStdString() + "\n");
+
+    // Standard input is read on a thread of its own; each line runs on the event loop's thread.
+    // End of input (or "quit") ends the program.
+    std::thread input([&app, machine] {
+        std::string line;
+        while (std::getline(std::cin, line)) {
+            if (line == "quit" || line == "exit") {
+                break;
+            }
+            QMetaObject::invokeMethod(&app, [machine, line] {
+                const velmora::sim::ControlResult r =
+                    velmora::sim::RunControlCommand(*machine, line);
+                if (!r.message.empty()) {
+                    Print((r.ok ? "" : "error: ") + r.message +
+                          (r.message.back() == '\n' ? "" : "\n"));
+                }
+            });
+        }
+        QMetaObject::invokeMethod(&app, [] { QCoreApplication::quit(); });
+    });
+    input.detach(); // a blocking read of standard input cannot be interrupted portably
+    return QCoreApplication::exec();
+}

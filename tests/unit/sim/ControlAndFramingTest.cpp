@@ -1,0 +1,140 @@
+// The control language and the socket framing, against a machine on stepped time.
+#include "link/CheckWord.h"
+#include "sim/ControlCommands.h"
+#include "sim/SocketFraming.h"
+
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+namespace velmora::sim {
+namespace {
+using namespace std::chrono_literals;
+
+class Control : public ::testing::Test {
+protected:
+    std::shared_ptr<SteppedClock> clock = std::make_shared<SteppedClock>();
+    SimulatedMachine machine{clock, 3};
+};
+
+struct LineCase {
+    const char* line;
+    bool ok;
+};
+
+class ControlLines : public Control, public ::testing::WithParamInterface<LineCase> {};
+
+TEST_P(ControlLines, AreAcceptedOrRefusedWithAMessage) {
+    const ControlResult r = RunControlCommand(machine, GetParam().line);
+    EXPECT_EQ(r.ok, GetParam().ok) << r.message;
+    if (!GetParam().ok) {
+        EXPECT_FALSE(r.message.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ControlLines,
+    ::testing::Values(LineCase{"estop press chassis", true}, LineCase{"estop press elbow", false},
+                      LineCase{"button 8 press", true}, LineCase{"button 9 press", false},
+                      LineCase{"joystick 600 512 400", true}, LineCase{"joystick 600 512", false},
+                      LineCase{"joystick mode rapid", true}, LineCase{"fault y following", true},
+                      LineCase{"fault w following", false},
+                      LineCase{"light add 2 0x92C88102 12", true},
+                      LineCase{"light add 4 0x92C88102", false}, LineCase{"refuse 11/3 2", true},
+                      LineCase{"refuse always", false}, LineCase{"stall always", true},
+                      LineCase{"latency 250", true}, LineCase{"random 42 0.5", true},
+                      LineCase{"random 42 1.5", false}, LineCase{"", true},
+                      LineCase{"frobnicate", false}));
+
+TEST_F(Control, CommandsReachTheMachine) {
+    ASSERT_TRUE(RunControlCommand(machine, "estop press pendant").ok);
+    EXPECT_EQ(machine.Status().pendantEStop, 1);
+    ASSERT_TRUE(RunControlCommand(machine, "estop release pendant").ok);
+    EXPECT_EQ(machine.Status().pendantEStop, 2);
+
+    ASSERT_TRUE(RunControlCommand(machine, "button 3 press").ok);
+    EXPECT_EQ(machine.Status().pendantWord & 0x04U, 0U) << "pressed reads as 0";
+
+    ASSERT_TRUE(RunControlCommand(machine, "unplug").ok);
+    EXPECT_FALSE(machine.IsPresent(SimDevice::Controller));
+    EXPECT_TRUE(machine.IsPresent(SimDevice::Zoom));
+    ASSERT_TRUE(RunControlCommand(machine, "replug").ok);
+    EXPECT_TRUE(machine.IsPresent(SimDevice::Controller));
+}
+
+TEST_F(Control, RefuseCountsDownThenLetsTheCommandThrough) {
+    ASSERT_TRUE(RunControlCommand(machine, "refuse 10/1 2").ok);
+    const auto session = machine.Attach(SimDevice::Controller);
+    ASSERT_TRUE(session);
+    std::vector<std::uint8_t> rq(32, 0);
+    rq[0] = 10;
+    rq[1] = 1;
+    link::StampCheckWord(rq, 0);
+    std::vector<std::uint8_t> statuses;
+    for (int i = 0; i < 3; ++i) {
+        const SimExchange e = machine.Exchange(SimDevice::Controller, *session, 0, rq);
+        ASSERT_EQ(e.outcome, SimExchange::Outcome::Reply);
+        statuses.push_back(e.reply[3]);
+    }
+    EXPECT_EQ(statuses,
+              (std::vector<std::uint8_t>{reply_status::kRefused, reply_status::kRefused, 0}));
+}
+
+TEST_F(Control, AnUnplugEndsTheSessionEvenAfterTheReplug) {
+    const auto session = machine.Attach(SimDevice::Controller);
+    ASSERT_TRUE(session);
+    machine.Unplug();
+    machine.Replug();
+    const std::vector<std::uint8_t> rq(32, 0);
+    EXPECT_EQ(machine.Exchange(SimDevice::Controller, *session, 0, rq).outcome,
+              SimExchange::Outcome::Gone);
+    EXPECT_TRUE(machine.Attach(SimDevice::Controller));
+}
+
+TEST(Framing, RoundTripsEveryAnswer) {
+    const std::vector<PresentDevice> devices{{SimDevice::Controller, 0x1D50, 0x61A0},
+                                             {SimDevice::Zoom, 0x1D50, 0x61A1}};
+    wire::FrameReader reader;
+    reader.Feed(wire::EncodeListReply(devices));
+    reader.Feed(wire::EncodeAttachReply(std::uint64_t{77}));
+    reader.Feed(wire::EncodeExchangeReply({SimExchange::Outcome::Reply, {10, 3, 0, 0}, 250us}));
+    const auto list = wire::DecodeListReply(*reader.Next());
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->size(), 2U);
+    EXPECT_EQ((*list)[1].productId, 0x61A1);
+    EXPECT_EQ(wire::DecodeAttachReply(*reader.Next()),
+              std::optional<std::optional<std::uint64_t>>(77));
+    const auto exchange = wire::DecodeExchangeReply(*reader.Next());
+    ASSERT_TRUE(exchange);
+    EXPECT_EQ(exchange->reply, (std::vector<std::uint8_t>{10, 3, 0, 0}));
+    EXPECT_EQ(exchange->latency, 250us);
+    EXPECT_FALSE(reader.Next());
+}
+
+TEST(Framing, WaitsForAWholeFrameAndRejectsAnOversizedOne) {
+    const QByteArray frame = wire::EncodeAttach(SimDevice::Zoom);
+    wire::FrameReader reader;
+    reader.Feed(frame.left(3));
+    EXPECT_FALSE(reader.Next());
+    reader.Feed(frame.mid(3, 2));
+    EXPECT_FALSE(reader.Next());
+    reader.Feed(frame.mid(5));
+    EXPECT_TRUE(reader.Next());
+
+    wire::FrameReader hostile;
+    char header[4];
+    qToLittleEndian<quint32>(wire::kMaxBody + 1, header);
+    hostile.Feed(QByteArray(header, 4));
+    EXPECT_FALSE(hostile.Next());
+    EXPECT_TRUE(hostile.error());
+}
+
+TEST(Framing, MalformedRequestsEndTheConversation) {
+    SimulatedMachine machine(std::make_shared<SteppedClock>(), 1);
+    EXPECT_FALSE(wire::Serve(machine, QByteArray("\x03\x00", 2))) << "exchange without session";
+    EXPECT_FALSE(wire::Serve(machine, QByteArray("\x02\x07", 2))) << "no such device";
+    EXPECT_FALSE(wire::Serve(machine, QByteArray("\x7F", 1))) << "unknown type";
+    EXPECT_TRUE(wire::Serve(machine, QByteArray("\x01", 1)));
+}
+
+} // namespace
+} // namespace velmora::sim
