@@ -15,8 +15,8 @@ namespace velmora::config {
 // "\r\n\t\r\n"; lines "\r\n<field>\t<old>\t-> <new>". Empty when nothing compared differs.
 QString BuildChangeReport(const ParameterSet& before, const ParameterSet& after);
 
-// Width of a text on one line: pixels of the message font in the GUI, character cells in a
-// terminal.
+// Width of a text on one line with its TABs expanded: pixels of the message font in the GUI,
+// character cells in a terminal.
 using TextWidth = std::function<int(QStringView)>;
 
 // Terminal columns of text, TABs expanded to the next multiple of 8.
