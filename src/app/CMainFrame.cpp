@@ -3,6 +3,7 @@
 #include "app/CControllerView.h"
 #include "app/ConfigTransfer.h"
 #include "app/LinkCommands.h"
+#include "app/ResultIcon.h"
 #include "app/dialogs/CAboutDlg.h"
 #include "app/dialogs/CPasswordDlg.h"
 #include "app/dialogs/CUnsafeModeDlg.h"
@@ -50,6 +51,7 @@ CMainFrame::CMainFrame(link::LinkContext& link, config::ParameterStore& store)
                checkerFor(machine::UnsafeModePasswordDigest())),
       m_warning(*this) {
     setObjectName(QStringLiteral("CMainFrame"));
+    loadIndicatorPictures();
     setWindowIcon(QIcon(QStringLiteral(":/icons/velmora.svg")));
     buildMenus();
     setViewFactory(ViewKind::Configuration, [](CMainFrame& frame) -> CControllerView* {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/CControllerView.h"
 #include "machine/AccessGate.h"
 #include "machine/ControllerState.h"
 #include "machine/EStopIndicators.h"
@@ -24,7 +25,6 @@ class ParameterStore;
 
 namespace velmora::app {
 
-class CControllerView;
 class EStopDialog;
 class LinkCommands;
 class ConfigTransfer;

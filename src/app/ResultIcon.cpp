@@ -1,15 +1,37 @@
 #include "app/ResultIcon.h"
 
 #include <QEvent>
+#include <QHash>
+
+// The pictures live in the application library; a static library's resources must be named
+// once before use.
+static void initVelmoraResources() {
+    Q_INIT_RESOURCE(velmora);
+}
 
 namespace velmora::app {
+
+void loadIndicatorPictures() {
+    static const bool loaded = [] {
+        initVelmoraResources();
+        return true;
+    }();
+    (void)loaded;
+}
 
 namespace {
 constexpr int kIconSize = 20;
 }
 
 QIcon indicatorIcon(const char* colour) {
-    return QIcon(QStringLiteral(":/icons/indicator-%1.svg").arg(QLatin1String(colour)));
+    // One icon per colour, so an unchanged indicator is recognised and not drawn again.
+    static QHash<QString, QIcon> icons;
+    const QString name = QLatin1String(colour);
+    auto found = icons.find(name);
+    if (found == icons.end()) {
+        found = icons.insert(name, QIcon(QStringLiteral(":/icons/indicator-%1.svg").arg(name)));
+    }
+    return *found;
 }
 
 QIcon resultIcon(machine::ResultIcon state) {
@@ -42,6 +64,9 @@ IconLabel::IconLabel(QWidget* parent) : QLabel(parent) {
 }
 
 void IconLabel::showIcon(const QIcon& icon, const QString& state) {
+    if (state == m_state && icon.cacheKey() == m_icon.cacheKey()) {
+        return;
+    }
     m_icon = icon;
     m_state = state;
     setPixmap(icon.pixmap(QSize(kIconSize, kIconSize), devicePixelRatioF(),
@@ -50,7 +75,8 @@ void IconLabel::showIcon(const QIcon& icon, const QString& state) {
 
 void IconLabel::changeEvent(QEvent* event) {
     if (event->type() == QEvent::EnabledChange && !m_icon.isNull()) {
-        showIcon(m_icon, m_state);
+        setPixmap(m_icon.pixmap(QSize(kIconSize, kIconSize), devicePixelRatioF(),
+                                isEnabled() ? QIcon::Normal : QIcon::Disabled));
     }
     QLabel::changeEvent(event);
 }

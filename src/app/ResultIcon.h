@@ -7,6 +7,9 @@
 
 namespace velmora::app {
 
+// Makes the indicator pictures available; the frame calls it before anything is drawn.
+void loadIndicatorPictures();
+
 // The indicator pictures (SVG, crisp at any scale) shared by the views.
 QIcon indicatorIcon(const char* colour);
 QIcon resultIcon(machine::ResultIcon state);

@@ -1,20 +1,11 @@
 #pragma once
 
-#include <QEvent>
+// WM_UPGRADE_NOTIFY and its event live with the upgrade worker, which posts them.
+#include "firmware/UpgradeMessages.h"
 
 namespace velmora::app {
 
-// WM_UPGRADE_NOTIFY: the firmware upgrade tells the views to stop (0) or resume (1, 2) polling.
-inline constexpr int WM_UPGRADE_NOTIFY = 0x8000;
-
-class UpgradeNotifyEvent : public QEvent {
-public:
-    explicit UpgradeNotifyEvent(int code)
-        : QEvent(static_cast<QEvent::Type>(WM_UPGRADE_NOTIFY)), m_code(code) {}
-    int code() const { return m_code; }
-
-private:
-    int m_code;
-};
+using firmware::UpgradeNotifyEvent;
+using firmware::WM_UPGRADE_NOTIFY;
 
 } // namespace velmora::app

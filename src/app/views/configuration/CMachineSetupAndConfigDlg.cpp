@@ -221,6 +221,8 @@ void CMachineSetupAndConfigDlg::buildLayout() {
     m_linkText->setObjectName(QStringLiteral("linkText"));
     m_estopIcon = new IconLabel(this);
     m_estopIcon->setObjectName(QStringLiteral("icon1095"));
+    m_pendantLine = new QLabel(this);
+    m_pendantLine->setObjectName(QStringLiteral("pendantLine"));
     m_estopText = new QLabel(this);
     m_estopText->setObjectName(QStringLiteral("text4007"));
     QFont strong = m_estopText->font();
@@ -232,6 +234,8 @@ void CMachineSetupAndConfigDlg::buildLayout() {
     strip->addWidget(m_linkText);
     strip->addSpacing(24);
     strip->addWidget(m_estopIcon);
+    strip->addWidget(m_pendantLine);
+    strip->addSpacing(12);
     strip->addWidget(m_estopText, 1);
 
     auto* right = new QVBoxLayout;
@@ -263,6 +267,7 @@ void CMachineSetupAndConfigDlg::initialUpdate() {
     m_platenList->setCurrentIndex(0);
 
     m_estop.setUp();
+    showEStop();
     onDisconnected();
     frame().setCaption(machine::disconnectedSetupCaption());
     CControllerView::initialUpdate();
@@ -385,7 +390,7 @@ void CMachineSetupAndConfigDlg::onStatus(const link::ReplyEvent& message) {
 void CMachineSetupAndConfigDlg::showEStop() {
     const machine::EStopIndicator& pendant = m_estop.indicator(machine::EStopSource::Pendant);
     m_estopIcon->showIcon(estopIcon(pendant.colour), pendant.line);
-    m_estopIcon->setToolTip(pendant.line);
+    m_pendantLine->setText(pendant.line);
 }
 
 void CMachineSetupAndConfigDlg::showMachineState(std::uint8_t state) {
@@ -409,7 +414,8 @@ void CMachineSetupAndConfigDlg::fillIdentityFields() {
         m_setDate->setText(localDateTime(sn.setDate));
     }
     if (sn.expireDate != kErased) {
-        m_expireDate->setText(localDateTime(sn.expireDate));
+        // 0 means the identity never expires: no date to show.
+        m_expireDate->setText(sn.expireDate == 0 ? QString() : localDateTime(sn.expireDate));
     }
     if (sn.isEngineeringModel != 0xFF) {
         m_engineering->setText(sn.isEngineeringModel != 0 ? QStringLiteral("Yes")
@@ -432,7 +438,8 @@ void CMachineSetupAndConfigDlg::enableControls() {
         w->setEnabled(false);
     }
     // The status strip reads the same either way.
-    for (QWidget* w : std::initializer_list<QWidget*>{m_linkIcon, m_linkText, m_versionText}) {
+    for (QWidget* w : std::initializer_list<QWidget*>{m_linkIcon, m_linkText, m_versionText,
+                                                      m_estopIcon, m_pendantLine, m_estopText}) {
         w->setEnabled(true);
     }
     if (up) {
@@ -526,7 +533,8 @@ void CMachineSetupAndConfigDlg::showIdentityResult(machine::ConfigureMode mode, 
     }
     const config::SnModelParams& sn = frame().store().working.snModel;
     m_setDate->setText(localDateTime(sn.setDate));
-    m_expireDate->setText(sn.expireDate == kErased ? QString() : localDateTime(sn.expireDate));
+    m_expireDate->setText(
+        sn.expireDate == kErased || sn.expireDate == 0 ? QString() : localDateTime(sn.expireDate));
     m_engineering->setText(QStringLiteral("No"));
 }
 

@@ -81,6 +81,7 @@ private:
     QLabel* m_linkText = nullptr;
     IconLabel* m_linkIcon = nullptr;
     QLabel* m_estopText = nullptr;
+    QLabel* m_pendantLine = nullptr;
     IconLabel* m_estopIcon = nullptr;
     QPlainTextEdit* m_versionText = nullptr;
 

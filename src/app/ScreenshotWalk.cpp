@@ -1,0 +1,211 @@
+#include "app/ScreenshotWalk.h"
+
+#include "app/CMainFrame.h"
+#include "app/ConfigTransfer.h"
+#include "app/dialogs/CAboutDlg.h"
+#include "app/dialogs/CPasswordDlg.h"
+#include "app/dialogs/EStopDialog.h"
+#include "config/ConfigXml.h"
+#include "config/ParameterStore.h"
+#include "sim/SimulatedMachine.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
+#include <QStyleFactory>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+namespace velmora::app {
+
+namespace {
+
+constexpr int kMachineUpMs = 8000;
+constexpr int kSettleMs = 400;
+
+bool waitUntil(const std::function<bool()>& done, int limitMs) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > limitMs) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+void settle(int ms = kSettleMs) {
+    waitUntil([] { return false; }, ms);
+}
+
+bool machineIdle(CMainFrame& frame) {
+    return frame.state().linkUp() && frame.windowTitle().endsWith(QLatin1String(": Idle"));
+}
+
+QPalette darkPalette() {
+    QPalette p;
+    const QColor window(0x2b, 0x2d, 0x31);
+    const QColor base(0x1e, 0x1f, 0x22);
+    const QColor text(0xe8, 0xea, 0xed);
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, window);
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, window);
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::ToolTipBase, base);
+    p.setColor(QPalette::ToolTipText, text);
+    p.setColor(QPalette::Highlight, QColor(0x42, 0x85, 0xf4));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    const QColor disabled(0x80, 0x86, 0x8b);
+    p.setColor(QPalette::Disabled, QPalette::Text, disabled);
+    p.setColor(QPalette::Disabled, QPalette::WindowText, disabled);
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, disabled);
+    p.setColor(QPalette::Disabled, QPalette::Base, window);
+    return p;
+}
+
+} // namespace
+
+ScreenshotWalk::ScreenshotWalk(CMainFrame& frame, std::shared_ptr<sim::SimulatedMachine> machine,
+                               QString folder)
+    : m_frame(frame), m_machine(std::move(machine)), m_folder(std::move(folder)) {}
+
+bool ScreenshotWalk::save(const QString& name, const QPixmap& picture) {
+    const QString path = QDir(m_folder).filePath(name + QStringLiteral(".png"));
+    if (!picture.save(path, "PNG")) {
+        m_ok = false;
+        return false;
+    }
+    return true;
+}
+
+// Offscreen windows have no decorations; the pictures show each window's title the way a
+// desktop would, since the title carries the machine state.
+static QPixmap withTitle(QWidget& window) {
+    const QPixmap body = window.grab();
+    const int bar = window.fontMetrics().height() + 12;
+    QPixmap picture(body.width(), body.height() + bar);
+    picture.fill(window.palette().color(QPalette::Window));
+    QPainter painter(&picture);
+    painter.fillRect(QRect(0, 0, body.width(), bar), window.palette().color(QPalette::Dark));
+    painter.setPen(window.palette().color(QPalette::BrightText));
+    QFont font = window.font();
+    font.setBold(true);
+    painter.setFont(font);
+    painter.drawText(QRect(10, 0, body.width() - 20, bar), Qt::AlignVCenter | Qt::AlignLeft,
+                     window.windowTitle());
+    painter.drawPixmap(0, bar, body);
+    painter.setPen(window.palette().color(QPalette::Shadow));
+    painter.drawRect(picture.rect().adjusted(0, 0, -1, -1));
+    return picture;
+}
+
+QPixmap ScreenshotWalk::composite() const {
+    QPixmap picture = withTitle(m_frame);
+    QPainter painter(&picture);
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top == &m_frame || !top->isVisible() || qobject_cast<QDialog*>(top) == nullptr) {
+            continue;
+        }
+        const QPixmap dialog = withTitle(*top);
+        const QPoint at((picture.width() - dialog.width()) / 2,
+                        (picture.height() - dialog.height()) / 3);
+        painter.fillRect(QRect(at + QPoint(6, 6), dialog.size()), QColor(0, 0, 0, 70));
+        painter.drawPixmap(at, dialog);
+    }
+    return picture;
+}
+
+bool ScreenshotWalk::shoot(const QString& name) {
+    return save(name, composite());
+}
+
+bool ScreenshotWalk::shootModal(const QString& name, const std::function<void()>& open) {
+    QTimer::singleShot(kSettleMs, &m_frame, [this, name] {
+        shoot(name);
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            dialog->reject();
+        }
+    });
+    open();
+    return m_ok;
+}
+
+bool ScreenshotWalk::run() {
+    if (!QDir().mkpath(m_folder) || !m_machine) {
+        return false;
+    }
+    m_frame.resize(1180, 760);
+    m_frame.show();
+
+    m_machine->Unplug();
+    waitUntil([this] { return !m_frame.state().linkUp(); }, kMachineUpMs);
+    settle();
+    shoot(QStringLiteral("configuration-disconnected"));
+
+    m_machine->Replug();
+    if (!waitUntil([this] { return machineIdle(m_frame); }, kMachineUpMs)) {
+        return false;
+    }
+    settle();
+    shoot(QStringLiteral("configuration-idle"));
+    const QPalette light = QApplication::palette();
+    QApplication::setPalette(darkPalette());
+    settle();
+    shoot(QStringLiteral("configuration-dark"));
+    QApplication::setPalette(light);
+
+    // The unlocked pictures need the engineering password; the walk never knows it by itself.
+    const QString password = qEnvironmentVariable("VELMORA_ENGINEERING_PASSWORD");
+    if (!password.isEmpty()) {
+        QTimer::singleShot(kSettleMs, &m_frame, [password] {
+            if (auto* dialog = qobject_cast<CPasswordDlg*>(QApplication::activeModalWidget())) {
+                dialog->field()->setText(password);
+                dialog->accept();
+            }
+        });
+        m_frame.action(cmd::EngineeringUnlock)->trigger();
+        settle();
+        shoot(QStringLiteral("configuration-unlocked"));
+    }
+
+    // A change report: the controller's own configuration with two values changed.
+    QTemporaryDir scratch;
+    config::ParameterSet changed = m_frame.store().working;
+    changed.tuning[0].fVelKp *= 1.5F;
+    changed.accessory.fJoystickTopSpeedRapid[2] += 5.0F;
+    const QString file = scratch.filePath(QStringLiteral("changed.configxml"));
+    if (config::WriteConfiguration(file, config::kAllSections, changed, QStringLiteral("walk"))) {
+        m_frame.transfer().setFileChooser([file](machine::FileDialogMode) { return file; });
+        shootModal(QStringLiteral("change-report"), [this] { m_frame.transfer().loadFromPc(); });
+        m_frame.transfer().setFileChooser({});
+    }
+
+    shootModal(QStringLiteral("about"), [this] { m_frame.action(cmd::About)->trigger(); });
+
+    m_machine->WithController([](sim::Controller& c) { c.PressEStop(sim::EStopCircuit::Pendant); });
+    settle();
+    shoot(QStringLiteral("estop-activated"));
+    m_machine->WithController(
+        [](sim::Controller& c) { c.ReleaseEStop(sim::EStopCircuit::Pendant); });
+    waitUntil([this] { return m_frame.estopDialog() && m_frame.estopDialog()->isVisible(); },
+              kMachineUpMs);
+    settle();
+    shoot(QStringLiteral("estop-warning"));
+    if (EStopDialog* warning = m_frame.estopDialog()) {
+        warning->reject();
+    }
+
+    return m_ok;
+}
+
+} // namespace velmora::app

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QPixmap;
+class QWidget;
+
+namespace velmora::sim {
+class SimulatedMachine;
+}
+
+namespace velmora::app {
+
+class CMainFrame;
+
+// Walks the window through its main states on the simulated controller and writes a PNG of
+// each to a folder: the pictures of the user guide come from here, and a machine without a
+// display still shows what the tool looks like.
+class ScreenshotWalk {
+public:
+    ScreenshotWalk(CMainFrame& frame, std::shared_ptr<sim::SimulatedMachine> machine,
+                   QString folder);
+
+    // False when the folder cannot be written or the simulated controller never came up.
+    bool run();
+
+private:
+    bool save(const QString& name, const QPixmap& picture);
+    bool shoot(const QString& name);
+    // Opens a modal dialog with open, photographs it over the window and closes it.
+    bool shootModal(const QString& name, const std::function<void()>& open);
+    QPixmap composite() const;
+
+    CMainFrame& m_frame;
+    std::shared_ptr<sim::SimulatedMachine> m_machine;
+    QString m_folder;
+    bool m_ok = true;
+};
+
+} // namespace velmora::app

@@ -1,0 +1,184 @@
+#include "app/SimulatorPanel.h"
+
+#include "sim/SimulatedMachine.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <array>
+
+namespace velmora::app {
+
+namespace {
+
+QPushButton* button(QWidget* parent, const QString& text, const QString& name) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    return b;
+}
+
+// The module a plugged-in light reports: a ringlight of the current generation.
+records::LightModuleReply ringlight() {
+    records::LightModuleReply module;
+    module.present = true;
+    module.lightModel = 0x21030003; // unique id 0x2103, variant 0, ringlight class
+    module.lightPca = 0x00012345;
+    module.channelCount = 8;
+    module.lowestValue = 0;
+    module.highestValue = 4095;
+    module.version = {1, 4, 12, 0x3a};
+    return module;
+}
+
+} // namespace
+
+SimulatorPanel::SimulatorPanel(std::shared_ptr<sim::SimulatedMachine> machine, QWidget* parent)
+    : QDockWidget(QStringLiteral("Simulator"), parent), m_machine(std::move(machine)) {
+    setObjectName(QStringLiteral("SimulatorPanel"));
+    setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    auto* body = new QWidget(this);
+    auto* layout = new QVBoxLayout(body);
+    layout->addWidget(buildConnection());
+    layout->addWidget(buildEStops());
+    layout->addWidget(buildFaults());
+    layout->addWidget(buildLights());
+    layout->addStretch(1);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidget(body);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    setWidget(scroll);
+    refreshPresence();
+}
+
+QWidget* SimulatorPanel::buildConnection() {
+    auto* group = new QGroupBox(QStringLiteral("Controller"), this);
+    m_presence = new QLabel(group);
+    auto* unplugButton = button(group, QStringLiteral("Unplug"), QStringLiteral("simUnplug"));
+    auto* replugButton = button(group, QStringLiteral("Replug"), QStringLiteral("simReplug"));
+    auto* restart = button(group, QStringLiteral("Restart"), QStringLiteral("simRestart"));
+    connect(unplugButton, &QPushButton::clicked, this, &SimulatorPanel::unplug);
+    connect(replugButton, &QPushButton::clicked, this, &SimulatorPanel::replug);
+    connect(restart, &QPushButton::clicked, this, [this] { m_machine->Restart(); });
+    auto* grid = new QGridLayout(group);
+    grid->addWidget(m_presence, 0, 0, 1, 3);
+    grid->addWidget(unplugButton, 1, 0);
+    grid->addWidget(replugButton, 1, 1);
+    grid->addWidget(restart, 1, 2);
+    return group;
+}
+
+QWidget* SimulatorPanel::buildEStops() {
+    auto* group = new QGroupBox(QStringLiteral("Emergency stops"), this);
+    auto* grid = new QGridLayout(group);
+    const std::array<std::pair<const char*, sim::EStopCircuit>, 3> circuits = {{
+        {"Pendant", sim::EStopCircuit::Pendant},
+        {"Chassis", sim::EStopCircuit::Chassis},
+        {"Software", sim::EStopCircuit::Software},
+    }};
+    int row = 0;
+    for (const auto& [name, circuit] : circuits) {
+        const QString text = QLatin1String(name);
+        auto* press = button(group, QStringLiteral("Press"), QStringLiteral("simPress") + text);
+        auto* release =
+            button(group, QStringLiteral("Release"), QStringLiteral("simRelease") + text);
+        connect(press, &QPushButton::clicked, this, [this, c = circuit] {
+            m_machine->WithController(
+                [c](sim::Controller& controller) { controller.PressEStop(c); });
+        });
+        connect(release, &QPushButton::clicked, this, [this, c = circuit] {
+            m_machine->WithController(
+                [c](sim::Controller& controller) { controller.ReleaseEStop(c); });
+        });
+        grid->addWidget(new QLabel(text, group), row, 0);
+        grid->addWidget(press, row, 1);
+        grid->addWidget(release, row, 2);
+        ++row;
+    }
+    return group;
+}
+
+QWidget* SimulatorPanel::buildFaults() {
+    auto* group = new QGroupBox(QStringLiteral("Faults"), this);
+    m_faultAxis = new QComboBox(group);
+    m_faultAxis->addItems({QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("Z")});
+    m_fault = new QComboBox(group);
+    const std::array<std::pair<const char*, sim::AxisFault>, 6> faults = {{
+        {"Following", sim::AxisFault::Following},
+        {"Stall", sim::AxisFault::Stall},
+        {"Encoder Error", sim::AxisFault::EncoderError},
+        {"Runaway", sim::AxisFault::Runaway},
+        {"OverCurrent", sim::AxisFault::Overcurrent},
+        {"Synchronization", sim::AxisFault::Synchronization},
+    }};
+    for (const auto& [name, fault] : faults) {
+        m_fault->addItem(QLatin1String(name), static_cast<int>(fault));
+    }
+    auto* raise = button(group, QStringLiteral("Fault axis"), QStringLiteral("simFaultAxis"));
+    connect(raise, &QPushButton::clicked, this, [this] {
+        const auto axis = static_cast<std::size_t>(m_faultAxis->currentIndex());
+        const auto fault = static_cast<sim::AxisFault>(m_fault->currentData().toInt());
+        m_machine->WithController(
+            [axis, fault](sim::Controller& controller) { controller.FaultAxis(axis, fault); });
+    });
+    auto* failUpgrade =
+        button(group, QStringLiteral("Fail next upgrade"), QStringLiteral("simFailUpgrade"));
+    connect(failUpgrade, &QPushButton::clicked, this, [this] {
+        m_machine->WithController(
+            [](sim::Controller& controller) { controller.FailNextUpgrade(); });
+    });
+    auto* grid = new QGridLayout(group);
+    grid->addWidget(m_faultAxis, 0, 0);
+    grid->addWidget(m_fault, 0, 1);
+    grid->addWidget(raise, 0, 2);
+    grid->addWidget(failUpgrade, 1, 0, 1, 3);
+    return group;
+}
+
+QWidget* SimulatorPanel::buildLights() {
+    auto* group = new QGroupBox(QStringLiteral("Lights"), this);
+    m_lightChannel = new QComboBox(group);
+    for (int channel = 0; channel < 4; ++channel) {
+        m_lightChannel->addItem(QStringLiteral("SPI channel %1").arg(channel));
+    }
+    auto* plug = button(group, QStringLiteral("Plug in"), QStringLiteral("simLightIn"));
+    auto* unplugLight = button(group, QStringLiteral("Unplug"), QStringLiteral("simLightOut"));
+    connect(plug, &QPushButton::clicked, this, [this] {
+        const auto channel = static_cast<std::size_t>(m_lightChannel->currentIndex());
+        m_machine->WithController(
+            [channel](sim::Controller& controller) { controller.SetLight(channel, ringlight()); });
+    });
+    connect(unplugLight, &QPushButton::clicked, this, [this] {
+        const auto channel = static_cast<std::size_t>(m_lightChannel->currentIndex());
+        m_machine->WithController(
+            [channel](sim::Controller& controller) { controller.SetLight(channel, std::nullopt); });
+    });
+    auto* grid = new QGridLayout(group);
+    grid->addWidget(m_lightChannel, 0, 0);
+    grid->addWidget(plug, 0, 1);
+    grid->addWidget(unplugLight, 0, 2);
+    return group;
+}
+
+void SimulatorPanel::unplug() {
+    m_machine->Unplug();
+    refreshPresence();
+}
+
+void SimulatorPanel::replug() {
+    m_machine->Replug();
+    refreshPresence();
+}
+
+void SimulatorPanel::refreshPresence() {
+    m_presence->setText(m_machine->IsPresent(sim::SimDevice::Controller)
+                            ? QStringLiteral("Plugged in")
+                            : QStringLiteral("Unplugged"));
+}
+
+} // namespace velmora::app

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QDockWidget>
+#include <memory>
+
+class QComboBox;
+class QLabel;
+
+namespace velmora::sim {
+class SimulatedMachine;
+}
+
+namespace velmora::app {
+
+// The Simulator panel, shown only on the simulated controller: it drives the machine through
+// its control API, so everything it does reaches the tool the way a real machine's events do.
+class SimulatorPanel : public QDockWidget {
+    Q_OBJECT
+public:
+    SimulatorPanel(std::shared_ptr<sim::SimulatedMachine> machine, QWidget* parent = nullptr);
+
+    void unplug();
+    void replug();
+
+private:
+    QWidget* buildEStops();
+    QWidget* buildConnection();
+    QWidget* buildFaults();
+    QWidget* buildLights();
+    void refreshPresence();
+
+    std::shared_ptr<sim::SimulatedMachine> m_machine;
+    QLabel* m_presence = nullptr;
+    QComboBox* m_faultAxis = nullptr;
+    QComboBox* m_fault = nullptr;
+    QComboBox* m_lightChannel = nullptr;
+};
+
+} // namespace velmora::app

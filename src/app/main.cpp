@@ -1,0 +1,27 @@
+#include "app/CVelmoraApp.h"
+
+#include <QApplication>
+#include <QTextStream>
+#include <cstring>
+
+int main(int argc, char* argv[]) {
+    // The screenshot walk never needs a display: it must run the same on a headless machine.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--screenshots") == 0) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
+    }
+    QApplication application(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Velmora"));
+    QApplication::setApplicationName(QStringLiteral("Velmora"));
+    QString error;
+    const auto options = velmora::app::parseStartOptions(QApplication::arguments().mid(1), &error);
+    if (!options) {
+        QTextStream(stderr) << error << '\n'
+                            << "usage: velmora [--simulate | --device usb|sim] "
+                               "[--screenshots DIR]\n";
+        return 2;
+    }
+    velmora::app::CVelmoraApp app(*options);
+    return app.run();
+}
