@@ -1,5 +1,6 @@
 #include "link/CPH2DeviceFileInfo.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace velmora::link {
