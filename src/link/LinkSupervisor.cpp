@@ -77,16 +77,16 @@ void RunLinkThread(LinkContext& link) {
 }
 
 bool StartLink(LinkContext& link, QObject* frame) {
-    link.connected.store(0);
     link.device.SetShowErrors(false);
     link.SetTarget(frame);
     const std::lock_guard lock(link.threadMutex_);
     if (link.threadRunning_.load()) {
-        return true;
+        return true; // a second start must not pull the flag from under a live link
     }
     if (link.thread_.joinable()) {
         link.thread_.join(); // a thread that ended on an earlier stop
     }
+    link.connected.store(0);
     link.threadRunning_.store(true);
     try {
         link.thread_ = std::thread([&link] { RunLinkThread(link); });

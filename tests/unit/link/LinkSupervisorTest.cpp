@@ -167,6 +167,7 @@ TEST_F(Supervisor, StoppingAnUpLinkPostsNoDisconnect) {
 TEST_F(Supervisor, StartTwiceRunsOneThreadAndARestartAfterStopWorks) {
     ASSERT_TRUE(StartAndWaitConnected());
     EXPECT_TRUE(StartLink(*link, &sink));
+    EXPECT_TRUE(CMD_STOP_ALL(*link)) << "a second start leaves the live link alone";
     EXPECT_TRUE(StopLink(*link, 2000ms));
     link->device.Close();
     ASSERT_TRUE(StartLink(*link, &sink));
