@@ -188,6 +188,10 @@ struct StampCase {
     bool stamped;
 };
 
+void PrintTo(const StampCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class VersionStampTest : public UpgradeRig, public ::testing::WithParamInterface<StampCase> {};
 
 TEST_P(VersionStampTest, TheParameterSetVersionFollowsOnlyAnAllowedPresentCONF) {

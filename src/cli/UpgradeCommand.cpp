@@ -1,0 +1,213 @@
+#include "cli/UpgradeCommand.h"
+
+#include "cli/PkgTable.h"
+#include "cli/UpgradeProgressPrinter.h"
+#include "firmware/ComponentTags.h"
+#include "firmware/InstalledVersionsReader.h"
+#include "firmware/UpgradePreparation.h"
+#include "link/Commands.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QSet>
+#include <optional>
+#include <thread>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#include <stdio.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace velmora::cli {
+
+namespace {
+
+using firmware::PackageComponent;
+
+const QString kUsage = QStringLiteral("usage: velmora-cli upgrade FILE [--yes] [--only TAG,...]\n"
+                                      "  TAG is one of LITE, PFPG, PDSP, PLAT, P2LB\n");
+
+struct Options {
+    QString path;
+    bool yes = false;
+    std::optional<QSet<QString>> only;
+};
+
+std::optional<Options> ParseOptions(const QStringList& args, QString& error) {
+    static const QSet<QString> kTopLevel{"LITE", "PFPG", "PDSP", "PLAT", "P2LB"};
+    Options options;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& word = args[i];
+        if (word == QLatin1String("--yes")) {
+            options.yes = true;
+        } else if (word == QLatin1String("--only")) {
+            if (++i == args.size()) {
+                error = QStringLiteral("--only needs a list of tags");
+                return std::nullopt;
+            }
+            QSet<QString> tags;
+            for (const QString& tag : args[i].split(u',', Qt::SkipEmptyParts)) {
+                if (!kTopLevel.contains(tag.trimmed().toUpper())) {
+                    error = QStringLiteral("%1 is not a top-level component tag").arg(tag);
+                    return std::nullopt;
+                }
+                tags.insert(tag.trimmed().toUpper());
+            }
+            options.only = tags;
+        } else if (word.startsWith(u'-') || !options.path.isEmpty()) {
+            error = QStringLiteral("unexpected argument %1").arg(word);
+            return std::nullopt;
+        } else {
+            options.path = word;
+        }
+    }
+    if (options.path.isEmpty()) {
+        error = QStringLiteral("no package file given");
+        return std::nullopt;
+    }
+    return options;
+}
+
+bool Confirmed(UpgradeCommandIo& io) {
+    io.out << "Proceed? [y/N] ";
+    io.out.flush();
+    const QString answer = io.in.readLine().trimmed().toLower();
+    return answer == QLatin1String("y") || answer == QLatin1String("yes");
+}
+
+// The link notices a restart only through a failed request; ask until the controller has gone
+// and answers again.
+bool AwaitRestart(link::LinkContext& link, const UpgradeCommandEnv& env) {
+    QDeadlineTimer deadline(env.restartLimit);
+    bool wentDown = false;
+    std::array<std::uint8_t, link::kLongReplySize> record{};
+    while (!deadline.hasExpired()) {
+        const bool answered = link::CMD_READ_STATUS(link, record);
+        if (!answered) {
+            wentDown = true;
+        } else if (wentDown) {
+            return true;
+        }
+        env.sleeper.SleepFor(std::chrono::milliseconds(50));
+        std::this_thread::yield();
+    }
+    return false;
+}
+
+// The allowed top-level components whose installed version is not the packaged one.
+QStringList NotTaken(const std::vector<PackageComponent>& after,
+                     const std::vector<PackageComponent>& sent) {
+    QStringList names;
+    for (std::size_t i = 0; i < after.size() && i < sent.size(); ++i) {
+        if (sent[i].allow && after[i].result != firmware::ComparisonResult::Equal) {
+            names << after[i].name;
+        }
+    }
+    return names;
+}
+
+} // namespace
+
+bool StdoutIsTerminal() {
+#ifdef Q_OS_WIN
+    return _isatty(_fileno(stdout)) != 0;
+#else
+    return isatty(STDOUT_FILENO) != 0;
+#endif
+}
+
+int RunUpgradeCommand(const QStringList& args, UpgradeCommandIo io, const UpgradeCommandEnv& env) {
+    QString error;
+    const std::optional<Options> options = ParseOptions(args, error);
+    if (!options) {
+        io.err << "velmora-cli upgrade: " << error << '\n' << kUsage;
+        return kUpgradeUsage;
+    }
+    link::LinkContext* link = env.connect(error);
+    if (link == nullptr) {
+        io.err << "velmora-cli upgrade: " << error << '\n';
+        return kUpgradeNoController;
+    }
+
+    firmware::PreparedUpgrade prepared = firmware::PrepareUpgrade(*link, options->path);
+    switch (prepared.status) {
+    case firmware::PreparationStatus::Ready:
+        break;
+    case firmware::PreparationStatus::Unreadable:
+        io.err << firmware::kPackageOpenFailedMessage << prepared.detail << '\n';
+        return kUpgradeUsage;
+    case firmware::PreparationStatus::Refused:
+        io.err << "velmora-cli upgrade: " << prepared.detail << '\n';
+        return kUpgradeRefused;
+    case firmware::PreparationStatus::NoController:
+        io.err << "velmora-cli upgrade: " << prepared.detail << '\n';
+        return kUpgradeNoController;
+    }
+    std::vector<PackageComponent>& components = prepared.package->components;
+    if (options->only) {
+        for (PackageComponent& c : components) {
+            c.allow = c.allow && options->only->contains(firmware::TagText(c.header.tag));
+        }
+    }
+    io.out << PackageComparisonTable(components);
+    if (!firmware::AnyTopLevelAllowed(components)) {
+        io.out << "Nothing to upgrade.\n";
+        return kUpgradeRefused;
+    }
+    if (!options->yes && !Confirmed(io)) {
+        io.out << "Cancelled; nothing was sent.\n";
+        return kUpgradeRefused;
+    }
+
+    // The worker consumes the package; the comparison afterwards needs only the tree.
+    const std::vector<PackageComponent> sent = components;
+    UpgradeProgressPrinter printer(io.out, io.terminal);
+    firmware::UpgradeWorker worker(*link, std::move(*prepared.package), &printer, env.sleeper,
+                                   env.timing);
+    if (worker.Start()) {
+        while (worker.outcome() == firmware::UpgradeOutcome::Running) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        }
+    }
+    worker.Join();
+    QCoreApplication::sendPostedEvents(&printer);
+
+    switch (worker.outcome()) {
+    case firmware::UpgradeOutcome::Failed:
+        io.err << "velmora-cli upgrade: " << worker.failure() << '\n';
+        return kUpgradeFailed;
+    case firmware::UpgradeOutcome::Restarting:
+        io.out << "The controller restarts...\n";
+        io.out.flush();
+        if (!AwaitRestart(*link, env)) {
+            io.out << UpgradeStateText(firmware::UpgradeState::Failed) << '\n';
+            io.err << "velmora-cli upgrade: the controller did not come back after the restart\n";
+            return kUpgradeFailed;
+        }
+        io.out << UpgradeStateText(firmware::UpgradeState::Done) << '\n';
+        break;
+    case firmware::UpgradeOutcome::Done:
+    case firmware::UpgradeOutcome::Running:
+        break;
+    }
+
+    const std::optional<firmware::InstalledVersions> installed =
+        firmware::ReadInstalledVersions(*link, error);
+    if (!installed) {
+        io.err << "velmora-cli upgrade: cannot read the versions back: " << error << '\n';
+        return kUpgradeDone;
+    }
+    std::vector<PackageComponent> after = sent;
+    firmware::CompareComponents(after, *installed);
+    io.out << "\nInstalled now:\n" << PackageComparisonTable(after);
+    const QStringList notTaken = NotTaken(after, sent);
+    if (!notTaken.isEmpty()) {
+        io.out << "Warning: not at the packaged version: " << notTaken.join(QStringLiteral(", "))
+               << '\n';
+    }
+    return kUpgradeDone;
+}
+
+} // namespace velmora::cli
