@@ -1,0 +1,144 @@
+#include "GuiRig.h"
+
+#include "app/dialogs/CPasswordDlg.h"
+#include "config/BlockEnvelope.h"
+#include "config/Record.h"
+#include "sim/SimBackend.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
+
+namespace velmora::test {
+
+namespace {
+
+constexpr auto kStep = std::chrono::milliseconds(20);
+
+config::ParameterSet blocksOf(sim::SimulatedMachine& machine, bool live) {
+    return machine.WithController([live](sim::Controller& controller) {
+        const sim::FlashImage& flash = controller.flash();
+        config::ParameterSet set;
+        const auto payload = [&](config::BlockKind kind) -> std::span<const std::uint8_t> {
+            return (live ? flash.Live(kind) : flash.Flash(kind)).subspan(config::kEnvelopeSize);
+        };
+        set.snModel = config::DecodeRecord<config::SnModelParams>(
+            payload(config::BlockKind::SnModel).first<config::SnModelParams::kSize>());
+        set.define = config::DecodeAxisSet<config::AxisDefineParams>(
+            payload(config::BlockKind::Define)
+                .first<config::kAxisSetSize<config::AxisDefineParams>>());
+        set.tuning = config::DecodeAxisSet<config::AxisTuningParams>(
+            payload(config::BlockKind::Tuning)
+                .first<config::kAxisSetSize<config::AxisTuningParams>>());
+        set.accessory = config::DecodeRecord<config::AccessoryParams>(
+            payload(config::BlockKind::Accessory).first<config::AccessoryParams::kSize>());
+        return set;
+    });
+}
+
+} // namespace
+
+GuiRig::GuiRig()
+    : machine(std::make_shared<sim::SimulatedMachine>(clock)),
+      link(std::make_unique<link::LinkContext>(sim::MakeSimBackend(machine))),
+      frame(std::make_unique<app::CMainFrame>(*link, store)) {
+    QStandardPaths::setTestModeEnabled(true);
+    frame->resize(1100, 720);
+    frame->show();
+    frame->start();
+}
+
+GuiRig::~GuiRig() {
+    frame->shutDown();
+    frame.reset();
+}
+
+bool GuiRig::waitFor(const std::function<bool()>& done, int limitMs) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > limitMs) {
+            return false;
+        }
+        clock->Advance(kStep);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+void GuiRig::run(int realMs) {
+    waitFor([] { return false; }, realMs);
+}
+
+bool GuiRig::waitIdle() {
+    return waitFor([this] {
+        return frame->state().linkUp() && !frame->state().firstStatusPending() &&
+               frame->windowTitle() == QStringLiteral("Configuration (Machine Found!) : Idle");
+    });
+}
+
+config::ParameterSet GuiRig::liveBlocks() {
+    return blocksOf(*machine, true);
+}
+
+config::ParameterSet GuiRig::flashBlocks() {
+    return blocksOf(*machine, false);
+}
+
+std::unique_ptr<QTimer> answerNextDialog(const char* className,
+                                         std::function<void(QWidget*)> answer) {
+    auto timer = std::make_unique<QTimer>();
+    QTimer* raw = timer.get();
+    QObject::connect(raw, &QTimer::timeout, raw, [raw, className, answer] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal != nullptr && modal->inherits(className)) {
+            raw->stop();
+            answer(modal);
+        }
+    });
+    timer->start(10);
+    return timer;
+}
+
+struct MessageBoxCatcher::State {
+    QStringList texts;
+    QTimer timer;
+};
+
+MessageBoxCatcher::MessageBoxCatcher() : m_state(std::make_shared<State>()) {
+    std::weak_ptr<State> weak = m_state;
+    QObject::connect(&m_state->timer, &QTimer::timeout, [weak] {
+        const auto state = weak.lock();
+        if (!state) {
+            return;
+        }
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            state->texts << box->text();
+            box->accept();
+        }
+    });
+    m_state->timer.start(10);
+}
+
+MessageBoxCatcher::~MessageBoxCatcher() {
+    m_state->timer.stop();
+}
+
+QStringList MessageBoxCatcher::texts() const {
+    return m_state->texts;
+}
+
+std::unique_ptr<QTimer> answerPassword(const QString& password) {
+    return answerNextDialog("velmora::app::CPasswordDlg", [password](QWidget* dialog) {
+        auto* passwordDialog = static_cast<app::CPasswordDlg*>(dialog);
+        passwordDialog->field()->setText(password);
+        passwordDialog->accept();
+    });
+}
+
+} // namespace velmora::test
