@@ -22,7 +22,8 @@ std::unique_ptr<link::UsbBackend> MakeSimBackend(std::shared_ptr<SimulatedMachin
 }
 
 std::shared_ptr<SimulatedMachine> MakeRealTimeMachine(std::uint32_t seed) {
-    return std::make_shared<SimulatedMachine>(std::make_shared<RealTimeClock>(), seed);
+    const auto alreadyOn = Controller::kInitializationTime + std::chrono::milliseconds(200);
+    return std::make_shared<SimulatedMachine>(std::make_shared<RealTimeClock>(alreadyOn), seed);
 }
 
 } // namespace velmora::sim

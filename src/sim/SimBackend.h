@@ -25,7 +25,8 @@ private:
 // The backend a CPH2DeviceFileInfo (controller or zoom device) needs to reach machine.
 std::unique_ptr<link::UsbBackend> MakeSimBackend(std::shared_ptr<SimulatedMachine> machine);
 
-// A machine on real time, as the application embeds it.
+// A machine on real time, as the application embeds it: already powered long enough to have
+// finished its initialization, so a tool that connects finds it idle.
 std::shared_ptr<SimulatedMachine> MakeRealTimeMachine(std::uint32_t seed = 1);
 
 } // namespace velmora::sim

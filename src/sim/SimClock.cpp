@@ -2,11 +2,12 @@
 
 namespace velmora::sim {
 
-RealTimeClock::RealTimeClock() : start_(std::chrono::steady_clock::now()) {}
+RealTimeClock::RealTimeClock(std::chrono::nanoseconds alreadyOn)
+    : start_(std::chrono::steady_clock::now()), alreadyOn_(alreadyOn) {}
 
 std::chrono::nanoseconds RealTimeClock::Now() const {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() -
-                                                                start_);
+    return alreadyOn_ + std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            std::chrono::steady_clock::now() - start_);
 }
 
 std::chrono::nanoseconds SteppedClock::Now() const {

@@ -16,14 +16,15 @@ public:
     virtual std::chrono::nanoseconds Now() const = 0;
 };
 
-// Real time (steady clock) since construction.
+// Real time (steady clock) since construction, plus the time the machine had already been on.
 class RealTimeClock final : public SimClock {
 public:
-    RealTimeClock();
+    explicit RealTimeClock(std::chrono::nanoseconds alreadyOn = std::chrono::nanoseconds(0));
     std::chrono::nanoseconds Now() const override;
 
 private:
     std::chrono::steady_clock::time_point start_;
+    std::chrono::nanoseconds alreadyOn_;
 };
 
 // Time that moves only when Advance is called; safe to read and advance from any thread.

@@ -1,0 +1,127 @@
+#include "cli/CliMain.h"
+
+#include "cli/ConfigCommand.h"
+#include "cli/ControllerSession.h"
+#include "cli/ExitCodes.h"
+#include "cli/LinkCommands.h"
+#include "cli/ModelsCommand.h"
+#include "cli/PkgCommand.h"
+#include "firmware/InstalledVersionsReader.h"
+
+#include <functional>
+#include <memory>
+#include <velmora/BuildSettings.h>
+
+namespace velmora::cli {
+namespace {
+using LinkSubcommand = int (*)(ControllerSession&, const QStringList&, QTextStream&, QTextStream&);
+
+LinkSubcommand LinkSubcommandNamed(const QString& name) {
+    if (name == QLatin1String("status")) {
+        return RunStatus;
+    }
+    if (name == QLatin1String("watch")) {
+        return RunWatch;
+    }
+    if (name == QLatin1String("log")) {
+        return RunLog;
+    }
+    if (name == QLatin1String("versions")) {
+        return RunVersions;
+    }
+    return nullptr;
+}
+} // namespace
+
+QString HelpText() {
+    return QStringLiteral(
+        "Usage: velmora-cli [--device usb|sim|tcp://127.0.0.1:PORT|unix:NAME] COMMAND [ARGS]\n"
+        "\n"
+        "Devices: usb (default) the controller on USB; sim a simulated controller inside this\n"
+        "process; tcp://... or unix:... a velmora-sim running elsewhere on this computer.\n"
+        "\n"
+        "Commands:\n"
+        "  status [--json]                          the machine status once\n"
+        "  watch [--period MS] [--count N] [--json] a status line every MS (default 500)\n"
+        "  log [--follow] [--raw]                   the controller's log text\n"
+        "  versions                                 firmware versions, boards, light modules\n"
+        "  config save|load|diff|convert|show ...   configurations (velmora-cli config)\n"
+        "  models list|export ...                   the catalogue's machine models\n"
+        "  pkg inspect|build|verify ...             firmware packages\n"
+        "\n"
+        "Exit codes:\n"
+        "  0  done\n"
+        "  1  the controller refused, the link was lost, or (config diff) the files differ\n"
+        "  2  bad usage or unreadable input\n"
+        "  3  no controller answered within 3 s\n");
+}
+
+int RunCli(const QStringList& argsIn, QTextStream& in, QTextStream& out, QTextStream& err) {
+    QStringList args = argsIn;
+    QString device = QStringLiteral("usb");
+    while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {
+        const QString option = args.takeFirst();
+        if (option == QLatin1String("--help")) {
+            out << HelpText();
+            return kExitOk;
+        }
+        if (option == QLatin1String("--version")) {
+            out << "velmora-cli " << build::kVersion << "\n";
+            return kExitOk;
+        }
+        if (option == QLatin1String("--device") && !args.isEmpty()) {
+            device = args.takeFirst();
+        } else if (option.startsWith(QLatin1String("--device="))) {
+            device = option.mid(9);
+        } else {
+            err << "unknown option " << option << "\n" << HelpText();
+            return kExitUsage;
+        }
+    }
+    if (args.isEmpty()) {
+        err << HelpText();
+        return kExitUsage;
+    }
+    const QString command = args.takeFirst();
+
+    if (const LinkSubcommand run = LinkSubcommandNamed(command)) {
+        ControllerSession session;
+        QString error;
+        if (!session.Connect(device, error)) {
+            err << "velmora-cli: " << error << "\n";
+            return error.startsWith(QLatin1String("unknown device")) ? kExitUsage
+                                                                     : kExitNoController;
+        }
+        return run(session, args, out, err);
+    }
+    if (command == QLatin1String("config")) {
+        std::unique_ptr<ControllerSession> session;
+        const LinkProvider connect = [&](QString& error) -> link::LinkContext* {
+            if (!session) {
+                session = std::make_unique<ControllerSession>();
+                if (!session->Connect(device, error)) {
+                    return nullptr;
+                }
+            }
+            return &session->link();
+        };
+        return RunConfigCommand(args, ConfigCommandIo{in, out, err}, connect);
+    }
+    if (command == QLatin1String("models")) {
+        return RunModelsCommand(args, out, err);
+    }
+    if (command == QLatin1String("pkg")) {
+        const InstalledVersionsReader read = [](const QString& target, QString& error) {
+            ControllerSession session;
+            if (!session.Connect(target, error)) {
+                return std::optional<firmware::InstalledVersions>();
+            }
+            return firmware::ReadInstalledVersions(session.link(), error);
+        };
+        return RunPkgCommand(args, out, err, read);
+    }
+    err << "unknown command " << command << "\n" << HelpText();
+    return kExitUsage;
+}
+
+} // namespace velmora::cli

@@ -1,0 +1,208 @@
+#include "cli/LinkCommands.h"
+
+#include "cli/ExitCodes.h"
+#include "cli/StatusReport.h"
+#include "config/AxisDefineParams.h"
+#include "link/Commands.h"
+#include "link/records/LightModuleReply.h"
+#include "link/records/VersionRecord.h"
+
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QThread>
+#include <array>
+
+namespace velmora::cli {
+namespace {
+
+// Only the first word may be a flag this subcommand knows; anything else is a usage error.
+bool OnlyFlags(const QStringList& args, const QStringList& known, QTextStream& err) {
+    for (const QString& a : args) {
+        if (!known.contains(a)) {
+            err << "unexpected argument: " << a << "\n";
+            return false;
+        }
+    }
+    return true;
+}
+
+Resolutions ReadResolutions(link::LinkContext& link) {
+    std::array<std::uint8_t, link::kAxisParamsSetSize> set{};
+    Resolutions res{};
+    if (link::CMD_READ_AXIS_DEFINE(link, set)) {
+        const auto define = config::DecodeAxisSet<config::AxisDefineParams>(set);
+        for (std::size_t i = 0; i < res.size(); ++i) {
+            res[i] = define[i].uiLinearResolution == 0xFFFFFFFFU ? 0 : define[i].uiLinearResolution;
+        }
+    }
+    return res;
+}
+
+std::optional<link::MachineStatus> ReadStatus(link::LinkContext& link) {
+    std::array<std::uint8_t, link::kMachineStatusSize> record{};
+    if (!link::CMD_READ_STATUS(link, record)) {
+        return std::nullopt;
+    }
+    return link::DecodeMachineStatus(record);
+}
+
+QString Version(const records::FirmwareVersion& v) {
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg(v.major)
+        .arg(v.minor)
+        .arg(v.build)
+        .arg(v.revision, 0, 16);
+}
+
+QString Pca(std::uint32_t pca) {
+    return QString::number(pca == records::VersionRecord::kNoPca ? 0 : pca);
+}
+
+} // namespace
+
+QString WithoutEscapes(const QString& text) {
+    static const QRegularExpression kEscape(QStringLiteral("\x1b\\[[0-9;?]*[@-~]"));
+    QString plain = text;
+    plain.remove(kEscape);
+    return plain;
+}
+
+int RunStatus(ControllerSession& session, const QStringList& args, QTextStream& out,
+              QTextStream& err) {
+    if (!OnlyFlags(args, {QStringLiteral("--json")}, err)) {
+        return kExitUsage;
+    }
+    const Resolutions res = ReadResolutions(session.link());
+    const std::optional<link::MachineStatus> status = ReadStatus(session.link());
+    if (!status) {
+        err << "the status request failed\n";
+        return kExitFailed;
+    }
+    if (args.contains(QStringLiteral("--json"))) {
+        out << QJsonDocument(StatusJson(*status, res)).toJson(QJsonDocument::Indented);
+    } else {
+        out << StatusText(*status, res);
+    }
+    return kExitOk;
+}
+
+int RunWatch(ControllerSession& session, const QStringList& args, QTextStream& out,
+             QTextStream& err) {
+    int periodMs = 500;
+    long long count = -1;
+    bool json = false;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        bool ok = true;
+        if (args[i] == QLatin1String("--json")) {
+            json = true;
+        } else if (args[i] == QLatin1String("--period") && i + 1 < args.size()) {
+            periodMs = args[++i].toInt(&ok);
+            ok = ok && periodMs >= 10;
+        } else if (args[i] == QLatin1String("--count") && i + 1 < args.size()) {
+            count = args[++i].toLongLong(&ok);
+            ok = ok && count > 0;
+        } else {
+            ok = false;
+        }
+        if (!ok) {
+            err << "usage: watch [--period MS (10 or more)] [--count N] [--json]\n";
+            return kExitUsage;
+        }
+    }
+    const Resolutions res = ReadResolutions(session.link());
+    bool lastOk = true;
+    for (long long n = 0; count < 0 || n < count; ++n) {
+        if (n > 0) {
+            QThread::msleep(static_cast<unsigned long>(periodMs));
+        }
+        const std::optional<link::MachineStatus> status = ReadStatus(session.link());
+        const QString time = QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss.zzz"));
+        lastOk = status.has_value();
+        if (!status) {
+            out << time << "  no status (link down, reconnecting)\n";
+        } else if (json) {
+            QJsonObject o = StatusJson(*status, res);
+            o.insert(QStringLiteral("time"), time);
+            out << QJsonDocument(o).toJson(QJsonDocument::Compact) << "\n";
+        } else {
+            out << time << "  " << StatusLine(*status, res) << "\n";
+        }
+        out.flush();
+    }
+    return lastOk ? kExitOk : kExitFailed;
+}
+
+int RunLog(ControllerSession& session, const QStringList& args, QTextStream& out,
+           QTextStream& err) {
+    if (!OnlyFlags(args, {QStringLiteral("--follow"), QStringLiteral("--raw")}, err)) {
+        return kExitUsage;
+    }
+    const bool follow = args.contains(QStringLiteral("--follow"));
+    const bool raw = args.contains(QStringLiteral("--raw"));
+    while (true) {
+        std::string text;
+        if (!link::CMD_READ_LOG_TEXT(session.link(), text)) {
+            if (!follow) {
+                err << "the log request failed\n";
+                return kExitFailed;
+            }
+        } else if (!text.empty()) {
+            const QString piece =
+                QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+            out << (raw ? piece : WithoutEscapes(piece));
+            out.flush();
+            continue; // more may be waiting
+        } else if (!follow) {
+            return kExitOk;
+        }
+        QThread::msleep(50);
+    }
+}
+
+int RunVersions(ControllerSession& session, const QStringList& args, QTextStream& out,
+                QTextStream& err) {
+    if (!OnlyFlags(args, {}, err)) {
+        return kExitUsage;
+    }
+    std::array<std::uint8_t, link::kLongReplySize> reply{};
+    if (!link::CMD_READ_VERSIONS(session.link(), reply)) {
+        err << "the version request failed\n";
+        return kExitFailed;
+    }
+    const records::VersionRecord v = records::DecodeVersionRecord(reply);
+    out << "Software version name: " << v.softwareVersionName << "\n";
+    out << "LB application:        " << v.lbApplication.major << "." << v.lbApplication.minor << "."
+        << v.lbApplication.build << " ("
+        << QStringList(v.lbVersionParts.begin(), v.lbVersionParts.end()).join(QLatin1Char('-'))
+        << ")\n";
+    out << "LB built:              "
+        << QDateTime::fromSecsSinceEpoch(v.lbBuildTime, Qt::UTC)
+               .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+        << "\n";
+    out << "LB FPGA:               " << Version(v.lbFpga) << "\n";
+    out << "LB PCA:                " << Pca(v.lbPca) << "\n";
+    out << "ZB DSP:                "
+        << (v.zbPresent ? Version(v.zbDsp) : QStringLiteral("not present")) << "\n";
+    out << "ZB FPGA:               "
+        << (v.zbPresent ? Version(v.zbFpga) : QStringLiteral("not present")) << "\n";
+    out << "ZB PCA:                " << Pca(v.zbPca) << "\n";
+    out << "Platen:                "
+        << (v.platenPresent ? Version(v.platen) : QStringLiteral("not present")) << "\n";
+    for (std::uint8_t channel = 0; channel < 4; ++channel) {
+        if (!link::CMD_READ_LIGHT_MODULES(session.link(), channel, reply)) {
+            break;
+        }
+        const records::LightModuleReply m = records::DecodeLightModuleReply(reply);
+        out << "Light on SPI " << channel << ":        ";
+        if (!m.present) {
+            out << "none\n";
+            continue;
+        }
+        out << "model 0x" << QString::number(m.lightModel, 16) << ", " << m.channelCount
+            << " channels, " << Version(m.version) << ", PCA " << Pca(m.lightPca) << "\n";
+    }
+    return kExitOk;
+}
+
+} // namespace velmora::cli

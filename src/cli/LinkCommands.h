@@ -1,0 +1,29 @@
+#pragma once
+
+// The velmora-cli subcommands that talk to a connected controller:
+//   status [--json]                         the machine status once
+//   watch [--period MS] [--count N] [--json] a status line every period (default 500 ms)
+//   log [--follow] [--raw]                   the controller's log text (colour escapes
+//                                            removed unless --raw)
+//   versions                                 firmware versions, boards and light modules
+
+#include "cli/ControllerSession.h"
+
+#include <QStringList>
+#include <QTextStream>
+
+namespace velmora::cli {
+
+// args are the words after the subcommand's name. Each returns an exit code of ExitCodes.h.
+int RunStatus(ControllerSession& session, const QStringList& args, QTextStream& out,
+              QTextStream& err);
+int RunWatch(ControllerSession& session, const QStringList& args, QTextStream& out,
+             QTextStream& err);
+int RunLog(ControllerSession& session, const QStringList& args, QTextStream& out, QTextStream& err);
+int RunVersions(ControllerSession& session, const QStringList& args, QTextStream& out,
+                QTextStream& err);
+
+// The text with every ESC [ ... final-byte sequence removed.
+QString WithoutEscapes(const QString& text);
+
+} // namespace velmora::cli
