@@ -28,8 +28,12 @@ enum class UpgradeState : int {
     Done = 4,
 };
 
-// The code carried by WM_UPGRADE_NOTIFY.
-enum class UpgradeNotice : int { Starts = 0, Failed = 1, Restarting = 2 };
+// The code carried by WM_UPGRADE_NOTIFY. Views pause on 0 and resume on 1 or 2.
+enum class UpgradeNotice : int {
+    Pause = 0,              // the download starts
+    ResumeAfterFailure = 1, // the upgrade failed
+    Resume = 2, // the controller restarts (worker), or a "DONE!" without restart (frame)
+};
 
 class UpgradeProgressEvent : public QEvent {
 public:

@@ -89,7 +89,7 @@ UpgradeOutcome UpgradeWorker::Run() {
         if (component.reboots) {
             // The controller restarts now; the reconnection reports the completion.
             Post(new UpgradeProgressEvent(100, UpgradeState::Restarting));
-            Post(new UpgradeNotifyEvent(UpgradeNotice::Restarting));
+            Post(new UpgradeNotifyEvent(UpgradeNotice::Resume));
             package_.reset();
             outcome_.store(UpgradeOutcome::Restarting);
             return UpgradeOutcome::Restarting;
@@ -221,7 +221,7 @@ bool UpgradeWorker::AwaitInstallation() {
 UpgradeOutcome UpgradeWorker::Fail(QString reason) {
     failure_ = std::move(reason);
     Post(new UpgradeProgressEvent(100, UpgradeState::Failed));
-    Post(new UpgradeNotifyEvent(UpgradeNotice::Failed));
+    Post(new UpgradeNotifyEvent(UpgradeNotice::ResumeAfterFailure));
     package_.reset();
     outcome_.store(UpgradeOutcome::Failed);
     return UpgradeOutcome::Failed;

@@ -72,7 +72,7 @@ TEST_F(UpgradeWorkerTest, LightThenLbPackageRestartsTheControllerAndTheLinkComes
     ASSERT_TRUE(WaitFor([this] { return log.Notices().size() == 1; }));
     // The light is confirmed installed before the LB package goes.
     EXPECT_EQ(log.States(), (std::vector{UpgradeState::Installing, UpgradeState::Restarting}));
-    EXPECT_EQ(log.Notices(), std::vector{static_cast<int>(UpgradeNotice::Restarting)});
+    EXPECT_EQ(log.Notices(), std::vector{static_cast<int>(UpgradeNotice::Resume)});
     const auto heads = tap->heads();
     ASSERT_EQ(heads.size(), 2U);
     EXPECT_EQ(heads[0].tag, tags::kLITE);
@@ -107,7 +107,7 @@ TEST_F(UpgradeWorkerTest, ARefusedChunkFailsAtOnceAndTheLinkStaysUp) {
     EXPECT_EQ(tap->chunks(), 1);
     EXPECT_TRUE(log.Percents().empty());
     EXPECT_EQ(log.States(), std::vector{UpgradeState::Failed});
-    EXPECT_EQ(log.Notices(), std::vector{static_cast<int>(UpgradeNotice::Failed)});
+    EXPECT_EQ(log.Notices(), std::vector{static_cast<int>(UpgradeNotice::ResumeAfterFailure)});
     EXPECT_TRUE(worker.failure().contains(QStringLiteral("status 1")));
     EXPECT_NE(InstalledLight(*link), kNewLight);
     EXPECT_EQ(log.Count(link::WM_CTRL_DISCONNECTED), 0);
@@ -161,7 +161,7 @@ TEST_F(UpgradeWorkerTest, AnUnplugDuringTheDownloadFailsCleanlyAndTheLinkReconne
     EXPECT_EQ(tap->chunks(), 5);
     ASSERT_TRUE(WaitFor([this] { return log.Count(link::WM_CTRL_DISCONNECTED) == 1; }));
     EXPECT_EQ(log.States(), std::vector{UpgradeState::Failed});
-    EXPECT_EQ(log.Notices(), std::vector{static_cast<int>(UpgradeNotice::Failed)});
+    EXPECT_EQ(log.Notices(), std::vector{static_cast<int>(UpgradeNotice::ResumeAfterFailure)});
 
     machine->Replug();
     ASSERT_TRUE(WaitFor([this] { return log.Count(link::WM_CTRL_CONNECTED) == 2; }));
