@@ -1,0 +1,189 @@
+// Configuration files between the PC and the simulated controller: save, load with the change
+// report, refusals, and deleting with and without a backup.
+
+#include "GuiRig.h"
+#include "app/ConfigTransfer.h"
+#include "app/dialogs/CConfirmConfigChangesDlg.h"
+#include "app/dialogs/CDeleteConfigDlg.h"
+#include "config/ConfigXml.h"
+#include "config/ParameterStore.h"
+#include "config/SpiHeader.h"
+#include "sim/FaultInjector.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace cmd = velmora::app::cmd;
+using velmora::test::GuiRig;
+
+namespace {
+
+// Loads path, answering the report dialog with accept (true) or cancel; returns the report.
+QString loadAnswering(GuiRig& rig, const QString& path, bool accept, bool* result) {
+    rig.frame->transfer().setFileChooser([path](velmora::machine::FileDialogMode) { return path; });
+    QString shown;
+    auto watcher = velmora::test::answerNextDialog(
+        "velmora::app::CConfirmConfigChangesDlg", [&shown, accept](QWidget* widget) {
+            auto* dialog = static_cast<velmora::app::CConfirmConfigChangesDlg*>(widget);
+            shown = dialog->shownText();
+            accept ? dialog->accept() : dialog->reject();
+        });
+    *result = rig.frame->transfer().loadFromPc();
+    return shown;
+}
+
+// The controller's own configuration, as the store holds it after a read.
+velmora::config::ParameterSet controllerSet(GuiRig& rig) {
+    rig.store.readAllParameters(*rig.link);
+    return rig.store.read;
+}
+
+} // namespace
+
+class TransferTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void loadShowsTheReportAndWritesInOrder() {
+        GuiRig rig;
+        QVERIFY(rig.waitIdle());
+        QTemporaryDir dir;
+        auto changed = controllerSet(rig);
+        changed.tuning[0].fVelKp += 7.0F;
+        changed.define[1].fTrajSpeedLimit += 3.0F;
+        const QString file = dir.filePath(QStringLiteral("changed.configxml"));
+        QVERIFY(velmora::config::WriteConfiguration(file, velmora::config::kAllSections, changed,
+                                                    QStringLiteral("test")));
+        velmora::test::MessageBoxCatcher boxes;
+        bool ok = false;
+        const QString report = loadAnswering(rig, file, true, &ok);
+        QVERIFY(ok);
+        QVERIFY(report.contains(QStringLiteral("fVelKp")));
+        QVERIFY(report.contains(QStringLiteral("fTrajSpeedLimit")));
+        QVERIFY(report.endsWith(QStringLiteral("Proceed?")));
+        const auto live = rig.liveBlocks();
+        QCOMPARE(live.tuning[0].fVelKp, changed.tuning[0].fVelKp);
+        QCOMPARE(live.define[1].fTrajSpeedLimit, changed.define[1].fTrajSpeedLimit);
+        QCOMPARE(live.snModel.isEngineeringModel, std::uint8_t{1});
+        QVERIFY(boxes.texts().isEmpty()); // everything took
+    }
+
+    void cancelWritesNothingAndAnEqualFileSaysNoChanges() {
+        GuiRig rig;
+        QVERIFY(rig.waitIdle());
+        QTemporaryDir dir;
+        const auto same = controllerSet(rig);
+        const QString file = dir.filePath(QStringLiteral("same.configxml"));
+        QVERIFY(velmora::config::WriteConfiguration(file, velmora::config::kAllSections, same,
+                                                    QStringLiteral("test")));
+        const auto before = rig.liveBlocks();
+        bool ok = true;
+        QCOMPARE(loadAnswering(rig, file, false, &ok), QStringLiteral("No changes"));
+        QVERIFY(!ok);
+        QCOMPARE(loadAnswering(rig, file, true, &ok), QStringLiteral("No changes"));
+        QVERIFY(ok);
+        QCOMPARE(rig.liveBlocks(), before);
+    }
+
+    void aRefusedWriteShowsItsMessageAndStops() {
+        GuiRig rig;
+        QVERIFY(rig.waitIdle());
+        QTemporaryDir dir;
+        auto changed = controllerSet(rig);
+        changed.tuning[2].fPosKp += 1.0F;
+        const QString file = dir.filePath(QStringLiteral("refused.configxml"));
+        QVERIFY(velmora::config::WriteConfiguration(file, velmora::config::kAllSections, changed,
+                                                    QStringLiteral("test")));
+        const auto before = rig.liveBlocks();
+        rig.machine->WithFaults([](velmora::sim::FaultInjector& faults) {
+            faults.Add(velmora::sim::InjectedFault::Refuse, velmora::sim::CommandId{11, 33}, 1);
+        });
+        velmora::test::MessageBoxCatcher boxes;
+        bool ok = true;
+        loadAnswering(rig, file, true, &ok);
+        QVERIFY(!ok);
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Failed to set define params")});
+        QCOMPARE(rig.liveBlocks().tuning, before.tuning); // after the refusal nothing is written
+    }
+
+    void unreadableFilesAreRefusedWithTheMessage() {
+        GuiRig rig;
+        QVERIFY(rig.waitIdle());
+        QTemporaryDir dir;
+        const QString broken = dir.filePath(QStringLiteral("broken.configxml"));
+        QFile file(broken);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<re2-configuration><axis");
+        file.close();
+        velmora::test::MessageBoxCatcher boxes;
+        bool ok = true;
+        loadAnswering(rig, broken, true, &ok);
+        QVERIFY(!ok);
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Failed to read the file")});
+    }
+
+    void saveWritesBothForms() {
+        GuiRig rig;
+        QVERIFY(rig.waitIdle());
+        QTemporaryDir dir;
+        const auto expected = controllerSet(rig);
+        for (const QString& name :
+             {QStringLiteral("saved.configxml"), QStringLiteral("SAVED.SPIHEADER")}) {
+            const QString path = dir.filePath(name);
+            rig.frame->transfer().setFileChooser(
+                [path](velmora::machine::FileDialogMode) { return path; });
+            rig.frame->action(cmd::SaveConfigToPc)->trigger();
+            QVERIFY2(QFile::exists(path), qPrintable(name));
+        }
+        velmora::config::ParameterSet fromXml;
+        QVERIFY(
+            velmora::config::ReadConfigurationFile(dir.filePath(QStringLiteral("saved.configxml")),
+                                                   velmora::config::kAllSections, fromXml)
+                .ok);
+        QCOMPARE(fromXml.tuning, expected.tuning);
+        velmora::config::SpiHeaderBlocks blocks;
+        QVERIFY(velmora::config::ReadSpiHeaderFile(dir.filePath(QStringLiteral("SAVED.SPIHEADER")),
+                                                   blocks));
+        QVERIFY(blocks.define && *blocks.define == expected.define);
+    }
+
+    void deleteWithAndWithoutBackup() {
+        GuiRig rig;
+        QVERIFY(rig.waitIdle());
+        QTemporaryDir dir;
+        const QString backup = dir.filePath(QStringLiteral("before-delete"));
+        const auto before = controllerSet(rig);
+        {
+            auto watcher = velmora::test::answerNextDialog(
+                "velmora::app::CDeleteConfigDlg", [backup](QWidget* widget) {
+                    auto* dialog = static_cast<velmora::app::CDeleteConfigDlg*>(widget);
+                    dialog->setChecked(velmora::app::CDeleteConfigDlg::AxisTuning, true);
+                    dialog->pathField()->setText(backup);
+                    dialog->accept();
+                });
+            QVERIFY(rig.frame->transfer().deleteConfigFiles());
+        }
+        velmora::config::SpiHeaderBlocks saved;
+        QVERIFY(velmora::config::ReadSpiHeaderFile(backup + QStringLiteral(".spiheader"), saved));
+        QVERIFY(saved.tuning && *saved.tuning == before.tuning);
+        QCOMPARE(rig.store.working.tuning[0].uiLPFFreq, 1U); // the tuning erase baseline
+        QCOMPARE(rig.liveBlocks().define, before.define);
+
+        {
+            auto watcher = velmora::test::answerNextDialog(
+                "velmora::app::CDeleteConfigDlg", [](QWidget* widget) {
+                    auto* dialog = static_cast<velmora::app::CDeleteConfigDlg*>(widget);
+                    dialog->setChecked(velmora::app::CDeleteConfigDlg::Accessory, true);
+                    dialog->accept();
+                });
+            QVERIFY(rig.frame->transfer().deleteConfigFiles());
+        }
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 1);
+    }
+};
+
+QTEST_MAIN(TransferTest)
+#include "TransferTest.moc"
