@@ -1,0 +1,148 @@
+// velmora-cli's front and link subcommands against the simulated controller, in this process
+// and through velmora-sim's server, checking what a script relies on: output and exit codes.
+#include "cli/CliMain.h"
+#include "cli/ExitCodes.h"
+#include "cli/LinkCommands.h"
+#include "sim/ControlCommands.h"
+#include "sim/SimBackend.h"
+#include "sim/SimServerThread.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+namespace velmora::cli {
+namespace {
+
+struct CliRun {
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+CliRun Cli(const QStringList& args) {
+    CliRun r;
+    QString input;
+    QTextStream in(&input);
+    QTextStream out(&r.out);
+    QTextStream err(&r.err);
+    r.code = RunCli(args, in, out, err);
+    out.flush();
+    err.flush();
+    return r;
+}
+
+TEST(CliOnSimulator, StatusOfTheEmbeddedSimulatorShowsAnIdleMachine) {
+    const CliRun r =
+        Cli({QStringLiteral("--device"), QStringLiteral("sim"), QStringLiteral("status")});
+    EXPECT_EQ(r.code, kExitOk) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Machine state:  Idle"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Axis X:         150.0000 mm")));
+}
+
+TEST(CliOnSimulator, StatusAsJsonCarriesTheRecordFields) {
+    const CliRun r =
+        Cli({QStringLiteral("--device=sim"), QStringLiteral("status"), QStringLiteral("--json")});
+    ASSERT_EQ(r.code, kExitOk);
+    const QJsonObject o = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    EXPECT_EQ(o.value(QStringLiteral("machineStateName")).toString(), QStringLiteral("Idle"));
+    EXPECT_EQ(o.value(QStringLiteral("axes")).toArray().size(), 3);
+    EXPECT_EQ(o.value(QStringLiteral("axes"))
+                  .toArray()[1]
+                  .toObject()
+                  .value(QStringLiteral("positionMm"))
+                  .toDouble(),
+              100.0);
+}
+
+TEST(CliOnSimulator, WatchPrintsOneLinePerPeriodUpToTheCount) {
+    const CliRun r = Cli({QStringLiteral("--device"), QStringLiteral("sim"),
+                          QStringLiteral("watch"), QStringLiteral("--period"), QStringLiteral("20"),
+                          QStringLiteral("--count"), QStringLiteral("3")});
+    EXPECT_EQ(r.code, kExitOk);
+    EXPECT_EQ(r.out.count(QLatin1Char('\n')), 3);
+    EXPECT_EQ(r.out.count(QStringLiteral("Idle")), 3);
+}
+
+TEST(CliOnSimulator, LogComesWithoutColourEscapesUnlessRaw) {
+    const CliRun plain =
+        Cli({QStringLiteral("--device"), QStringLiteral("sim"), QStringLiteral("log")});
+    EXPECT_EQ(plain.code, kExitOk);
+    EXPECT_TRUE(plain.out.contains(QStringLiteral("Initialization complete")));
+    EXPECT_FALSE(plain.out.contains(QChar(0x1B)));
+    const CliRun raw = Cli({QStringLiteral("--device"), QStringLiteral("sim"),
+                            QStringLiteral("log"), QStringLiteral("--raw")});
+    EXPECT_TRUE(raw.out.contains(QChar(0x1B)));
+    EXPECT_EQ(WithoutEscapes(QStringLiteral("\x1b[1;31mfault\x1b[0m ok")),
+              QStringLiteral("fault ok"));
+}
+
+TEST(CliOnSimulator, VersionsOverLoopbackTcpFromVelmoraSimsServer) {
+    const auto machine = sim::MakeRealTimeMachine();
+    sim::SimServerThread server(machine);
+    const QString address = server.Listen(QStringLiteral("tcp://127.0.0.1:0"));
+    ASSERT_FALSE(address.isEmpty());
+    const CliRun r = Cli({QStringLiteral("--device"), address, QStringLiteral("versions")});
+    EXPECT_EQ(r.code, kExitOk) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("LB application:        3.1.120")));
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Light on SPI 2:        none")));
+
+    sim::RunControlCommand(*machine, "estop press chassis");
+    const CliRun status = Cli({QStringLiteral("--device"), address, QStringLiteral("status")});
+    EXPECT_TRUE(status.out.contains(QStringLiteral("chassis ACTIVATED")));
+    EXPECT_TRUE(status.out.contains(QStringLiteral("Machine state:  Asleep")));
+}
+
+TEST(CliOnSimulator, AStatusThatNeverComesBackFailsWithExitOne) {
+    const auto machine = sim::MakeRealTimeMachine();
+    sim::SimServerThread server(machine);
+    const QString address = server.Listen(QStringLiteral("tcp://127.0.0.1:0"));
+    sim::RunControlCommand(*machine, "stall always 10/3");
+    const CliRun r = Cli({QStringLiteral("--device"), address, QStringLiteral("status")});
+    EXPECT_EQ(r.code, kExitFailed);
+    EXPECT_FALSE(r.err.isEmpty());
+}
+
+struct ExitCase {
+    const char* name;
+    QStringList args;
+    int code;
+};
+
+class CliExitCodes : public ::testing::TestWithParam<ExitCase> {};
+
+TEST_P(CliExitCodes, AreTheDocumentedOnes) {
+    const CliRun r = Cli(GetParam().args);
+    EXPECT_EQ(r.code, GetParam().code) << r.err.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliExitCodes,
+    ::testing::Values(
+        ExitCase{"Help", {QStringLiteral("--help")}, kExitOk},
+        ExitCase{"NoCommand", {}, kExitUsage},
+        ExitCase{"UnknownCommand",
+                 {QStringLiteral("--device"), QStringLiteral("sim"), QStringLiteral("dance")},
+                 kExitUsage},
+        ExitCase{"UnknownDevice",
+                 {QStringLiteral("--device"), QStringLiteral("serial"), QStringLiteral("status")},
+                 kExitUsage},
+        ExitCase{
+            "UnknownOption", {QStringLiteral("--colour"), QStringLiteral("status")}, kExitUsage},
+        ExitCase{"BadWatchPeriod",
+                 {QStringLiteral("--device"), QStringLiteral("sim"), QStringLiteral("watch"),
+                  QStringLiteral("--period"), QStringLiteral("0")},
+                 kExitUsage},
+        ExitCase{"StrayStatusArgument",
+                 {QStringLiteral("--device"), QStringLiteral("sim"), QStringLiteral("status"),
+                  QStringLiteral("now")},
+                 kExitUsage},
+        ExitCase{"NobodyListening",
+                 {QStringLiteral("--device"), QStringLiteral("tcp://127.0.0.1:1"),
+                  QStringLiteral("status")},
+                 kExitNoController}),
+    [](const ::testing::TestParamInfo<ExitCase>& p) { return std::string(p.param.name); });
+
+} // namespace
+} // namespace velmora::cli
