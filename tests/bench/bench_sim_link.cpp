@@ -94,8 +94,10 @@ void BM_StatusOverLoopbackTcp(benchmark::State& state) {
 BENCHMARK(BM_StatusOverLoopbackTcp)->UseRealTime()->MinTime(1.0);
 
 // 1 MiB of component data in 2048 chunks of 512 bytes (plus the closing chunk), each answered
-// 250 us late: the floor is 2048 x 250 us = 512 ms per stream.
+// after the argument's latency in us: with 250 us the floor is 2048 x 250 us = 512 ms per
+// stream; with 0 the run shows what the link and the simulator themselves cost per chunk.
 void BM_FirmwareStream1MiB(benchmark::State& state) {
+    const auto latency = std::chrono::microseconds(state.range(0));
     const auto machine = MakeRealTimeMachine();
     ConnectWatch watch;
     const auto link = Connected(MakeSimBackend(machine), watch);
@@ -103,7 +105,7 @@ void BM_FirmwareStream1MiB(benchmark::State& state) {
         state.SkipWithError("no connection to the simulator");
         return;
     }
-    machine->WithFaults([](FaultInjector& f) { f.SetLatency(std::chrono::microseconds(250)); });
+    machine->WithFaults([latency](FaultInjector& f) { f.SetLatency(latency); });
     constexpr std::uint32_t kBytes = 1024 * 1024;
     constexpr std::size_t kChunks = kBytes / 512 + 1;
     std::array<std::uint8_t, 20> head{};
@@ -126,16 +128,25 @@ void BM_FirmwareStream1MiB(benchmark::State& state) {
         }
         seconds += std::chrono::duration<double>(Clock::now() - start).count();
     }
-    const double floor = 2048 * 250e-6;
+    const double floor = 2048 * std::chrono::duration<double>(latency).count();
     if (state.iterations() > 0) {
-        state.counters["stream_s"] = seconds / static_cast<double>(state.iterations());
-        state.counters["floor_s"] = floor;
-        state.counters["ratio_to_floor"] =
-            seconds / static_cast<double>(state.iterations()) / floor;
+        const double stream = seconds / static_cast<double>(state.iterations());
+        state.counters["stream_s"] = stream;
+        state.counters["us_per_chunk"] = stream / static_cast<double>(kChunks) * 1e6;
+        if (floor > 0.0) {
+            state.counters["floor_s"] = floor;
+            state.counters["ratio_to_floor"] = stream / floor;
+        }
     }
     link::StopLink(*link);
 }
-BENCHMARK(BM_FirmwareStream1MiB)->UseRealTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirmwareStream1MiB)
+    ->Arg(0)
+    ->Arg(100)
+    ->Arg(250)
+    ->UseRealTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace velmora::sim
