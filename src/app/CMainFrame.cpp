@@ -4,9 +4,11 @@
 #include "app/ConfigTransfer.h"
 #include "app/LinkCommands.h"
 #include "app/ResultIcon.h"
+#include "app/UpgradeFirmwareCommand.h"
 #include "app/dialogs/CAboutDlg.h"
 #include "app/dialogs/CPasswordDlg.h"
 #include "app/dialogs/CUnsafeModeDlg.h"
+#include "app/dialogs/CUpgradeProgressBar.h"
 #include "app/dialogs/EStopDialog.h"
 #include "app/views/configuration/CMachineSetupAndConfigDlg.h"
 #include "config/ParameterStore.h"
@@ -139,7 +141,8 @@ void CMainFrame::buildMenus() {
                 }
             });
     // The upgrade workflow comes with its own dialogs; until then the item stays greyed.
-    addCommand(m_fileMenu, cmd::UpgradeFirmware, QStringLiteral("&Upgrade Firmware"));
+    connect(addCommand(m_fileMenu, cmd::UpgradeFirmware, QStringLiteral("&Upgrade Firmware")),
+            &QAction::triggered, this, [this] { RunUpgradeFirmware(*this); });
 
     QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
     connect(addCommand(edit, 57643, QStringLiteral("&Undo"), QKeySequence::Undo),
@@ -408,6 +411,7 @@ void CMainFrame::handleControllerMessage(const link::ReplyEvent& message) {
         }
         updateLinkDependentItems();
         emit linkStateChanged(true);
+        CUpgradeProgressBar::ControllerReconnected();
         break;
     case link::WM_CTRL_DISCONNECTED:
         m_state->onDisconnected();

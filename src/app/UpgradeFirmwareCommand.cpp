@@ -1,0 +1,65 @@
+#include "app/UpgradeFirmwareCommand.h"
+
+#include "app/CControllerView.h"
+#include "app/CMainFrame.h"
+#include "app/dialogs/CUpgradeConfirm.h"
+#include "app/dialogs/CUpgradeProgressBar.h"
+#include "config/ParameterStore.h"
+#include "firmware/InstalledVersionsReader.h"
+#include "firmware/UpgradePreparation.h"
+#include "firmware/UpgradeWorker.h"
+
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace velmora::app {
+
+void RunUpgradeFirmware(CMainFrame& frame) {
+    const QString path =
+        QFileDialog::getOpenFileName(&frame, QStringLiteral("Open"), QString(),
+                                     QStringLiteral("Firmware Package (*.pkg);;All Files (*.*)"));
+    if (path.isEmpty()) {
+        return;
+    }
+    firmware::PreparedUpgrade prepared = firmware::PrepareUpgrade(frame.link(), path);
+    if (prepared.status == firmware::PreparationStatus::Unreadable) {
+        QMessageBox::critical(&frame, QStringLiteral("ERROR"), firmware::kPackageOpenFailedMessage);
+        return;
+    }
+    if (prepared.status != firmware::PreparationStatus::Ready) {
+        return; // refused silently, or the controller is not there (commands fail silently)
+    }
+    std::vector<firmware::PackageComponent>& components = prepared.package->components;
+    CUpgradeConfirm confirm(components, frame.access().engineeringUnlocked(), &frame);
+    if (!confirm.confirm()) {
+        return;
+    }
+
+    link::LinkContext& link = frame.link();
+    CUpgradeProgressBar progress(
+        components, [&frame]() -> QObject* { return frame.activeView(); },
+        [&link](std::vector<firmware::PackageComponent>& after) {
+            QString error;
+            const auto installed = firmware::ReadInstalledVersions(link, error);
+            if (installed) {
+                firmware::CompareComponents(after, *installed);
+            }
+            return installed.has_value();
+        },
+        &frame);
+    firmware::ThreadSleeper sleeper;
+    firmware::UpgradeWorker worker(link, std::move(*prepared.package), &progress, sleeper);
+    if (QObject* view = frame.activeView()) {
+        firmware::UpgradeNotifyEvent pause(firmware::UpgradeNotice::Pause);
+        QCoreApplication::sendEvent(view, &pause);
+    }
+    worker.Start();
+    progress.exec();
+    worker.Join();
+    if (worker.stampedSnModel()) {
+        frame.store().working.snModel = *worker.stampedSnModel();
+    }
+}
+
+} // namespace velmora::app

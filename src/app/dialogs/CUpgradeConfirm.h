@@ -1,0 +1,36 @@
+#pragma once
+
+#include "firmware/UpgradeConfirmRows.h"
+
+#include <QDialog>
+#include <vector>
+
+class QCheckBox;
+
+namespace velmora::app {
+
+// No Q_OBJECT: no signals of its own, and moc cannot read the firmware headers.
+// "Upgrading Firmware...": every component of the package with its installed and packaged
+// version and an Allow box. Only as many rows as the package has are built, so the dialog is
+// as short as its content. The rules live in firmware::UpgradeConfirmRows.
+class CUpgradeConfirm : public QDialog {
+public:
+    CUpgradeConfirm(std::vector<firmware::PackageComponent>& components, bool unlocked,
+                    QWidget* parent = nullptr);
+
+    // OK writes the boxes back to the Allow flags; true when the upgrade should go ahead, that
+    // is OK was pressed and a top-level component is allowed.
+    bool confirm();
+
+    QCheckBox* allowBox(std::size_t row) const { return m_boxes.at(row); }
+    std::size_t rowCount() const { return m_boxes.size(); }
+
+private:
+    void boxToggled(std::size_t row, bool checked);
+    void showChecks();
+
+    firmware::UpgradeConfirmRows m_rows;
+    std::vector<QCheckBox*> m_boxes;
+};
+
+} // namespace velmora::app

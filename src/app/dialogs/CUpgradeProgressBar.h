@@ -1,0 +1,73 @@
+#pragma once
+
+#include "firmware/PackageComponent.h"
+#include "firmware/UpgradeMessages.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QTimer>
+#include <functional>
+#include <vector>
+
+class QLabel;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+
+namespace velmora::app {
+
+// "Upgrading Firmware...": the bar, the percentage, the state and the component being sent.
+// It receives the worker's events; the notices it passes to the shown view. OK closes it only
+// once the upgrade is done or has failed. Afterwards it lists the versions read back from the
+// controller beside the packaged ones, so an upgrade that did not take is seen.
+class CUpgradeProgressBar : public QDialog {
+public:
+    // The shown view, for the notices; null while none.
+    using ViewLookup = std::function<QObject*()>;
+    // Reads the installed versions again and compares components with them; false when the
+    // controller did not answer.
+    using VersionCheck = std::function<bool(std::vector<firmware::PackageComponent>&)>;
+
+    // How long the controller may stay away after an LB package before the upgrade counts as
+    // failed: the dialog must never wait for ever.
+    static constexpr int kRestartLimitMs = 60000;
+
+    CUpgradeProgressBar(std::vector<firmware::PackageComponent> components, ViewLookup view,
+                        VersionCheck check, QWidget* parent = nullptr);
+    ~CUpgradeProgressBar() override;
+
+    // The controller connected again: completes an upgrade that waited for its restart.
+    // Does nothing when no progress dialog exists or it does not wait for a restart.
+    static void ControllerReconnected();
+
+    QProgressBar* bar() const { return m_bar; }
+    QLabel* percentLabel() const { return m_percent; }
+    QLabel* statusLabel() const { return m_status; }
+    QPushButton* okButton() const { return m_ok; }
+    QPlainTextEdit* versionList() const { return m_versions; }
+
+protected:
+    bool event(QEvent* event) override;
+    void reject() override;
+
+private:
+    void showProgress(int percent, int state);
+    void showVersions();
+    void notifyView(firmware::UpgradeNotice notice);
+
+    static QPointer<CUpgradeProgressBar> s_current;
+
+    std::vector<firmware::PackageComponent> m_components;
+    ViewLookup m_view;
+    VersionCheck m_check;
+    QString m_caption;
+    int m_state = -1;
+    QTimer m_restartLimit;
+    QProgressBar* m_bar;
+    QLabel* m_percent;
+    QLabel* m_status;
+    QPushButton* m_ok;
+    QPlainTextEdit* m_versions;
+};
+
+} // namespace velmora::app
