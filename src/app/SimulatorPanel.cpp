@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <array>
 
@@ -53,6 +54,10 @@ SimulatorPanel::SimulatorPanel(std::shared_ptr<sim::SimulatedMachine> machine, Q
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     setWidget(scroll);
+    // The machine can also leave the bus by itself (a restart after an upgrade).
+    auto* presenceTimer = new QTimer(this);
+    connect(presenceTimer, &QTimer::timeout, this, &SimulatorPanel::refreshPresence);
+    presenceTimer->start(250);
     refreshPresence();
 }
 
