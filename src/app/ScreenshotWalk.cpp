@@ -92,20 +92,24 @@ bool ScreenshotWalk::save(const QString& name, const QPixmap& picture) {
 // desktop would, since the title carries the machine state.
 static QPixmap withTitle(QWidget& window) {
     const QPixmap body = window.grab();
+    const qreal ratio = body.devicePixelRatio();
+    const QSizeF size = body.deviceIndependentSize();
     const int bar = window.fontMetrics().height() + 12;
-    QPixmap picture(body.width(), body.height() + bar);
+    QPixmap picture(body.width(), body.height() + qRound(bar * ratio));
+    picture.setDevicePixelRatio(ratio);
     picture.fill(window.palette().color(QPalette::Window));
     QPainter painter(&picture);
-    painter.fillRect(QRect(0, 0, body.width(), bar), window.palette().color(QPalette::Dark));
+    const int width = qRound(size.width());
+    painter.fillRect(QRect(0, 0, width, bar), window.palette().color(QPalette::Dark));
     painter.setPen(window.palette().color(QPalette::BrightText));
     QFont font = window.font();
     font.setBold(true);
     painter.setFont(font);
-    painter.drawText(QRect(10, 0, body.width() - 20, bar), Qt::AlignVCenter | Qt::AlignLeft,
+    painter.drawText(QRect(10, 0, width - 20, bar), Qt::AlignVCenter | Qt::AlignLeft,
                      window.windowTitle());
     painter.drawPixmap(0, bar, body);
     painter.setPen(window.palette().color(QPalette::Shadow));
-    painter.drawRect(picture.rect().adjusted(0, 0, -1, -1));
+    painter.drawRect(QRect(0, 0, width - 1, qRound(size.height()) + bar - 1));
     return picture;
 }
 
@@ -117,9 +121,10 @@ QPixmap ScreenshotWalk::composite() const {
             continue;
         }
         const QPixmap dialog = withTitle(*top);
-        const QPoint at((picture.width() - dialog.width()) / 2,
-                        (picture.height() - dialog.height()) / 3);
-        painter.fillRect(QRect(at + QPoint(6, 6), dialog.size()), QColor(0, 0, 0, 70));
+        const QSize area = picture.deviceIndependentSize().toSize();
+        const QSize size = dialog.deviceIndependentSize().toSize();
+        const QPoint at((area.width() - size.width()) / 2, (area.height() - size.height()) / 3);
+        painter.fillRect(QRect(at + QPoint(6, 6), size), QColor(0, 0, 0, 70));
         painter.drawPixmap(at, dialog);
     }
     return picture;
