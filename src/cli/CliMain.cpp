@@ -6,6 +6,7 @@
 #include "cli/LinkCommands.h"
 #include "cli/ModelsCommand.h"
 #include "cli/PkgCommand.h"
+#include "cli/UpgradeCommand.h"
 #include "firmware/InstalledVersionsReader.h"
 
 #include <functional>
@@ -48,6 +49,7 @@ QString HelpText() {
         "  config save|load|diff|convert|show ...   configurations (velmora-cli config)\n"
         "  models list|export ...                   the catalogue's machine models\n"
         "  pkg inspect|build|verify ...             firmware packages\n"
+        "  upgrade FILE [--yes] [--only TAG,...]    install a firmware package\n"
         "\n"
         "Exit codes:\n"
         "  0  done\n"
@@ -94,29 +96,35 @@ int RunCli(const QStringList& argsIn, QTextStream& in, QTextStream& out, QTextSt
         }
         return run(session, args, out, err);
     }
-    if (command == QLatin1String("config")) {
-        std::unique_ptr<ControllerSession> session;
-        const LinkProvider connect = [&](QString& error) -> link::LinkContext* {
-            if (!session) {
-                session = std::make_unique<ControllerSession>();
-                if (!session->Connect(device, error)) {
-                    return nullptr;
-                }
+    // config and upgrade connect only once they know they need the controller.
+    std::unique_ptr<ControllerSession> session;
+    const LinkProvider connect = [&](QString& error) -> link::LinkContext* {
+        if (!session) {
+            session = std::make_unique<ControllerSession>();
+            if (!session->Connect(device, error)) {
+                return nullptr;
             }
-            return &session->link();
-        };
+        }
+        return &session->link();
+    };
+    if (command == QLatin1String("config")) {
         return RunConfigCommand(args, ConfigCommandIo{in, out, err}, connect);
+    }
+    if (command == QLatin1String("upgrade")) {
+        firmware::ThreadSleeper sleeper;
+        return RunUpgradeCommand(args, UpgradeCommandIo{in, out, err, StdoutIsTerminal()},
+                                 UpgradeCommandEnv{connect, sleeper});
     }
     if (command == QLatin1String("models")) {
         return RunModelsCommand(args, out, err);
     }
     if (command == QLatin1String("pkg")) {
         const InstalledVersionsReader read = [](const QString& target, QString& error) {
-            ControllerSession session;
-            if (!session.Connect(target, error)) {
+            ControllerSession inspected;
+            if (!inspected.Connect(target, error)) {
                 return std::optional<firmware::InstalledVersions>();
             }
-            return firmware::ReadInstalledVersions(session.link(), error);
+            return firmware::ReadInstalledVersions(inspected.link(), error);
         };
         return RunPkgCommand(args, out, err, read);
     }
