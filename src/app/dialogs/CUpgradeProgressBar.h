@@ -46,9 +46,11 @@ public:
     QPushButton* okButton() const { return m_ok; }
     QPlainTextEdit* versionList() const { return m_versions; }
 
+    // Escape and the close box: only once OK is enabled.
+    void reject() override;
+
 protected:
     bool event(QEvent* event) override;
-    void reject() override;
 
 private:
     void showProgress(int percent, int state);

@@ -1,0 +1,160 @@
+// The upgrade's dialogs on their own: the confirmation's boxes and what they write back, and the
+// progress dialog's states, its closing rule, the notices it passes on and the completion by a
+// reconnection, which only a dialog waiting for a restart accepts.
+
+// moc cannot parse the C++20 standard headers the firmware module uses; it needs none of them.
+#ifndef Q_MOC_RUN
+#include "app/dialogs/CUpgradeConfirm.h"
+#include "app/dialogs/CUpgradeProgressBar.h"
+#endif
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using namespace velmora;
+using firmware::UpgradeState;
+
+namespace {
+
+// Stands in for the shown view: records the notices it is sent.
+class NoticeRecorder : public QObject {
+public:
+    bool event(QEvent* e) override {
+        if (static_cast<int>(e->type()) == firmware::WM_UPGRADE_NOTIFY) {
+            notices.push_back(static_cast<firmware::UpgradeNotifyEvent*>(e)->code());
+            return true;
+        }
+        return QObject::event(e);
+    }
+    std::vector<int> notices;
+};
+
+firmware::PackageComponent Component(const char* name, bool allow, bool nested) {
+    firmware::PackageComponent c;
+    c.name = QString::fromLatin1(name);
+    c.allow = allow;
+    c.nested = nested;
+    c.result = firmware::ComparisonResult::Upgrade;
+    return c;
+}
+
+// A light and an LB package with two children.
+std::vector<firmware::PackageComponent> Components() {
+    std::vector<firmware::PackageComponent> components{Component("Light (Coax)", true, false),
+                                                       Component("P2LB Pkg", true, false)};
+    components[1].children = {Component("--P2-Boot", true, true),
+                              Component("--P2-LB-App", true, true)};
+    return components;
+}
+
+void Post(QObject* to, int percent, UpgradeState state) {
+    QCoreApplication::postEvent(to, new firmware::UpgradeProgressEvent(percent, state));
+    QCoreApplication::sendPostedEvents(to);
+}
+
+} // namespace
+
+class UpgradeDialogsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void confirmBoxesFollowTheLockAndTheContainer() {
+        auto components = Components();
+        app::CUpgradeConfirm locked(components, false);
+        QCOMPARE(locked.rowCount(), std::size_t{4});
+        for (std::size_t i = 0; i < locked.rowCount(); ++i) {
+            QVERIFY(!locked.allowBox(i)->isEnabled());
+        }
+
+        app::CUpgradeConfirm open(components, true);
+        QVERIFY(open.allowBox(1)->isEnabled());
+        QVERIFY(!open.allowBox(2)->isEnabled());
+        open.allowBox(1)->setChecked(false);
+        QVERIFY(!open.allowBox(2)->isChecked());
+        QVERIFY(!open.allowBox(3)->isChecked());
+        QVERIFY(open.allowBox(0)->isChecked());
+        QTimer::singleShot(0, &open, &QDialog::accept);
+        QVERIFY(open.confirm());
+        QVERIFY(components[0].allow);
+        QVERIFY(!components[1].allow);
+    }
+
+    void cancellingTheConfirmationAllowsNothingToStart() {
+        auto components = Components();
+        app::CUpgradeConfirm confirm(components, true);
+        QTimer::singleShot(0, &confirm, &QDialog::reject);
+        QVERIFY(!confirm.confirm());
+    }
+
+    void progressShowsEachStateAndClosesOnlyAtTheEnd() {
+        NoticeRecorder view;
+        app::CUpgradeProgressBar dialog(Components(), [&view] { return &view; }, {});
+        QCOMPARE(dialog.percentLabel()->text(), QStringLiteral("0%"));
+        QVERIFY(!dialog.okButton()->isEnabled());
+
+        Post(&dialog, 42, UpgradeState::Downloading);
+        QCOMPARE(dialog.bar()->value(), 42);
+        QCOMPARE(dialog.percentLabel()->text(), QStringLiteral("42%"));
+        QCOMPARE(dialog.statusLabel()->text(), QStringLiteral("Downloading..."));
+        dialog.show();
+        dialog.reject(); // Escape while the download runs
+        QVERIFY(dialog.isVisible());
+
+        QCoreApplication::postEvent(&dialog, new firmware::UpgradeComponentEvent("P2-ZB: "));
+        QCoreApplication::sendPostedEvents(&dialog);
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Upgrading Firmware... [ P2-ZB:  ]"));
+
+        Post(&dialog, 100, UpgradeState::Failed);
+        QCOMPARE(dialog.statusLabel()->text(), QStringLiteral("Upgrade Failed"));
+        QVERIFY(dialog.okButton()->isEnabled());
+        QVERIFY(view.notices.empty()); // the worker's own notice resumes the view
+    }
+
+    void reconnectionCompletesOnlyAnUpgradeWaitingForTheRestart() {
+        NoticeRecorder view;
+        app::CUpgradeProgressBar dialog(Components(), [&view] { return &view; }, {});
+        Post(&dialog, 100, UpgradeState::Installing);
+        app::CUpgradeProgressBar::ControllerReconnected(); // after an unplug, say
+        QCoreApplication::sendPostedEvents(&dialog);
+        QCOMPARE(dialog.statusLabel()->text(), QStringLiteral("Waiting for upgrade..."));
+
+        Post(&dialog, 100, UpgradeState::Restarting);
+        QCoreApplication::postEvent(
+            &dialog, new firmware::UpgradeNotifyEvent(firmware::UpgradeNotice::Resume));
+        app::CUpgradeProgressBar::ControllerReconnected();
+        QCoreApplication::sendPostedEvents(&dialog);
+        QCOMPARE(dialog.statusLabel()->text(), QStringLiteral("DONE!"));
+        QVERIFY(dialog.okButton()->isEnabled());
+        QCOMPARE(view.notices, std::vector<int>{2}); // passed on once, not repeated at "DONE!"
+    }
+
+    void doneWithoutRestartResumesTheViewAndShowsTheVersionsReadBack() {
+        NoticeRecorder view;
+        int checks = 0;
+        app::CUpgradeProgressBar dialog(
+            Components(), [&view] { return &view; },
+            [&checks](std::vector<firmware::PackageComponent>& after) {
+                ++checks;
+                after[0].installedVersion = QStringLiteral("1.9.4");
+                after[0].packageVersion = QStringLiteral("1.9.4");
+                after[0].comparisonText = QStringLiteral("Equal");
+                return true;
+            });
+        Post(&dialog, 100, UpgradeState::Installing);
+        Post(&dialog, 100, UpgradeState::Done);
+
+        QCOMPARE(view.notices, std::vector<int>{2});
+        QCOMPARE(checks, 1);
+        QVERIFY(dialog.versionList()->toPlainText().contains(
+            QStringLiteral("Light (Coax)  1.9.4  >>>  1.9.4  Equal")));
+        Post(&dialog, 100, static_cast<UpgradeState>(5));
+        QCOMPARE(dialog.statusLabel()->text(), QStringLiteral("DONE!")); // unknown state ignored
+    }
+};
+
+QTEST_MAIN(UpgradeDialogsTest)
+#include "UpgradeDialogsTest.moc"
