@@ -1,5 +1,6 @@
 #include "cli/ModelsCommand.h"
 
+#include "cli/ExitCodes.h"
 #include "machine/catalogue/MachineModels.h"
 
 #include <QSaveFile>
@@ -15,28 +16,28 @@ int List(QTextStream& out) {
     for (const auto& model : machine::MachineModels()) {
         out << model.displayName << '\n';
     }
-    return 0;
+    return kExitOk;
 }
 
 int Export(const QString& name, const QString& path, QTextStream& out, QTextStream& err) {
     const auto id = machine::FindBuiltInConfiguration(name);
     if (!id) {
         err << "unknown model \"" << name << "\" (names are case-sensitive; see: models list)\n";
-        return 1;
+        return kExitUsage;
     }
     const auto document = machine::LoadBuiltInConfiguration(*id);
     if (!document) {
         err << "the built-in configuration of " << name << " is missing from this build\n";
-        return 1;
+        return kExitFailed;
     }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(*document) != document->size() ||
         !file.commit()) {
         err << "cannot write " << path << ": " << file.errorString() << '\n';
-        return 1;
+        return kExitFailed;
     }
     out << "wrote " << path << " (" << name << ", " << document->size() << " bytes)\n";
-    return 0;
+    return kExitOk;
 }
 
 } // namespace
@@ -49,7 +50,7 @@ int RunModelsCommand(const QStringList& args, QTextStream& out, QTextStream& err
         return Export(args[1], args[2], out, err);
     }
     err << kUsage;
-    return 2;
+    return kExitUsage;
 }
 
 } // namespace velmora::cli

@@ -9,7 +9,7 @@
 
 namespace velmora::cli {
 
-// args are the words after "models". Returns the process exit code.
+// args are the words after "models". Returns the process exit code (cli/ExitCodes.h).
 int RunModelsCommand(const QStringList& args, QTextStream& out, QTextStream& err);
 
 } // namespace velmora::cli

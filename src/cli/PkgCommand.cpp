@@ -1,5 +1,6 @@
 #include "cli/PkgCommand.h"
 
+#include "cli/ExitCodes.h"
 #include "cli/PkgTable.h"
 #include "firmware/ComponentComparison.h"
 #include "firmware/ComponentOrder.h"
@@ -35,35 +36,35 @@ std::optional<firmware::Package> Open(const QString& path, QTextStream& err) {
 int Verify(const QString& path, QTextStream& out, QTextStream& err) {
     const auto package = Open(path, err);
     if (!package) {
-        return 1;
+        return kExitUsage;
     }
     out << path << ": OK, " << package->components.size() << " top-level components, "
         << package->bytes.size() << " bytes\n";
-    return 0;
+    return kExitOk;
 }
 
 int Inspect(const QString& path, const std::optional<QString>& device,
             const InstalledVersionsReader& readDevice, QTextStream& out, QTextStream& err) {
     auto package = Open(path, err);
     if (!package) {
-        return 1;
+        return kExitUsage;
     }
     if (!device) {
         out << PackageContentsTable(package->components);
-        return 0;
+        return kExitOk;
     }
     QString error;
     const auto installed = readDevice ? readDevice(*device, error) : std::nullopt;
     if (!installed) {
         err << "cannot read the installed versions from " << *device << ": "
             << (readDevice ? error : QStringLiteral("no device access in this program")) << '\n';
-        return 1;
+        return kExitFailed;
     }
     for (auto& component : package->components) {
         firmware::CompareComponent(component, *installed);
     }
     out << PackageComparisonTable(package->components);
-    return 0;
+    return kExitOk;
 }
 
 int Build(const QString& manifestPath, const QString& outputPath, QTextStream& out,
@@ -71,7 +72,7 @@ int Build(const QString& manifestPath, const QString& outputPath, QTextStream& o
     const auto manifest = firmware::LoadManifest(manifestPath);
     if (!manifest.components) {
         err << manifestPath << ": " << manifest.error << '\n';
-        return 1;
+        return kExitUsage;
     }
     firmware::PackageBuilder builder;
     for (const auto& component : *manifest.components) {
@@ -82,21 +83,21 @@ int Build(const QString& manifestPath, const QString& outputPath, QTextStream& o
     auto check = firmware::ParsePackage(bytes);
     if (!check.package) {
         err << "the manifest makes a package the tool refuses: " << check.error.trimmed() << '\n';
-        return 1;
+        return kExitUsage;
     }
     if (!firmware::OrderComponents(check.package->components)) {
         err << "the manifest puts a component at the top level that belongs inside the LB "
                "package (allowed there: LITE, PFPG, PDSP, PLAT, P2LB)\n";
-        return 1;
+        return kExitUsage;
     }
     QSaveFile file(outputPath);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         err << "cannot write " << outputPath << ": " << file.errorString() << '\n';
-        return 1;
+        return kExitFailed;
     }
     out << "wrote " << outputPath << " (" << check.package->components.size()
         << " top-level components, " << bytes.size() << " bytes)\n";
-    return 0;
+    return kExitOk;
 }
 
 } // namespace
@@ -118,7 +119,7 @@ int RunPkgCommand(const QStringList& args, QTextStream& out, QTextStream& err,
         return Build(args[1], args[3], out, err);
     }
     err << kUsage;
-    return 2;
+    return kExitUsage;
 }
 
 } // namespace velmora::cli

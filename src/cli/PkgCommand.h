@@ -20,7 +20,8 @@ namespace velmora::cli {
 using InstalledVersionsReader = std::function<std::optional<firmware::InstalledVersions>(
     const QString& device, QString& error)>;
 
-// args are the words after "pkg". readDevice serves "inspect --device". Returns the exit code.
+// args are the words after "pkg". readDevice serves "inspect --device". Returns the exit code
+// (cli/ExitCodes.h): a refused package or manifest is unreadable input.
 int RunPkgCommand(const QStringList& args, QTextStream& out, QTextStream& err,
                   const InstalledVersionsReader& readDevice);
 

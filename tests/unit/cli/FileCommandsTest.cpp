@@ -1,3 +1,4 @@
+#include "cli/ExitCodes.h"
 #include "cli/ModelsCommand.h"
 #include "cli/PkgCommand.h"
 #include "firmware/ComponentTags.h"
@@ -57,14 +58,14 @@ TEST_F(FileCommands, BuildThenVerifyThenInspect) {
     const QString manifest = put("fw.json", kManifest);
     const QString pkgPath = dir_.file("fw.pkg");
     const Outcome built = pkg({"build", manifest, "-o", pkgPath});
-    ASSERT_EQ(built.code, 0) << built.err.toStdString();
+    ASSERT_EQ(built.code, kExitOk) << built.err.toStdString();
     EXPECT_TRUE(built.out.contains("2 top-level components"));
 
     const Outcome verified = pkg({"verify", pkgPath});
-    EXPECT_EQ(verified.code, 0) << verified.err.toStdString();
+    EXPECT_EQ(verified.code, kExitOk) << verified.err.toStdString();
 
     const Outcome inspected = pkg({"inspect", pkgPath});
-    ASSERT_EQ(inspected.code, 0);
+    ASSERT_EQ(inspected.code, kExitOk);
     const QStringList lines = inspected.out.split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 5); // heading, light, LB package, application, CONF
     EXPECT_TRUE(lines[1].startsWith("Light (Coax)")) << "lights are downloaded first";
@@ -76,7 +77,7 @@ TEST_F(FileCommands, BuildThenVerifyThenInspect) {
 TEST_F(FileCommands, InspectWithADeviceShowsTheComparison) {
     put("app.bin", "APPLICATION");
     const QString pkgPath = dir_.file("fw.pkg");
-    ASSERT_EQ(pkg({"build", put("fw.json", kManifest), "-o", pkgPath}).code, 0);
+    ASSERT_EQ(pkg({"build", put("fw.json", kManifest), "-o", pkgPath}).code, kExitOk);
     const InstalledVersionsReader reader = [](const QString& device, QString&) {
         EXPECT_EQ(device, "sim");
         firmware::InstalledVersions installed;
@@ -87,7 +88,7 @@ TEST_F(FileCommands, InspectWithADeviceShowsTheComparison) {
         return std::optional(installed);
     };
     const Outcome run = pkg({"inspect", pkgPath, "--device", "sim"}, reader);
-    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    ASSERT_EQ(run.code, kExitOk) << run.err.toStdString();
     const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 5);
     EXPECT_TRUE(lines[1].contains("Not Present")) << lines[1].toStdString();
@@ -101,7 +102,7 @@ TEST_F(FileCommands, InspectWithADeviceShowsTheComparison) {
         return std::optional<firmware::InstalledVersions>();
     };
     const Outcome failed = pkg({"inspect", pkgPath, "--device", "usb"}, failing);
-    EXPECT_EQ(failed.code, 1);
+    EXPECT_EQ(failed.code, kExitFailed);
     EXPECT_TRUE(failed.err.contains("no controller"));
 }
 
@@ -111,51 +112,51 @@ TEST_F(FileCommands, RefusedPackagesAndManifestsFailWithoutOutput) {
                               .build();
     tampered[12] = static_cast<char>(tampered[12] ^ 1);
     const Outcome bad = pkg({"verify", put("bad.pkg", tampered)});
-    EXPECT_EQ(bad.code, 1);
+    EXPECT_EQ(bad.code, kExitUsage);
     EXPECT_TRUE(bad.err.startsWith("Failed to open firmware!")) << bad.err.toStdString();
 
     const QByteArray bootAtTop = firmware::PackageBuilder()
                                      .add({firmware::tags::kBOOT, 0, {1, 0, 0}, "b", {}, false})
                                      .build();
-    EXPECT_EQ(pkg({"verify", put("boot.pkg", bootAtTop)}).code, 1);
+    EXPECT_EQ(pkg({"verify", put("boot.pkg", bootAtTop)}).code, kExitUsage);
 
     const QString out = dir_.file("out.pkg");
     put("out.pkg", "previous");
     const Outcome topLevelBoot =
         pkg({"build", put("m.json", R"({"components": [{"tag": "BOOT", "payload-hex": ""}]})"),
              "-o", out});
-    EXPECT_EQ(topLevelBoot.code, 1);
+    EXPECT_EQ(topLevelBoot.code, kExitUsage);
     const Outcome missingPayload =
         pkg({"build", put("m2.json", R"({"components": [{"tag": "PDSP", "payload": "x"}]})"), "-o",
              out});
-    EXPECT_EQ(missingPayload.code, 1);
+    EXPECT_EQ(missingPayload.code, kExitUsage);
     EXPECT_TRUE(missingPayload.err.contains("components[0]"));
     EXPECT_EQ(read("out.pkg"), QByteArray("previous")) << "a refused build leaves FILE alone";
 
-    EXPECT_EQ(pkg({"build", "m.json"}).code, 2);
-    EXPECT_EQ(pkg({}).code, 2);
+    EXPECT_EQ(pkg({"build", "m.json"}).code, kExitUsage);
+    EXPECT_EQ(pkg({}).code, kExitUsage);
 }
 
 TEST_F(FileCommands, ModelsListAndExport) {
     const Outcome list = models({"list"});
-    ASSERT_EQ(list.code, 0);
+    ASSERT_EQ(list.code, kExitOk);
     const QStringList names = list.out.split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(names.size(), 18);
     EXPECT_EQ(names.front(), "TR-11");
     EXPECT_EQ(names.back(), "KV-22");
 
     const Outcome exported = models({"export", "TR-24", dir_.file("tr24.configxml")});
-    ASSERT_EQ(exported.code, 0) << exported.err.toStdString();
+    ASSERT_EQ(exported.code, kExitOk) << exported.err.toStdString();
     EXPECT_TRUE(read("tr24.configxml").contains("<model-name>TR-24</model-name>"));
 
     const Outcome unknown = models({"export", "tr-24", dir_.file("x.configxml")});
-    EXPECT_EQ(unknown.code, 1);
+    EXPECT_EQ(unknown.code, kExitUsage);
     EXPECT_TRUE(unknown.err.contains("unknown model"));
     EXPECT_FALSE(QFile::exists(dir_.file("x.configxml")));
 
     const Outcome unwritable = models({"export", "TR-24", dir_.file("no/such/dir/x.configxml")});
-    EXPECT_EQ(unwritable.code, 1);
-    EXPECT_EQ(models({"lst"}).code, 2);
+    EXPECT_EQ(unwritable.code, kExitFailed);
+    EXPECT_EQ(models({"lst"}).code, kExitUsage);
 }
 
 } // namespace
