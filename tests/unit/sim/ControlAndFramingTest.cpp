@@ -4,6 +4,7 @@
 #include "sim/SocketFraming.h"
 
 #include <QtEndian>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace velmora::sim {
@@ -88,6 +89,49 @@ TEST_F(Control, AnUnplugEndsTheSessionEvenAfterTheReplug) {
     EXPECT_EQ(machine.Exchange(SimDevice::Controller, *session, 0, rq).outcome,
               SimExchange::Outcome::Gone);
     EXPECT_TRUE(machine.Attach(SimDevice::Controller));
+}
+
+TEST(Injector, RandomFaultsRepeatWithTheSeed) {
+    const auto draw = [](std::uint32_t seed) {
+        FaultInjector f;
+        f.SetRandom(seed, 0.3);
+        std::vector<int> faults;
+        for (int i = 0; i < 200; ++i) {
+            const auto fault = f.Decide({10, 3});
+            faults.push_back(fault ? static_cast<int>(*fault) : -1);
+        }
+        return faults;
+    };
+    const std::vector<int> first = draw(42);
+    EXPECT_EQ(first, draw(42));
+    EXPECT_NE(first, draw(43));
+    const auto hits = std::count_if(first.begin(), first.end(), [](int f) { return f >= 0; });
+    EXPECT_GT(hits, 30);
+    EXPECT_LT(hits, 90);
+}
+
+TEST(Injector, RulesMatchTheirCommandOnlyAndApplyAsNamed) {
+    FaultInjector f;
+    f.Add(InjectedFault::WrongEcho, CommandId{11, 3}, FaultInjector::kAlways);
+    EXPECT_FALSE(f.Decide({10, 3}));
+    EXPECT_EQ(f.Decide({11, 3}), InjectedFault::WrongEcho);
+    EXPECT_EQ(f.Decide({11, 3}), InjectedFault::WrongEcho);
+
+    std::vector<std::uint8_t> reply(508, 0);
+    reply[0] = 10;
+    reply[1] = 3;
+    f.Apply(InjectedFault::WrongEcho, reply);
+    EXPECT_NE(reply[1], 3);
+    f.Apply(InjectedFault::WrongLength, reply);
+    EXPECT_NE(reply.size(), 508U);
+
+    std::vector<std::uint8_t> block(508, 0);
+    f.SetCorruptChecksums(true);
+    f.CorruptBlockRead({11, 30}, block);
+    EXPECT_NE(block[8], 0) << "the envelope checksum of a tuning read is broken";
+    std::vector<std::uint8_t> status(508, 0);
+    f.CorruptBlockRead({10, 3}, status);
+    EXPECT_EQ(status, std::vector<std::uint8_t>(508, 0)) << "other replies are left alone";
 }
 
 TEST(Framing, RoundTripsEveryAnswer) {
