@@ -129,6 +129,19 @@ private slots:
         }
     }
 
+    void versionTextFollowsTheLightModules() {
+        GuiRig rig;
+        QVERIFY(rig.waitIdle());
+        auto* view =
+            qobject_cast<velmora::app::CMachineSetupAndConfigDlg*>(rig.frame->activeView());
+        QVERIFY(view->versionText().contains(QStringLiteral("\tSpi Chan 0\n")));
+        rig.machine->WithController(
+            [](velmora::sim::Controller& c) { c.SetLight(0, std::nullopt); });
+        QVERIFY(rig.waitFor(
+            [view] { return !view->versionText().contains(QStringLiteral("\tSpi Chan 0\n")); }));
+        QVERIFY(view->versionText().contains(QStringLiteral("\tSpi Chan 1\n")));
+    }
+
     void emptyModelTypeWithNoneConfiguresTypeZeroAndCommitsTheIdentity() {
         GuiRig rig;
         QVERIFY(rig.waitIdle());
