@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QTextStream>
+#include <cstdio>
 #include <cstring>
 
 int main(int argc, char* argv[]) {
@@ -11,6 +12,16 @@ int main(int argc, char* argv[]) {
             qputenv("QT_QPA_PLATFORM", "offscreen");
         }
     }
+#if defined(Q_OS_LINUX)
+    // Qt aborts without a display; say what to do instead.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        std::fputs("velmora: no display found. Run it on a desktop, or take the screenshot walk "
+                   "with: velmora --simulate --screenshots DIR\n",
+                   stderr);
+        return 1;
+    }
+#endif
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Velmora"));
     QApplication::setApplicationName(QStringLiteral("Velmora"));
