@@ -9,7 +9,9 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QSet>
+#include <QTimer>
 #include <optional>
 #include <thread>
 
@@ -167,9 +169,16 @@ int RunUpgradeCommand(const QStringList& args, UpgradeCommandIo io, const Upgrad
     firmware::UpgradeWorker worker(*link, std::move(*prepared.package), &printer, env.sleeper,
                                    env.timing);
     if (worker.Start()) {
-        while (worker.outcome() == firmware::UpgradeOutcome::Running) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        }
+        // The worker's events are shown as they come; a short poll notices its end.
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (worker.outcome() != firmware::UpgradeOutcome::Running) {
+                loop.quit();
+            }
+        });
+        poll.start(20);
+        loop.exec();
     }
     worker.Join();
     QCoreApplication::sendPostedEvents(&printer);
