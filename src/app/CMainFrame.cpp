@@ -242,14 +242,14 @@ void CMainFrame::editCommand(const char* slot) {
 void CMainFrame::updateLinkDependentItems() {
     const bool up = m_state->linkUp();
     const bool unlocked = m_access.engineeringUnlocked();
-    for (int id :
-         {cmd::SaveConfigToPc, cmd::ReloadFirmwareConfig, cmd::CalibrateVolume, cmd::FindVolume,
-          cmd::ClearAllFault, cmd::ResetZbUsb, cmd::IndexCountX, cmd::IndexCountY, cmd::IndexCountZ,
-          cmd::LightCycleEnable, cmd::LightCycleDisable, -1, -2}) {
+    for (int id : {cmd::SaveConfigToPc, cmd::ReloadFirmwareConfig, cmd::UpgradeFirmware,
+                   cmd::CalibrateVolume, cmd::FindVolume, cmd::ClearAllFault, cmd::ResetZbUsb,
+                   cmd::IndexCountX, cmd::IndexCountY, cmd::IndexCountZ, cmd::LightCycleEnable,
+                   cmd::LightCycleDisable, -1, -2}) {
         action(id)->setEnabled(up);
     }
     // Not built yet: these never pretend to work.
-    for (int id : {cmd::UpgradeFirmware, cmd::DiagnosticsConsole, cmd::LightDiagnostics}) {
+    for (int id : {cmd::DiagnosticsConsole, cmd::LightDiagnostics}) {
         action(id)->setEnabled(false);
     }
     for (int id : {cmd::LoadConfigFromPc, cmd::SaveConfiguration}) {

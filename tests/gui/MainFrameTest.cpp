@@ -103,8 +103,8 @@ private slots:
         }
         QVERIFY(rig.frame->action(cmd::ViewConfiguration)->isChecked());
         // Views and tools that later versions bring never pretend to be there.
-        for (int id : {cmd::ViewTuning, cmd::ViewTesting, cmd::UpgradeFirmware,
-                       cmd::DiagnosticsConsole, cmd::LightDiagnostics}) {
+        for (int id :
+             {cmd::ViewTuning, cmd::ViewTesting, cmd::DiagnosticsConsole, cmd::LightDiagnostics}) {
             QVERIFY(!rig.frame->action(id)->isEnabled());
         }
     }
@@ -204,8 +204,8 @@ private slots:
         QVERIFY(rig.waitFor([&rig] { return !rig.frame->state().linkUp(); }));
         QCOMPARE(rig.frame->windowTitle(),
                  QStringLiteral("Machine Setup And Configuration (Disconnected from Machine )"));
-        for (int id : {cmd::SaveConfigToPc, cmd::ReloadFirmwareConfig, cmd::ClearAllFault,
-                       cmd::FindVolume, cmd::LightCycleEnable}) {
+        for (int id : {cmd::SaveConfigToPc, cmd::ReloadFirmwareConfig, cmd::UpgradeFirmware,
+                       cmd::ClearAllFault, cmd::FindVolume, cmd::LightCycleEnable}) {
             QVERIFY(!rig.frame->action(id)->isEnabled());
         }
         QTest::mouseClick(panel->findChild<QWidget*>(QStringLiteral("simReplug")), Qt::LeftButton);
