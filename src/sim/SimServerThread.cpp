@@ -2,30 +2,50 @@
 
 #include "sim/SimServer.h"
 
-#include <QMetaObject>
-#include <QThread>
+#include <QAbstractEventDispatcher>
+#include <QEventLoop>
+#include <future>
 
 namespace velmora::sim {
 
 SimServerThread::SimServerThread(std::shared_ptr<SimulatedMachine> machine)
-    : thread_(std::make_unique<QThread>()) {
-    server_ = new SimServer(std::move(machine));
-    server_->moveToThread(thread_.get());
-    QObject::connect(thread_.get(), &QThread::finished, server_, &QObject::deleteLater);
-    thread_->start();
-}
+    : machine_(std::move(machine)) {}
 
 SimServerThread::~SimServerThread() {
-    thread_->quit();
-    thread_->wait();
+    stop_.store(true);
+    {
+        std::lock_guard lock(dispatcherMutex_);
+        if (dispatcher_ != nullptr) {
+            dispatcher_->wakeUp(); // thread-safe: ends the wait for events
+        }
+    }
+    if (thread_.joinable()) {
+        thread_.join();
+    }
 }
 
 QString SimServerThread::Listen(const QString& address) {
-    QString listened;
-    QMetaObject::invokeMethod(
-        server_, [&] { listened = server_->Listen(address) ? server_->address() : QString(); },
-        Qt::BlockingQueuedConnection);
-    return listened;
+    if (thread_.joinable()) {
+        return {};
+    }
+    std::promise<QString> listened;
+    std::future<QString> result = listened.get_future();
+    thread_ = std::thread([this, address, &listened] {
+        SimServer server(machine_);
+        QEventLoop loop; // gives this thread its event dispatcher
+        const bool ok = server.Listen(address);
+        {
+            std::lock_guard lock(dispatcherMutex_);
+            dispatcher_ = QAbstractEventDispatcher::instance();
+        }
+        listened.set_value(ok ? server.address() : QString());
+        while (ok && !stop_.load()) {
+            loop.processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        std::lock_guard lock(dispatcherMutex_);
+        dispatcher_ = nullptr;
+    });
+    return result.get();
 }
 
 } // namespace velmora::sim
