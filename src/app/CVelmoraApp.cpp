@@ -11,6 +11,7 @@
 #include "link/LinkContext.h"
 #include "sim/SimBackend.h"
 #include "sim/SimulatedMachine.h"
+#include "sim/SocketBackend.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -41,8 +42,14 @@ std::optional<StartOptions> parseStartOptions(const QStringList& arguments, QStr
                 options.device = StartOptions::Device::Usb;
             } else if (*value == QLatin1String("sim")) {
                 options.device = StartOptions::Device::Simulated;
+            } else if (value->startsWith(QLatin1String("tcp://")) ||
+                       value->startsWith(QLatin1String("unix:"))) {
+                options.device = StartOptions::Device::Socket;
+                options.socketAddress = *value;
             } else {
-                *error = QStringLiteral("unknown device \"%1\"").arg(*value);
+                *error = QStringLiteral("unknown device \"%1\": use usb, sim, "
+                                        "tcp://127.0.0.1:PORT or unix:NAME")
+                             .arg(*value);
                 return std::nullopt;
             }
         } else if (argument == QLatin1String("--screenshots")) {
@@ -76,6 +83,9 @@ CVelmoraApp::CVelmoraApp(StartOptions options)
     case StartOptions::Device::Simulated:
         m_parts->simulator = sim::MakeRealTimeMachine();
         backend = sim::MakeSimBackend(m_parts->simulator);
+        break;
+    case StartOptions::Device::Socket:
+        backend = std::make_unique<sim::SocketBackend>(m_options.socketAddress);
         break;
     case StartOptions::Device::Usb: {
         auto watched =

@@ -9,8 +9,9 @@ namespace velmora::app {
 
 // What the command line asks for.
 struct StartOptions {
-    enum class Device { Usb, Simulated };
+    enum class Device { Usb, Simulated, Socket };
     Device device = Device::Usb;
+    QString socketAddress; // Device::Socket: "tcp://127.0.0.1:PORT" or "unix:NAME"
     QString screenshotDir; // non-empty: walk the main states offscreen and exit
 };
 

@@ -28,9 +28,10 @@ int main(int argc, char* argv[]) {
     QString error;
     const auto options = velmora::app::parseStartOptions(QApplication::arguments().mid(1), &error);
     if (!options) {
-        QTextStream(stderr) << error << '\n'
-                            << "usage: velmora [--simulate | --device usb|sim] "
-                               "[--screenshots DIR]\n";
+        QTextStream(stderr)
+            << error << '\n'
+            << "usage: velmora [--simulate | --device usb|sim|tcp://127.0.0.1:PORT|unix:NAME] "
+               "[--screenshots DIR]\n";
         return 2;
     }
     velmora::app::CVelmoraApp app(*options);
