@@ -1,15 +1,13 @@
 #include "machine/ConfigWorkflow.h"
 
 #include "config/ChangeReport.h"
+#include "config/ConfigTransfer.h"
 #include "config/ConfigXml.h"
 #include "config/ParameterCommands.h"
 #include "config/ParameterStore.h"
-#include "config/Record.h"
 #include "config/SpiHeader.h"
 #include "machine/ConfigFileRules.h"
 #include "xml/XmlReader.h"
-
-#include <algorithm>
 
 namespace velmora::machine {
 
@@ -17,20 +15,8 @@ namespace {
 
 const QString kFailedToRead = QStringLiteral("Failed to read the file");
 
-// The part of the SN/model block a file can change: names, type, dates, flags, versions.
-constexpr std::size_t kSnCompareFirst = 0x20;
-constexpr std::size_t kSnCompareLast = 0x73;
-
 config::SpiHeaderBlocks blocksOf(const config::ParameterSet& set) {
     return {set.snModel, set.define, set.tuning, set.accessory};
-}
-
-bool sameFileContent(const config::ParameterSet& a, const config::ParameterSet& b) {
-    const auto snA = config::RecordBytes(a.snModel);
-    const auto snB = config::RecordBytes(b.snModel);
-    return std::equal(snA.begin() + kSnCompareFirst, snA.begin() + kSnCompareLast + 1,
-                      snB.begin() + kSnCompareFirst) &&
-           a.define == b.define && a.tuning == b.tuning && a.accessory == b.accessory;
 }
 
 // Reads the blocks back and lists what differs from what was written.
@@ -42,92 +28,52 @@ QString readBack(link::LinkContext& link, config::ParameterStore& store,
     return config::BuildChangeReport(written, store.read);
 }
 
-LoadResult loadXml(link::LinkContext& link, config::ParameterStore& store, const QString& path,
-                   const ConfirmChanges& confirm) {
+// Writes a planned load and reads it back; the write order and messages are the store's.
+LoadResult writeAndCheck(link::LinkContext& link, config::ParameterStore& store,
+                         const config::LoadPlan& plan) {
     LoadResult result;
-    const config::ParameterSet old = store.working;
-    xmlc::Document roots;
-    if (!xmlc::ParseFile(path, roots) || roots.empty() ||
-        !config::ReadConfiguration(roots, config::kAllSections, store.working).ok) {
-        result.message = kFailedToRead;
-        return result;
-    }
-    config::ParameterSet fresh = store.working;
-    fresh.snModel.isEngineeringModel = 1;
-    fresh.snModel.serialNumber = old.snModel.serialNumber;
-    if (!confirm(config::BuildChangeReport(old, fresh))) {
-        return result;
-    }
-    if (sameFileContent(old, store.working)) {
-        result.ok = true;
-        return result;
-    }
     result.wrote = true;
-    if (!config::WriteSnModel(link, fresh.snModel)) {
-        result.message = QStringLiteral("Failed to set SN Params");
-        return result;
-    }
-    store.read.snModel = fresh.snModel;
-    store.working.snModel = fresh.snModel;
-    if (!config::WriteDefineSet(link, fresh.define)) {
-        result.message = QStringLiteral("Failed to set define params");
-        return result;
-    }
-    if (!config::WriteTuningSet(link, fresh.tuning)) {
-        result.message = QStringLiteral("Failed to set tuning params");
-        return result;
-    }
-    if (!config::WriteAccessory(link, fresh.accessory)) {
-        result.message = QStringLiteral("Failed to set accessory params");
+    const config::TransferOutcome outcome = config::WritePlan(link, store, plan);
+    if (!outcome.ok) {
+        result.message = outcome.message;
         return result;
     }
     result.ok = true;
-    result.notTaken = readBack(link, store, fresh);
+    result.notTaken = readBack(link, store, plan.after);
     return result;
 }
 
-LoadResult loadBinary(link::LinkContext& link, config::ParameterStore& store, const QString& path) {
+LoadResult loadXml(link::LinkContext& link, config::ParameterStore& store, const QString& path,
+                   const ConfirmChanges& confirm) {
     LoadResult result;
-    config::SpiHeaderBlocks blocks;
-    if (!config::ReadSpiHeaderFile(path, blocks)) {
+    xmlc::Document roots;
+    config::LoadPlan plan;
+    if (!xmlc::ParseFile(path, roots) || roots.empty() ||
+        !config::PlanXmlLoad(store, roots, plan).ok) {
         result.message = kFailedToRead;
         return result;
     }
-    config::ParameterSet written = store.read;
-    const auto fail = [&result](const char* text) {
-        result.message = QLatin1String(text);
+    if (!confirm(plan.report)) {
         return result;
-    };
-    result.wrote = blocks.snModel || blocks.define || blocks.tuning || blocks.accessory;
-    if (blocks.snModel) {
-        store.read.snModel = store.working.snModel = written.snModel = *blocks.snModel;
-        if (!config::WriteSnModel(link, store.read.snModel)) {
-            return fail("Failed to set SN Params");
-        }
     }
-    if (blocks.define) {
-        store.read.define = store.working.define = written.define = *blocks.define;
+    if (plan.unchanged) {
+        result.ok = true;
+        return result;
     }
-    if (blocks.tuning) {
-        store.read.tuning = store.working.tuning = written.tuning = *blocks.tuning;
+    return writeAndCheck(link, store, plan);
+}
+
+LoadResult loadBinary(link::LinkContext& link, config::ParameterStore& store, const QString& path) {
+    config::SpiHeaderBlocks blocks;
+    if (!config::ReadSpiHeaderFile(path, blocks)) {
+        return {false, false, kFailedToRead, {}};
     }
-    if (blocks.define && !config::WriteDefineSet(link, store.working.define)) {
-        return fail("Failed to set define params");
+    const config::LoadPlan plan = config::PlanSpiHeaderLoad(store, blocks);
+    const auto& chosen = plan.blocks;
+    if (!chosen.snModel && !chosen.define && !chosen.tuning && !chosen.accessory) {
+        return {true, false, {}, {}};
     }
-    if (blocks.tuning && !config::WriteTuningSet(link, store.working.tuning)) {
-        return fail("Failed to set tuning params");
-    }
-    if (blocks.accessory) {
-        store.read.accessory = store.working.accessory = written.accessory = *blocks.accessory;
-        if (!config::WriteAccessory(link, store.read.accessory)) {
-            return fail("Failed to set accessory params");
-        }
-    }
-    result.ok = true;
-    if (result.wrote) {
-        result.notTaken = readBack(link, store, written);
-    }
-    return result;
+    return writeAndCheck(link, store, plan);
 }
 
 } // namespace
