@@ -1,9 +1,13 @@
 #include "sim/ExchangeBackend.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace velmora::sim {
 namespace {
+// How long before a delayed reply is due the completer stops sleeping.
+constexpr auto kSpinBeforeDue = std::chrono::microseconds(120);
+
 // Two bulk pipe pairs: ordinary commands on the first, the long reads on the second.
 constexpr std::array<link::UsbEndpoint, 4> kEndpoints{{{0x01, link::UsbTransferType::Bulk},
                                                        {0x81, link::UsbTransferType::Bulk},
@@ -183,9 +187,19 @@ void ExchangeBackend::CompleterLoop() {
             wake_.wait(lock);
             continue;
         }
-        if (wake_.wait_until(lock, *next) == std::cv_status::no_timeout) {
-            continue;
+        // A sleeping thread wakes tens of microseconds late, which would stretch a set reply
+        // latency by half again; the last stretch before a due reply is waited out awake.
+        const auto wakeEarly = *next - kSpinBeforeDue;
+        if (std::chrono::steady_clock::now() < wakeEarly) {
+            if (wake_.wait_until(lock, wakeEarly) == std::cv_status::no_timeout) {
+                continue;
+            }
         }
+        lock.unlock();
+        while (std::chrono::steady_clock::now() < *next) {
+            std::this_thread::yield();
+        }
+        lock.lock();
         for (PendingRead& p : pairs_) {
             if (p.waiting != nullptr && p.due && *p.due <= std::chrono::steady_clock::now()) {
                 link::UsbStatus status{};
