@@ -21,6 +21,8 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
+#include <ostream>
+#include <string>
 #include <vector>
 
 namespace velmora::records {
@@ -222,6 +224,12 @@ struct VolumeCase {
     bool doubles;
 };
 
+// Names the case by its protocol level, so test names stay the same from run to run (the default
+// printer would dump the struct's bytes, padding included).
+void PrintTo(const VolumeCase& c, std::ostream* os) {
+    *os << "level " << c.protocolLevel;
+}
+
 class VolumeLayout : public ::testing::TestWithParam<VolumeCase> {};
 
 TEST_P(VolumeLayout, ProtocolLevelSelectsTheLayout) {
@@ -252,7 +260,10 @@ TEST_P(VolumeLayout, ProtocolLevelSelectsTheLayout) {
 INSTANTIATE_TEST_SUITE_P(Levels, VolumeLayout,
                          ::testing::Values(VolumeCase{4, 4, 52, false}, VolumeCase{5, 4, 52, false},
                                            VolumeCase{3, 8, 104, true},
-                                           VolumeCase{0, 8, 104, true}));
+                                           VolumeCase{0, 8, 104, true}),
+                         [](const ::testing::TestParamInfo<VolumeCase>& param) {
+                             return "level" + std::to_string(param.param.protocolLevel);
+                         });
 
 TEST(PlatenParamsCodec, ChecksumOfAnAllZeroRecordIsTwoPlusTheTimeHalves) {
     PlatenParams p;
