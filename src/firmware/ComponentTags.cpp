@@ -1,5 +1,7 @@
 #include "firmware/ComponentTags.h"
 
+#include "link/records/LightModuleReply.h"
+
 #include <algorithm>
 #include <array>
 
@@ -29,21 +31,6 @@ constexpr std::array<ComponentTagInfo, 18> kTable{{
     {tags::kP1LB, false, true, kElevenBlanks},
     {tags::kP1BP, false, false, kElevenBlanks},
 }};
-
-QString LightClassName(std::uint32_t identifier) {
-    switch (identifier & 0x7FU) {
-    case 0:
-        return QStringLiteral("Generic");
-    case 1:
-        return QStringLiteral("Profile");
-    case 2:
-        return QStringLiteral("Coax");
-    case 3:
-        return QStringLiteral("Ringlight");
-    default:
-        return QStringLiteral("Error");
-    }
-}
 
 } // namespace
 
@@ -76,7 +63,8 @@ QString ComponentDisplayName(std::uint32_t tag, std::uint32_t identifier) {
         return QString::fromLatin1(kElevenBlanks);
     }
     if (tag == tags::kLITE) {
-        return QStringLiteral("Light (") + LightClassName(identifier) + u')';
+        return QStringLiteral("Light (") +
+               records::LightClassName(static_cast<std::uint8_t>(identifier & 0x7FU)) + u')';
     }
     return QString::fromLatin1(info->displayName);
 }

@@ -24,21 +24,6 @@ QString dateHour(const std::array<std::uint16_t, 4>& d) {
 
 } // namespace
 
-QString lightClassName(std::uint8_t lightClass) {
-    switch (lightClass) {
-    case 0:
-        return QStringLiteral("Generic");
-    case 1:
-        return QStringLiteral("Profile");
-    case 2:
-        return QStringLiteral("Coax");
-    case 3:
-        return QStringLiteral("Ringlight");
-    default:
-        return QStringLiteral("Error");
-    }
-}
-
 QString buildVersionText(const records::VersionRecord& v,
                          const std::array<std::uint16_t, 2>& parameterSetVersion,
                          std::span<const std::optional<records::LightModuleReply>> lights) {
@@ -85,7 +70,7 @@ QString buildVersionText(const records::VersionRecord& v,
         text += QStringLiteral("\tSpi Chan %1\n").arg(channel);
         text += QStringLiteral("\t\tlightModel     0x%1    %2\n")
                     .arg(light.lightModel, 0, 16)
-                    .arg(lightClassName(light.lightClass()));
+                    .arg(records::LightClassName(light.lightClass()));
         text +=
             QStringLiteral("\t\tlightNumberOfChannels    0x%1\n").arg(light.channelCount, 0, 16);
         text += QStringLiteral("\t\tlightGitVersion %1\n").arg(versionDotted(light.version));

@@ -17,7 +17,4 @@ QString buildVersionText(const records::VersionRecord& versions,
                          const std::array<std::uint16_t, 2>& parameterSetVersion,
                          std::span<const std::optional<records::LightModuleReply>> lights);
 
-// "Generic", "Profile", "Coax", "Ringlight", or "Error" for any other class.
-QString lightClassName(std::uint8_t lightClass);
-
 } // namespace velmora::machine

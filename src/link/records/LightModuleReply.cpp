@@ -40,4 +40,19 @@ void EncodeLightModuleReply(const LightModuleReply& m, RecordBuffer<LightModuleR
     Put<std::uint32_t, kRevision>(b, m.version.revision);
 }
 
+QString LightClassName(std::uint8_t lightClass) {
+    switch (lightClass) {
+    case 0:
+        return QStringLiteral("Generic");
+    case 1:
+        return QStringLiteral("Profile");
+    case 2:
+        return QStringLiteral("Coax");
+    case 3:
+        return QStringLiteral("Ringlight");
+    default:
+        return QStringLiteral("Error");
+    }
+}
+
 } // namespace velmora::records

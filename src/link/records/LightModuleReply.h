@@ -5,6 +5,7 @@
 #include "link/records/ByteCodec.h"
 #include "link/records/FirmwareVersion.h"
 
+#include <QString>
 #include <cstdint>
 
 namespace velmora::records {
@@ -26,6 +27,10 @@ struct LightModuleReply {
 
     bool operator==(const LightModuleReply&) const = default;
 };
+
+// "Generic", "Profile", "Coax", "Ringlight", or "Error" for any other class (bits 6-0 of the
+// light model).
+QString LightClassName(std::uint8_t lightClass);
 
 LightModuleReply DecodeLightModuleReply(RecordBytes<LightModuleReply::kSize> reply);
 // Writes the fields only; the reply header (bytes 0 to 3) is the caller's.
