@@ -29,7 +29,7 @@ int Usage(ConfigCommandIo io) {
 }
 
 template <class R> void AddFieldLines(QString& text, const R& record) {
-    for (const config::FieldSpec<R>& field : R::Fields()) {
+    for (const config::FieldInfo<R>& field : R::Fields()) {
         QString name = QLatin1String(field.name.data(), static_cast<qsizetype>(field.name.size()));
         if (field.axis >= 0) {
             name += QStringLiteral("[%1]").arg(QLatin1Char("xyz"[field.axis]));

@@ -13,7 +13,7 @@ namespace velmora::cli {
 
 namespace {
 
-const QString kUsage = QStringLiteral("usage: velmora-cli pkg inspect FILE [--device SPEC]\n"
+const QString kUsage = QStringLiteral("usage: velmora-cli pkg inspect FILE [--device DEVICE]\n"
                                       "       velmora-cli pkg build MANIFEST -o FILE\n"
                                       "       velmora-cli pkg verify FILE\n");
 

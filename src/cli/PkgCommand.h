@@ -1,7 +1,7 @@
 #pragma once
 
 // velmora-cli pkg: firmware packages from the shell.
-//   pkg inspect FILE [--device SPEC]   the components; with a device also the installed
+//   pkg inspect FILE [--device DEVICE]   the components; with a device also the installed
 //                                      versions and the comparison the upgrade would show
 //   pkg build MANIFEST -o FILE         a package from a JSON manifest (docs/packages.md)
 //   pkg verify FILE                    checks header, digest, component tree and order

@@ -30,7 +30,7 @@ using T = TouchProbeParams;
 constexpr XmlPlace kAxis = XmlPlace::Axis;
 
 // Change-report order: the joystick speeds axis by axis, then the machine and probe fields.
-constexpr std::array<FieldSpec<P>, 14> kFields{{
+constexpr std::array<FieldInfo<P>, 14> kFields{{
     {"fJoystickTopSpeedNormal", 0x00, JoystickNormal<0>(), "joystick-vel-normal", kAxis, 0,
      " Joystick Speed (Normal) ", "mm/s", true},
     {"fJoystickTopSpeedRapid", 0x0C, JoystickRapid<0>(), "joystick-vel-rapid", kAxis, 0,
@@ -64,7 +64,7 @@ static_assert(FieldsFit(kFields, P::kSize));
 
 } // namespace
 
-std::span<const FieldSpec<AccessoryParams>> AccessoryParams::Fields() {
+std::span<const FieldInfo<AccessoryParams>> AccessoryParams::Fields() {
     return kFields;
 }
 

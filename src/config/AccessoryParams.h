@@ -33,7 +33,7 @@ struct AccessoryParams {
     TouchProbeParams sTouchProbeParams;
     std::array<std::uint8_t, kSize> carried{}; // reserved areas
 
-    static std::span<const FieldSpec<AccessoryParams>> Fields();
+    static std::span<const FieldInfo<AccessoryParams>> Fields();
     friend bool operator==(const AccessoryParams& a, const AccessoryParams& b) {
         return RecordBytes(a) == RecordBytes(b);
     }

@@ -8,7 +8,7 @@ constexpr XmlPlace kAxis = XmlPlace::Axis;
 
 // Document order of the define elements; fPhysAccLimitDeprecated is reported but not stored
 // in documents, fMechanicalLead is stored but not reported.
-constexpr std::array<FieldSpec<P>, 20> kFields{{
+constexpr std::array<FieldInfo<P>, 20> kFields{{
     {"uiPWMDutyMax", 0x00, Member<&P::uiPWMDutyMax>(), "pwm-duty-max", kAxis, -1, " PWM Duty Max ",
      "%", true},
     {"uiPWMDutyMin", 0x04, Member<&P::uiPWMDutyMin>(), "pwm-duty-min", kAxis, -1, " PWM Duty Min ",
@@ -54,7 +54,7 @@ static_assert(FieldsFit(kFields, P::kSize));
 
 } // namespace
 
-std::span<const FieldSpec<AxisDefineParams>> AxisDefineParams::Fields() {
+std::span<const FieldInfo<AxisDefineParams>> AxisDefineParams::Fields() {
     return kFields;
 }
 

@@ -32,7 +32,7 @@ struct AxisDefineParams {
     float fVolumeFindVelocity = 0;
     std::array<std::uint8_t, kSize> carried{}; // padding at 0x33, reserved words from 0x48
 
-    static std::span<const FieldSpec<AxisDefineParams>> Fields();
+    static std::span<const FieldInfo<AxisDefineParams>> Fields();
     friend bool operator==(const AxisDefineParams& a, const AxisDefineParams& b) {
         return RecordBytes(a) == RecordBytes(b);
     }

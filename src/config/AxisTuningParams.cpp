@@ -7,7 +7,7 @@ using P = AxisTuningParams;
 constexpr XmlPlace kAxis = XmlPlace::Axis;
 
 // Document order of the tuning elements ("dff" sits after "pos-ki"); fKdff is not reported.
-constexpr std::array<FieldSpec<P>, 16> kFields{{
+constexpr std::array<FieldInfo<P>, 16> kFields{{
     {"fVelKp", 0x00, Member<&P::fVelKp>(), "vel-kp", kAxis, -1, " Kvp ", "Hz", true},
     {"fVelKi", 0x04, Member<&P::fVelKi>(), "vel-ki", kAxis, -1, " Kvi ", "-", true},
     {"fPosKp", 0x08, Member<&P::fPosKp>(), "pos-kp", kAxis, -1, " Kpp ", "Hz", true},
@@ -37,7 +37,7 @@ static_assert(FieldsFit(kFields, P::kSize));
 
 } // namespace
 
-std::span<const FieldSpec<AxisTuningParams>> AxisTuningParams::Fields() {
+std::span<const FieldInfo<AxisTuningParams>> AxisTuningParams::Fields() {
     return kFields;
 }
 

@@ -28,7 +28,7 @@ struct AxisTuningParams {
     float fKdff = 0;
     std::array<std::uint8_t, kSize> carried{}; // reserved words from 0x40
 
-    static std::span<const FieldSpec<AxisTuningParams>> Fields();
+    static std::span<const FieldInfo<AxisTuningParams>> Fields();
     friend bool operator==(const AxisTuningParams& a, const AxisTuningParams& b) {
         return RecordBytes(a) == RecordBytes(b);
     }

@@ -12,7 +12,7 @@ namespace {
 constexpr char kSectionSeparator[] = "\r\n\t\r\n";
 
 template <class R> void AddLines(QString& lines, const R& before, const R& after) {
-    for (const FieldSpec<R>& field : R::Fields()) {
+    for (const FieldInfo<R>& field : R::Fields()) {
         if (!field.reported) {
             continue;
         }

@@ -25,7 +25,7 @@ bool SameForWriting(const ParameterSet& a, const ParameterSet& b, const BlockSel
 
 template <class R>
 void AddDifferences(QStringList& names, const QString& where, const R& written, const R& read) {
-    for (const FieldSpec<R>& field : R::Fields()) {
+    for (const FieldInfo<R>& field : R::Fields()) {
         if (FieldText(field, written) != FieldText(field, read)) {
             names << QStringLiteral("%1 %2").arg(
                 where, QLatin1String(field.name.data(), static_cast<qsizetype>(field.name.size())));

@@ -30,7 +30,7 @@ QString Latin1(std::string_view text) {
 // per-axis arrays, belongs to axis).
 template <class R>
 void AddFields(xmlc::XmlElement& parent, const R& record, XmlPlace place, int axis = -1) {
-    for (const FieldSpec<R>& field : R::Fields()) {
+    for (const FieldInfo<R>& field : R::Fields()) {
         if (field.xmlPlace == place && !field.xmlElement.empty() && field.axis == axis) {
             xmlc::AddChild(parent, Latin1(field.xmlElement), FieldText(field, record));
         }
@@ -45,7 +45,7 @@ bool IsReadBack(std::string_view element) {
 
 template <class R>
 void BindFields(xmlc::BindingTable& table, R& record, XmlPlace place, int axis = -1) {
-    for (const FieldSpec<R>& field : R::Fields()) {
+    for (const FieldInfo<R>& field : R::Fields()) {
         if (field.xmlPlace != place || field.xmlElement.empty() || field.axis != axis) {
             continue;
         }

@@ -3,7 +3,7 @@
 // Little-endian reading and writing of a record's named fields at the offsets of its field
 // table. Bytes that no field covers are the caller's business (records carry them unchanged).
 
-#include "config/FieldSpec.h"
+#include "config/FieldInfo.h"
 
 #include <QtEndian>
 #include <bit>
@@ -13,9 +13,9 @@
 namespace velmora::config {
 
 template <class R>
-void DecodeFields(std::span<const FieldSpec<R>> fields, std::span<const std::uint8_t> bytes,
+void DecodeFields(std::span<const FieldInfo<R>> fields, std::span<const std::uint8_t> bytes,
                   R& record) {
-    for (const FieldSpec<R>& field : fields) {
+    for (const FieldInfo<R>& field : fields) {
         const std::uint8_t* at = bytes.data() + field.offset;
         std::visit(
             [&](auto access) {
@@ -36,10 +36,10 @@ void DecodeFields(std::span<const FieldSpec<R>> fields, std::span<const std::uin
 }
 
 template <class R>
-void EncodeFields(std::span<const FieldSpec<R>> fields, const R& record,
+void EncodeFields(std::span<const FieldInfo<R>> fields, const R& record,
                   std::span<std::uint8_t> bytes) {
     R source = record; // the accessors hand out references into a mutable record
-    for (const FieldSpec<R>& field : fields) {
+    for (const FieldInfo<R>& field : fields) {
         std::uint8_t* at = bytes.data() + field.offset;
         std::visit(
             [&](auto access) {

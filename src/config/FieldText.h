@@ -2,7 +2,7 @@
 
 // The text form of a record's field, as files, the change report and the grid show it.
 
-#include "config/FieldSpec.h"
+#include "config/FieldInfo.h"
 #include "config/SnModelParams.h"
 #include "xml/NumberText.h"
 
@@ -10,7 +10,7 @@
 
 namespace velmora::config {
 
-template <class R> QString FieldText(const FieldSpec<R>& field, const R& record) {
+template <class R> QString FieldText(const FieldInfo<R>& field, const R& record) {
     R source = record; // the accessors hand out references into a mutable record
     return std::visit(
         [&](auto access) {

@@ -15,7 +15,7 @@ template <std::size_t Part> constexpr FieldAccess<P> SetVersion() {
     return access;
 }
 
-constexpr std::array<FieldSpec<P>, 9> kFields{{
+constexpr std::array<FieldInfo<P>, 9> kFields{{
     {"serialNumber", 0x00, Member<&P::serialNumber>(), "serial-number", kSn, -1, "", "", true},
     {"machineName", 0x20, Member<&P::machineName>(), "machine-name", kSn, -1, "", "", true},
     {"modelName", 0x40, Member<&P::modelName>(), "model-name", kSn, -1, "", "", true},
@@ -33,7 +33,7 @@ static_assert(FieldsFit(kFields, P::kSize));
 
 } // namespace
 
-std::span<const FieldSpec<SnModelParams>> SnModelParams::Fields() {
+std::span<const FieldInfo<SnModelParams>> SnModelParams::Fields() {
     return kFields;
 }
 

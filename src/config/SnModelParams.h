@@ -24,7 +24,7 @@ struct SnModelParams {
     std::array<std::uint16_t, 2> parameterSetVersion{}; // major, minor
     std::array<std::uint8_t, kSize> carried{};          // padding after isEngineeringModel
 
-    static std::span<const FieldSpec<SnModelParams>> Fields();
+    static std::span<const FieldInfo<SnModelParams>> Fields();
     friend bool operator==(const SnModelParams& a, const SnModelParams& b) {
         return RecordBytes(a) == RecordBytes(b);
     }

@@ -12,12 +12,12 @@ std::span<std::uint8_t> Writable(QByteArray& data) {
 
 } // namespace
 
-PackageBuilder& PackageBuilder::add(ComponentSpec component) {
+PackageBuilder& PackageBuilder::add(ComponentEntry component) {
     components_.push_back(std::move(component));
     return *this;
 }
 
-QByteArray PackageBuilder::EncodeComponent(const ComponentSpec& component) {
+QByteArray PackageBuilder::EncodeComponent(const ComponentEntry& component) {
     QByteArray payload;
     if (component.container) {
         for (const auto& child : component.children) {

@@ -12,27 +12,27 @@
 
 namespace velmora::firmware {
 
-struct ComponentSpec {
+struct ComponentEntry {
     std::uint32_t tag = 0;
     std::uint32_t identifier = 0;
     ComponentVersion version;
-    QByteArray payload;                  // a leaf's image
-    std::vector<ComponentSpec> children; // a container's components
-    bool container = false;              // payload is the children rather than payload
+    QByteArray payload;                   // a leaf's image
+    std::vector<ComponentEntry> children; // a container's components
+    bool container = false;               // payload is the children rather than payload
 };
 
 class PackageBuilder {
 public:
-    PackageBuilder& add(ComponentSpec component);
+    PackageBuilder& add(ComponentEntry component);
 
     // The whole package file.
     QByteArray build() const;
 
     // One component with its header, as it stands in a package.
-    static QByteArray EncodeComponent(const ComponentSpec& component);
+    static QByteArray EncodeComponent(const ComponentEntry& component);
 
 private:
-    std::vector<ComponentSpec> components_;
+    std::vector<ComponentEntry> components_;
 };
 
 } // namespace velmora::firmware

@@ -33,7 +33,7 @@ class ManifestReader {
 public:
     explicit ManifestReader(const QDir& folder) : folder_(folder) {}
 
-    std::optional<ComponentSpec> component(const QJsonValue& value, const QString& where) {
+    std::optional<ComponentEntry> component(const QJsonValue& value, const QString& where) {
         if (!value.isObject()) {
             return fail(where, QStringLiteral("a component must be an object"));
         }
@@ -43,15 +43,15 @@ public:
                 return fail(where, QStringLiteral("unknown key \"%1\"").arg(key));
             }
         }
-        ComponentSpec spec;
+        ComponentEntry item;
         const QString tagText = object.value(QStringLiteral("tag")).toString();
         const auto tag = parseTag(tagText);
         const ComponentTagInfo* info = tag ? FindComponentTag(*tag) : nullptr;
         if (info == nullptr) {
             return fail(where, QStringLiteral("unknown tag \"%1\"").arg(tagText));
         }
-        spec.tag = *tag;
-        spec.container = info->container;
+        item.tag = *tag;
+        item.container = info->container;
 
         const QJsonValue identifier = object.value(QStringLiteral("identifier"));
         if (!identifier.isUndefined()) {
@@ -59,7 +59,7 @@ public:
             if (!parsed) {
                 return fail(where, QStringLiteral("identifier must be a 32-bit number"));
             }
-            spec.identifier = *parsed;
+            item.identifier = *parsed;
         }
 
         const QJsonValue version = object.value(QStringLiteral("version"));
@@ -68,17 +68,17 @@ public:
             if (!parsed) {
                 return fail(where, QStringLiteral("version must read MAJOR.MINOR.BUILD"));
             }
-            spec.version = *parsed;
+            item.version = *parsed;
         }
 
         const bool hasFile = object.contains(QStringLiteral("payload"));
         const bool hasHex = object.contains(QStringLiteral("payload-hex"));
         const bool hasChildren = object.contains(QStringLiteral("children"));
-        if (spec.container) {
+        if (item.container) {
             if (hasFile || hasHex) {
                 return fail(
                     where,
-                    QStringLiteral("a %1 holds children, not a payload").arg(TagText(spec.tag)));
+                    QStringLiteral("a %1 holds children, not a payload").arg(TagText(item.tag)));
             }
             const QJsonArray children = object.value(QStringLiteral("children")).toArray();
             for (qsizetype i = 0; i < children.size(); ++i) {
@@ -86,12 +86,12 @@ public:
                 if (!child) {
                     return std::nullopt;
                 }
-                spec.children.push_back(std::move(*child));
+                item.children.push_back(std::move(*child));
             }
-            return spec;
+            return item;
         }
         if (hasChildren) {
-            return fail(where, QStringLiteral("a %1 cannot hold children").arg(TagText(spec.tag)));
+            return fail(where, QStringLiteral("a %1 cannot hold children").arg(TagText(item.tag)));
         }
         if (hasFile == hasHex) {
             return fail(where,
@@ -104,19 +104,19 @@ public:
             if (hex.size() % 2 != 0 || decoded.toHex() != hex.toLower()) {
                 return fail(where, QStringLiteral("payload-hex must be pairs of hex digits"));
             }
-            spec.payload = decoded;
-            return spec;
+            item.payload = decoded;
+            return item;
         }
         const QString file = object.value(QStringLiteral("payload")).toString();
         QFile payload(folder_.filePath(file));
         if (file.isEmpty() || !payload.open(QIODevice::ReadOnly)) {
             return fail(where, QStringLiteral("cannot read payload \"%1\"").arg(file));
         }
-        spec.payload = payload.readAll();
-        if (spec.payload.size() != payload.size()) {
+        item.payload = payload.readAll();
+        if (item.payload.size() != payload.size()) {
             return fail(where, QStringLiteral("cannot read payload \"%1\" whole").arg(file));
         }
-        return spec;
+        return item;
     }
 
     const QString& error() const { return error_; }
@@ -185,7 +185,7 @@ ManifestResult ParseManifest(const QByteArray& json, const QDir& payloadFolder) 
         return {std::nullopt, QStringLiteral("manifest needs a \"components\" array")};
     }
     ManifestReader reader(payloadFolder);
-    std::vector<ComponentSpec> components;
+    std::vector<ComponentEntry> components;
     const QJsonArray array = list.toArray();
     for (qsizetype i = 0; i < array.size(); ++i) {
         auto component = reader.component(array[i], QStringLiteral("components[%1]").arg(i));

@@ -13,7 +13,7 @@
 namespace velmora::firmware {
 
 struct ManifestResult {
-    std::optional<std::vector<ComponentSpec>> components;
+    std::optional<std::vector<ComponentEntry>> components;
     QString error; // names the component at fault, e.g. "components[1].children[0]: ..."
 };
 

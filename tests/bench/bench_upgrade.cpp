@@ -49,7 +49,7 @@ bool Connect(link::LinkContext& link) {
 void BM_UpgradeThroughSimulator(benchmark::State& state) {
     const auto latency = std::chrono::microseconds(state.range(0));
     const qsizetype imageSize = state.range(1);
-    ComponentSpec light;
+    ComponentEntry light;
     light.tag = tags::kLITE;
     light.identifier = sim::LightModel(0x9243, 1, sim::LightClass::Coax);
     light.version = {1, 9, 4};

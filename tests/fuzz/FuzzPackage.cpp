@@ -8,7 +8,6 @@
 #include "firmware/PackageDigest.h"
 
 #include <QtEndian>
-
 #include <cstdlib>
 
 using namespace velmora::firmware;
@@ -21,9 +20,9 @@ QByteArray Sealed(const QByteArray& payload) {
     PackageHeader header;
     header.payloadLength = static_cast<std::uint32_t>(payload.size());
     header.digest = ComputePackageDigest(bytes);
-    EncodePackageHeader(header, std::span<std::uint8_t, kPackageHeaderSize>(
-                                    reinterpret_cast<std::uint8_t*>(bytes.data()),
-                                    kPackageHeaderSize));
+    EncodePackageHeader(header,
+                        std::span<std::uint8_t, kPackageHeaderSize>(
+                            reinterpret_cast<std::uint8_t*>(bytes.data()), kPackageHeaderSize));
     return bytes;
 }
 

@@ -57,7 +57,7 @@ TEST_F(SimulatedController, InspectComparesAPackageWithTheMachine) {
 
     ComponentVersion newerApp = installed->lbApplication;
     ++newerApp.minor;
-    ComponentSpec lb{tags::kP2LB, 0, {}, {}, {}, true};
+    ComponentEntry lb{tags::kP2LB, 0, {}, {}, {}, true};
     lb.children = {{tags::kAPPL, 0, newerApp, "app", {}, false},
                    {tags::kCONF,
                     installed->modelType,

@@ -163,22 +163,22 @@ private:
     std::vector<std::vector<std::uint8_t>> heads_;
 };
 
-inline ComponentSpec Leaf(std::uint32_t tag, ComponentVersion version, qsizetype size,
-                          std::uint32_t identifier = 0) {
-    ComponentSpec spec;
-    spec.tag = tag;
-    spec.identifier = identifier;
-    spec.version = version;
-    spec.payload = QByteArray(size, '\x5A');
-    return spec;
+inline ComponentEntry Leaf(std::uint32_t tag, ComponentVersion version, qsizetype size,
+                           std::uint32_t identifier = 0) {
+    ComponentEntry item;
+    item.tag = tag;
+    item.identifier = identifier;
+    item.version = version;
+    item.payload = QByteArray(size, '\x5A');
+    return item;
 }
 
-inline ComponentSpec LbPackage(std::vector<ComponentSpec> children) {
-    ComponentSpec spec;
-    spec.tag = tags::kP2LB;
-    spec.container = true;
-    spec.children = std::move(children);
-    return spec;
+inline ComponentEntry LbPackage(std::vector<ComponentEntry> children) {
+    ComponentEntry item;
+    item.tag = tags::kP2LB;
+    item.container = true;
+    item.children = std::move(children);
+    return item;
 }
 
 // The coax light the simulated controller has on SPI channel 1, and its machine model type.

@@ -14,7 +14,7 @@ template <class R> R Filled(int seed) {
     std::iota(bytes.begin(), bytes.end(), static_cast<std::uint8_t>(seed));
     R record = DecodeRecord<R>(bytes);
     int n = seed;
-    for (const FieldSpec<R>& field : R::Fields()) {
+    for (const FieldInfo<R>& field : R::Fields()) {
         ++n;
         std::visit(
             [&](auto access) {

@@ -10,22 +10,22 @@
 
 namespace velmora::firmware::test {
 
-inline ComponentSpec Leaf(std::uint32_t tag, ComponentVersion version, QByteArray payload,
-                          std::uint32_t identifier = 0) {
-    ComponentSpec spec;
-    spec.tag = tag;
-    spec.identifier = identifier;
-    spec.version = version;
-    spec.payload = std::move(payload);
-    return spec;
+inline ComponentEntry Leaf(std::uint32_t tag, ComponentVersion version, QByteArray payload,
+                           std::uint32_t identifier = 0) {
+    ComponentEntry item;
+    item.tag = tag;
+    item.identifier = identifier;
+    item.version = version;
+    item.payload = std::move(payload);
+    return item;
 }
 
-inline ComponentSpec Container(std::vector<ComponentSpec> children) {
-    ComponentSpec spec;
-    spec.tag = tags::kP2LB;
-    spec.container = true;
-    spec.children = std::move(children);
-    return spec;
+inline ComponentEntry Container(std::vector<ComponentEntry> children) {
+    ComponentEntry item;
+    item.tag = tags::kP2LB;
+    item.container = true;
+    item.children = std::move(children);
+    return item;
 }
 
 // A light, a ZB DSP and an LB package holding boot, application and two CONF components.

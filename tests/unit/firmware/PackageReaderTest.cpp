@@ -135,11 +135,11 @@ INSTANTIATE_TEST_SUITE_P(
                     {}},
         RefusalCase{"NestedTooDeeply",
                     [] {
-                        ComponentSpec spec = Leaf(tags::kBOOT, {}, "b");
+                        ComponentEntry item = Leaf(tags::kBOOT, {}, "b");
                         for (int i = 0; i < kMaxComponentDepth + 1; ++i) {
-                            spec = Container({spec});
+                            item = Container({item});
                         }
-                        return PackageBuilder().add(spec).build();
+                        return PackageBuilder().add(item).build();
                     },
                     {}}),
     [](const auto& testCase) { return std::string(testCase.param.name); });

@@ -43,7 +43,7 @@ template <class R>
 using FieldAccess = std::variant<std::uint32_t& (*)(R&), float& (*)(R&), std::uint8_t& (*)(R&),
                                  std::uint16_t& (*)(R&), Utf16Name& (*)(R&)>;
 
-template <class R> struct FieldSpec {
+template <class R> struct FieldInfo {
     std::string_view name; // as the change report prints it, e.g. "sPrbTP20.fDebounceTimeFast"
     std::size_t offset;    // byte offset inside the record
     FieldAccess<R> access;
@@ -74,7 +74,7 @@ template <auto M> constexpr FieldAccess<typename MemberTraits<decltype(M)>::Clas
 // True when every field lies inside a record of recordSize bytes and no two fields overlap;
 // the record files check their tables with it at compile time.
 template <class R, std::size_t N>
-constexpr bool FieldsFit(const std::array<FieldSpec<R>, N>& fields, std::size_t recordSize) {
+constexpr bool FieldsFit(const std::array<FieldInfo<R>, N>& fields, std::size_t recordSize) {
     for (std::size_t i = 0; i < N; ++i) {
         const std::size_t end = fields[i].offset + FieldWidth(fields[i].type());
         if (end > recordSize) {
