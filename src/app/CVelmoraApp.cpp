@@ -1,17 +1,14 @@
 #include "app/CVelmoraApp.h"
 
-#include "app/AccessWatchingBackend.h"
 #include "app/CMainFrame.h"
 #include "app/ConfigTransfer.h"
 #include "app/ScreenshotWalk.h"
 #include "app/SimulatorPanel.h"
 #include "config/ParameterStore.h"
 #include "config/settings/QuorinConfig.h"
-#include "link/LibUsbBackend.h"
+#include "devices/DeviceBackend.h"
 #include "link/LinkContext.h"
-#include "sim/SimBackend.h"
 #include "sim/SimulatedMachine.h"
-#include "sim/SocketBackend.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -32,26 +29,17 @@ std::optional<StartOptions> parseStartOptions(const QStringList& arguments, QStr
             return arguments[++i];
         };
         if (argument == QLatin1String("--simulate")) {
-            options.device = StartOptions::Device::Simulated;
+            options.device = link::DeviceChoice{link::DeviceChoice::Kind::Simulated, {}, 0, {}};
         } else if (argument == QLatin1String("--device")) {
             const auto value = next();
             if (!value) {
                 return std::nullopt;
             }
-            if (*value == QLatin1String("usb")) {
-                options.device = StartOptions::Device::Usb;
-            } else if (*value == QLatin1String("sim")) {
-                options.device = StartOptions::Device::Simulated;
-            } else if (value->startsWith(QLatin1String("tcp://")) ||
-                       value->startsWith(QLatin1String("unix:"))) {
-                options.device = StartOptions::Device::Socket;
-                options.socketAddress = *value;
-            } else {
-                *error = QStringLiteral("unknown device \"%1\": use usb, sim, "
-                                        "tcp://127.0.0.1:PORT or unix:NAME")
-                             .arg(*value);
+            const auto device = link::ParseDeviceChoice(*value, error);
+            if (!device) {
                 return std::nullopt;
             }
+            options.device = *device;
         } else if (argument == QLatin1String("--screenshots")) {
             const auto value = next();
             if (!value) {
@@ -68,7 +56,6 @@ std::optional<StartOptions> parseStartOptions(const QStringList& arguments, QStr
 
 struct CVelmoraApp::Parts {
     std::shared_ptr<sim::SimulatedMachine> simulator;
-    AccessWatchingBackend* usb = nullptr; // owned by the link's device
     std::unique_ptr<link::LinkContext> link;
     config::ParameterStore store;
     std::unique_ptr<CMainFrame> frame;
@@ -78,24 +65,9 @@ struct CVelmoraApp::Parts {
 
 CVelmoraApp::CVelmoraApp(StartOptions options)
     : m_options(std::move(options)), m_parts(std::make_unique<Parts>()) {
-    std::unique_ptr<link::UsbBackend> backend;
-    switch (m_options.device) {
-    case StartOptions::Device::Simulated:
-        m_parts->simulator = sim::MakeRealTimeMachine();
-        backend = sim::MakeSimBackend(m_parts->simulator);
-        break;
-    case StartOptions::Device::Socket:
-        backend = std::make_unique<sim::SocketBackend>(m_options.socketAddress);
-        break;
-    case StartOptions::Device::Usb: {
-        auto watched =
-            std::make_unique<AccessWatchingBackend>(std::make_unique<link::LibUsbBackend>());
-        m_parts->usb = watched.get();
-        backend = std::move(watched);
-        break;
-    }
-    }
-    m_parts->link = std::make_unique<link::LinkContext>(std::move(backend));
+    devices::DeviceBackend made = devices::MakeDeviceBackend(m_options.device);
+    m_parts->simulator = std::move(made.simulator);
+    m_parts->link = std::make_unique<link::LinkContext>(std::move(made.backend));
     m_parts->frame = std::make_unique<CMainFrame>(*m_parts->link, m_parts->store);
     m_parts->frame->transfer().setSettingsPath(config::UserSettingsPath());
     if (m_parts->simulator) {
@@ -122,10 +94,10 @@ int CVelmoraApp::run() {
     }
     frame.show();
     frame.start();
-    if (m_parts->usb != nullptr) {
+    if (m_options.device.kind == link::DeviceChoice::Kind::Usb) {
         // A controller that is present but refused to us needs the udev rule: say so once.
         QObject::connect(&m_parts->permissionWatch, &QTimer::timeout, &frame, [this] {
-            if (m_parts->permissionToldOnce || !m_parts->usb->accessDenied()) {
+            if (m_parts->permissionToldOnce || !m_parts->link->device.LastOpenDeniedAccess()) {
                 return;
             }
             m_parts->permissionToldOnce = true;

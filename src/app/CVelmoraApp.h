@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/DeviceChoice.h"
+
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -9,10 +11,8 @@ namespace velmora::app {
 
 // What the command line asks for.
 struct StartOptions {
-    enum class Device { Usb, Simulated, Socket };
-    Device device = Device::Usb;
-    QString socketAddress; // Device::Socket: "tcp://127.0.0.1:PORT" or "unix:NAME"
-    QString screenshotDir; // non-empty: walk the main states offscreen and exit
+    link::DeviceChoice device; // --device, or the simulator for --simulate; usb by default
+    QString screenshotDir;     // non-empty: walk the main states offscreen and exit
 };
 
 // Parses the arguments after the program name; nothing with a message in error when they make

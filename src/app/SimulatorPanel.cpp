@@ -181,7 +181,7 @@ void SimulatorPanel::replug() {
 }
 
 void SimulatorPanel::refreshPresence() {
-    m_presence->setText(m_machine->IsPresent(sim::SimDevice::Controller)
+    m_presence->setText(m_machine->IsPresent(link::ExchangeDevice::Controller)
                             ? QStringLiteral("Plugged in")
                             : QStringLiteral("Unplugged"));
 }

@@ -3,8 +3,8 @@
 #include "cli/ConfigCommand.h"
 #include "cli/ControllerSession.h"
 #include "cli/ExitCodes.h"
-#include "cli/LinkCommands.h"
 #include "cli/ModelsCommand.h"
+#include "cli/MonitorCommands.h"
 #include "cli/PkgCommand.h"
 #include "cli/UpgradeCommand.h"
 #include "firmware/InstalledVersionsReader.h"
@@ -60,7 +60,7 @@ QString HelpText() {
 
 int RunCli(const QStringList& argsIn, QTextStream& in, QTextStream& out, QTextStream& err) {
     QStringList args = argsIn;
-    QString device = QStringLiteral("usb");
+    QString deviceText = QStringLiteral("usb");
     while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {
         const QString option = args.takeFirst();
         if (option == QLatin1String("--help")) {
@@ -72,9 +72,9 @@ int RunCli(const QStringList& argsIn, QTextStream& in, QTextStream& out, QTextSt
             return kExitOk;
         }
         if (option == QLatin1String("--device") && !args.isEmpty()) {
-            device = args.takeFirst();
+            deviceText = args.takeFirst();
         } else if (option.startsWith(QLatin1String("--device="))) {
-            device = option.mid(9);
+            deviceText = option.mid(9);
         } else {
             err << "unknown option " << option << "\n" << HelpText();
             return kExitUsage;
@@ -84,24 +84,28 @@ int RunCli(const QStringList& argsIn, QTextStream& in, QTextStream& out, QTextSt
         err << HelpText();
         return kExitUsage;
     }
+    QString error;
+    const std::optional<link::DeviceChoice> device = link::ParseDeviceChoice(deviceText, &error);
+    if (!device) {
+        err << "velmora-cli: " << error << "\n";
+        return kExitUsage;
+    }
     const QString command = args.takeFirst();
 
     if (const LinkSubcommand run = LinkSubcommandNamed(command)) {
         ControllerSession session;
-        QString error;
-        if (!session.Connect(device, error)) {
+        if (!session.Connect(*device, error)) {
             err << "velmora-cli: " << error << "\n";
-            return error.startsWith(QLatin1String("unknown device")) ? kExitUsage
-                                                                     : kExitNoController;
+            return kExitNoController;
         }
         return run(session, args, out, err);
     }
     // config and upgrade connect only once they know they need the controller.
     std::unique_ptr<ControllerSession> session;
-    const LinkProvider connect = [&](QString& error) -> link::LinkContext* {
+    const LinkProvider connect = [&](QString& connectError) -> link::LinkContext* {
         if (!session) {
             session = std::make_unique<ControllerSession>();
-            if (!session->Connect(device, error)) {
+            if (!session->Connect(*device, connectError)) {
                 return nullptr;
             }
         }
@@ -119,12 +123,14 @@ int RunCli(const QStringList& argsIn, QTextStream& in, QTextStream& out, QTextSt
         return RunModelsCommand(args, out, err);
     }
     if (command == QLatin1String("pkg")) {
-        const InstalledVersionsReader read = [](const QString& target, QString& error) {
+        const InstalledVersionsReader read = [](const QString& target, QString& readError) {
+            const std::optional<link::DeviceChoice> targetDevice =
+                link::ParseDeviceChoice(target, &readError);
             ControllerSession inspected;
-            if (!inspected.Connect(target, error)) {
+            if (!targetDevice || !inspected.Connect(*targetDevice, readError)) {
                 return std::optional<firmware::InstalledVersions>();
             }
-            return firmware::ReadInstalledVersions(inspected.link(), error);
+            return firmware::ReadInstalledVersions(inspected.link(), readError);
         };
         return RunPkgCommand(args, out, err, read);
     }

@@ -1,9 +1,7 @@
 #include "cli/ControllerSession.h"
 
+#include "devices/DeviceBackend.h"
 #include "link/ControllerMessages.h"
-#include "link/LibUsbBackend.h"
-#include "sim/SimBackend.h"
-#include "sim/SocketBackend.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -27,23 +25,6 @@ public:
     std::atomic<int> connects{0};
 };
 
-std::unique_ptr<link::UsbBackend>
-BackendFor(const QString& device, std::shared_ptr<sim::SimulatedMachine>& machine, QString& error) {
-    if (device == QLatin1String("usb")) {
-        return std::make_unique<link::LibUsbBackend>();
-    }
-    if (device == QLatin1String("sim")) {
-        machine = sim::MakeRealTimeMachine();
-        return sim::MakeSimBackend(machine);
-    }
-    if (device.startsWith(QLatin1String("tcp://")) || device.startsWith(QLatin1String("unix:"))) {
-        return std::make_unique<sim::SocketBackend>(device);
-    }
-    error = QStringLiteral("unknown device \"%1\": use usb, sim, tcp://127.0.0.1:PORT or unix:NAME")
-                .arg(device);
-    return nullptr;
-}
-
 ControllerSession::ControllerSession() : receiver_(std::make_unique<Receiver>()) {}
 
 ControllerSession::~ControllerSession() {
@@ -56,13 +37,11 @@ bool ControllerSession::connected() const {
     return link_ && link_->connected.load() != 0 && receiver_->connects.load() > 0;
 }
 
-bool ControllerSession::Connect(const QString& device, QString& error,
+bool ControllerSession::Connect(const link::DeviceChoice& device, QString& error,
                                 std::chrono::milliseconds limit) {
-    std::unique_ptr<link::UsbBackend> backend = BackendFor(device, machine_, error);
-    if (!backend) {
-        return false;
-    }
-    link_ = std::make_unique<link::LinkContext>(std::move(backend));
+    devices::DeviceBackend made = devices::MakeDeviceBackend(device);
+    machine_ = std::move(made.simulator);
+    link_ = std::make_unique<link::LinkContext>(std::move(made.backend));
     if (!link::StartLink(*link_, receiver_.get())) {
         error = QStringLiteral("could not start the link thread");
         return false;
@@ -77,7 +56,7 @@ bool ControllerSession::Connect(const QString& device, QString& error,
         error =
             link_->device.LastOpenDeniedAccess()
                 ? QStringLiteral("the controller is present but access was refused (udev rule?)")
-                : QStringLiteral("no controller answered on %1").arg(device);
+                : QStringLiteral("no controller answered on %1").arg(link::DeviceText(device));
         return false;
     }
     return true;

@@ -5,6 +5,7 @@
 #include "config/ParameterCommands.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace velmora::config {
 namespace {
@@ -31,6 +32,14 @@ void AddDifferences(QStringList& names, const QString& where, const R& written, 
                 where, QLatin1String(field.name.data(), static_cast<qsizetype>(field.name.size())));
         }
     }
+}
+
+QString RefusalText(const char* message, const link::ReplyStatus& status) {
+    return status
+               ? QStringLiteral("%1 (controller status %2)")
+                     .arg(QLatin1String(message))
+                     .arg(*status)
+               : QStringLiteral("%1 (no answer from the controller)").arg(QLatin1String(message));
 }
 
 QString AxisName(std::size_t axis) {
@@ -73,6 +82,7 @@ LoadPlan PlanSpiHeaderLoad(ParameterStore& store, const SpiHeaderBlocks& file) {
     plan.after = store.working;
     plan.blocks = {file.snModel.has_value(), file.define.has_value(), file.tuning.has_value(),
                    file.accessory.has_value()};
+    plan.writeEveryBlock = true;
     plan.report = BuildChangeReport(plan.before, plan.after);
     plan.unchanged = SameForWriting(plan.before, plan.after, plan.blocks) &&
                      (!plan.blocks.snModel || plan.before.snModel == plan.after.snModel);
@@ -80,25 +90,43 @@ LoadPlan PlanSpiHeaderLoad(ParameterStore& store, const SpiHeaderBlocks& file) {
 }
 
 TransferOutcome WritePlan(link::LinkContext& link, ParameterStore& store, const LoadPlan& plan) {
-    const auto refused = [](const char* message) {
-        return TransferOutcome{false, QString::fromLatin1(message)};
+    struct BlockWrite {
+        bool planned;
+        const char* message;
+        std::function<bool(link::ReplyStatus*)> write;
     };
-    if (plan.blocks.snModel) {
-        if (!WriteSnModel(link, plan.after.snModel)) {
-            return refused("Failed to set SN Params");
+    const ParameterSet& after = plan.after;
+    const BlockWrite writes[] = {
+        {plan.blocks.snModel, "Failed to set SN Params",
+         [&](link::ReplyStatus* s) {
+             if (!WriteSnModel(link, after.snModel, s)) {
+                 return false;
+             }
+             store.read.snModel = store.working.snModel = after.snModel;
+             return true;
+         }},
+        {plan.blocks.define, "Failed to set define params",
+         [&](link::ReplyStatus* s) { return WriteDefineSet(link, after.define, s); }},
+        {plan.blocks.tuning, "Failed to set tuning params",
+         [&](link::ReplyStatus* s) { return WriteTuningSet(link, after.tuning, s); }},
+        {plan.blocks.accessory, "Failed to set accessory params",
+         [&](link::ReplyStatus* s) { return WriteAccessory(link, after.accessory, s); }},
+    };
+    TransferOutcome outcome;
+    for (const BlockWrite& w : writes) {
+        link::ReplyStatus status;
+        if (!w.planned || w.write(&status)) {
+            continue;
         }
-        store.read.snModel = store.working.snModel = plan.after.snModel;
+        outcome.ok = false;
+        outcome.refusals << RefusalText(w.message, status);
+        if (!plan.writeEveryBlock) {
+            outcome.message = QString::fromLatin1(w.message);
+            return outcome;
+        }
     }
-    if (plan.blocks.define && !WriteDefineSet(link, plan.after.define)) {
-        return refused("Failed to set define params");
-    }
-    if (plan.blocks.tuning && !WriteTuningSet(link, plan.after.tuning)) {
-        return refused("Failed to set tuning params");
-    }
-    if (plan.blocks.accessory && !WriteAccessory(link, plan.after.accessory)) {
-        return refused("Failed to set accessory params");
-    }
-    return {};
+    outcome.message = outcome.refusals.join(QLatin1Char('\n'));
+    return outcome;
 }
 
 QStringList FieldsNotTaken(link::LinkContext& link, const LoadPlan& plan) {

@@ -1,8 +1,8 @@
 #pragma once
 
 // The window-free steps of loading a configuration file into the controller: what would be
-// written and the report of it, the writes in their order with the message of the first
-// refusal, and the check that what was written reads back.
+// written and the report of it, the writes in their order with the message of each refusal, and
+// the check that what was written reads back.
 
 #include "config/ConfigXml.h"
 #include "config/ParameterStore.h"
@@ -28,6 +28,9 @@ struct LoadPlan {
     // Nothing to write: every block to write equals the controller's (the SN/model block from
     // machineName on, as the serial number never comes from an XML file).
     bool unchanged = false;
+    // A binary file's blocks are independent: each valid one is written whatever the controller
+    // said to the others. An XML load stops at the first refusal.
+    bool writeEveryBlock = false;
 };
 
 // Applies an XML configuration to the working copies (all sections). The new SN/model block
@@ -41,13 +44,16 @@ LoadPlan PlanSpiHeaderLoad(ParameterStore& store, const SpiHeaderBlocks& file);
 
 struct TransferOutcome {
     bool ok = true;
-    QString message; // the text for the first refused write
+    // For the user: the first refusal's text when the load stops there, else every refusal's
+    // text with the controller's status, one a line.
+    QString message;
+    QStringList refusals; // each refused block's text with the controller's status
 };
 
-// Writes the planned blocks in the order SN/model, define set, tuning set, accessory, stopping
-// at the first refusal ("Failed to set SN Params", "Failed to set define params", "Failed to
-// set tuning params", "Failed to set accessory params"). The store's SN/model copies follow a
-// successful SN/model write.
+// Writes the planned blocks in the order SN/model, define set, tuning set, accessory ("Failed to
+// set SN Params", "Failed to set define params", "Failed to set tuning params", "Failed to set
+// accessory params" for a refusal), stopping at the first refusal unless the plan writes every
+// block. The store's SN/model copies follow a successful SN/model write.
 TransferOutcome WritePlan(link::LinkContext& link, ParameterStore& store, const LoadPlan& plan);
 
 // Reads the written blocks back and names every field (as "x-axis fVelKp") whose value differs

@@ -61,21 +61,23 @@ bool ReadAccessory(link::LinkContext& link, AccessoryParams& params) {
     return true;
 }
 
-bool WriteSnModel(link::LinkContext& link, const SnModelParams& params) {
+bool WriteSnModel(link::LinkContext& link, const SnModelParams& params, link::ReplyStatus* status) {
     const auto wrapped = Wrapped<BlockKind::SnModel>(RecordBytes(params));
-    return link::CMD_WRITE_SN_MODEL(link, link::Bytes<link::kWrappedSnModelSize>(wrapped));
+    return link::CMD_WRITE_SN_MODEL(link, link::Bytes<link::kWrappedSnModelSize>(wrapped), status);
 }
 
-bool WriteDefineSet(link::LinkContext& link, const AxisDefineSet& set) {
-    return link::CMD_WRITE_AXIS_DEFINE(link, Wrapped<BlockKind::Define>(AxisSetBytes(set)));
+bool WriteDefineSet(link::LinkContext& link, const AxisDefineSet& set, link::ReplyStatus* status) {
+    return link::CMD_WRITE_AXIS_DEFINE(link, Wrapped<BlockKind::Define>(AxisSetBytes(set)), status);
 }
 
-bool WriteTuningSet(link::LinkContext& link, const AxisTuningSet& set) {
-    return link::CMD_WRITE_AXIS_TUNING(link, Wrapped<BlockKind::Tuning>(AxisSetBytes(set)));
+bool WriteTuningSet(link::LinkContext& link, const AxisTuningSet& set, link::ReplyStatus* status) {
+    return link::CMD_WRITE_AXIS_TUNING(link, Wrapped<BlockKind::Tuning>(AxisSetBytes(set)), status);
 }
 
-bool WriteAccessory(link::LinkContext& link, const AccessoryParams& params) {
-    return link::CMD_WRITE_ACCESSORY(link, Wrapped<BlockKind::Accessory>(RecordBytes(params)));
+bool WriteAccessory(link::LinkContext& link, const AccessoryParams& params,
+                    link::ReplyStatus* status) {
+    return link::CMD_WRITE_ACCESSORY(link, Wrapped<BlockKind::Accessory>(RecordBytes(params)),
+                                     status);
 }
 
 bool EraseSnModel(link::LinkContext& link) {

@@ -5,6 +5,7 @@
 // controller accepted the request.
 
 #include "config/ParameterSet.h"
+#include "link/Commands.h"
 #include "link/LinkContext.h"
 
 namespace velmora::config {
@@ -15,10 +16,15 @@ bool ReadDefineSet(link::LinkContext& link, AxisDefineSet& set);
 bool ReadTuningSet(link::LinkContext& link, AxisTuningSet& set);
 bool ReadAccessory(link::LinkContext& link, AccessoryParams& params);
 
-bool WriteSnModel(link::LinkContext& link, const SnModelParams& params);
-bool WriteDefineSet(link::LinkContext& link, const AxisDefineSet& set);
-bool WriteTuningSet(link::LinkContext& link, const AxisTuningSet& set);
-bool WriteAccessory(link::LinkContext& link, const AccessoryParams& params);
+// status, when given, gets the controller's answer (link/Commands.h).
+bool WriteSnModel(link::LinkContext& link, const SnModelParams& params,
+                  link::ReplyStatus* status = nullptr);
+bool WriteDefineSet(link::LinkContext& link, const AxisDefineSet& set,
+                    link::ReplyStatus* status = nullptr);
+bool WriteTuningSet(link::LinkContext& link, const AxisTuningSet& set,
+                    link::ReplyStatus* status = nullptr);
+bool WriteAccessory(link::LinkContext& link, const AccessoryParams& params,
+                    link::ReplyStatus* status = nullptr);
 
 bool EraseSnModel(link::LinkContext& link);
 bool EraseDefineSet(link::LinkContext& link);

@@ -52,7 +52,7 @@ int CPH2DeviceFileInfo::Open(std::uint16_t vendorId, std::uint16_t productId) {
 }
 
 bool CPH2DeviceFileInfo::OpenCandidateMatching(std::uint16_t vendorId, std::uint16_t productId) {
-    const auto candidates = backend_->Candidates();
+    const auto candidates = backend_->Candidates({vendorId, productId});
     const std::size_t count = std::min(candidates.size(), kMaxCandidates);
     for (std::size_t k = 0; k < count; ++k) {
         if (candidates[k] != UsbDeviceIds{vendorId, productId}) {

@@ -24,7 +24,7 @@ namespace velmora::link {
 class CPH2DeviceFileInfo {
 public:
     // Open examines at most this many candidates per attempt, and makes this many attempts.
-    static constexpr std::size_t kMaxCandidates = 5;
+    static constexpr std::size_t kMaxCandidates = link::kMaxCandidates;
     static constexpr int kOpenAttempts = 2;
     // Each wait for a write or a read ends after this long with IoPending.
     static constexpr std::chrono::milliseconds kWaitLimit{100};

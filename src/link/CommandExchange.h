@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace velmora::link::detail {
 
@@ -21,9 +22,11 @@ enum class Accept {
 
 template <std::size_t N> using Reply = std::array<std::uint8_t, N>;
 
+// status, when given, gets the reply's status byte once a reply was accepted by echo and length.
 template <std::size_t RequestSize, std::size_t ReplySize>
 bool Exchange(LinkContext& link, RequestPacket<RequestSize>& request, Reply<ReplySize>& reply,
-              Accept accept, std::size_t pair = kCommandPair) {
+              Accept accept, std::size_t pair = kCommandPair,
+              std::optional<std::uint8_t>* status = nullptr) {
     if (link.connected.load() == 0) {
         return false;
     }
@@ -34,14 +37,18 @@ bool Exchange(LinkContext& link, RequestPacket<RequestSize>& request, Reply<Repl
     if (!exchanged) {
         return false;
     }
+    if (status != nullptr) {
+        *status = reply[3];
+    }
     return accept == Accept::Echo || reply[3] == 0;
 }
 
 // A command whose accepted reply carries nothing the caller needs.
 template <std::size_t RequestSize>
-bool Command(LinkContext& link, RequestPacket<RequestSize>& request) {
+bool Command(LinkContext& link, RequestPacket<RequestSize>& request,
+             std::optional<std::uint8_t>* status = nullptr) {
     Reply<32> reply{};
-    return Exchange(link, request, reply, Accept::Status0);
+    return Exchange(link, request, reply, Accept::Status0, kCommandPair, status);
 }
 
 // A read whose accepted reply is published as a controller message.

@@ -62,6 +62,10 @@ enum class AxisParamsFlash : std::uint8_t { Store = 0, EraseDefine = 2, EraseTun
 enum class PlatenSelector : std::uint8_t { Identity = 0, Tuning = 1 };
 enum class PlatenAction : std::uint8_t { Close = 0, Open = 1, BackOff = 2 };
 
+// The status byte of a reply that came back with the right echo and length; nothing when none did
+// (link down, no answer, a wrong echo or length).
+using ReplyStatus = std::optional<std::uint8_t>;
+
 template <std::size_t N> using Bytes = std::span<const std::uint8_t, N>;
 template <std::size_t N> using Buffer = std::span<std::uint8_t, N>;
 
@@ -77,8 +81,10 @@ bool CMD_READ_STATUS(LinkContext& link, Buffer<kLongReplySize> record);
 bool CMD_CLEAR_FAULTS(LinkContext& link);
 bool CMD_RESET_ZB_USB(LinkContext& link);
 bool CMD_READ_SN_MODEL(LinkContext& link, Buffer<kSnModelParamsSize> params);
-// With a block: writes it (byte 2 = 0). Without: erases the block (byte 2 = 1).
-bool CMD_WRITE_SN_MODEL(LinkContext& link, std::optional<Bytes<kWrappedSnModelSize>> block);
+// With a block: writes it (byte 2 = 0). Without: erases the block (byte 2 = 1). The block writes
+// tell, through status, what the controller answered.
+bool CMD_WRITE_SN_MODEL(LinkContext& link, std::optional<Bytes<kWrappedSnModelSize>> block,
+                        ReplyStatus* status = nullptr);
 bool CMD_FLASH_SN_MODEL(LinkContext& link);
 bool CMD_ERASE_USER(LinkContext& link);
 // Echo only; status gets reply byte 3 (0 lets the upgrade proceed).
@@ -103,9 +109,11 @@ bool CMD_ERASE_VOLUME(LinkContext& link);
 bool CMD_READ_INDEX_COUNT(LinkContext& link); // publishes WM_CTRL_INDEX_COUNT
 bool CMD_READ_LEAD_CAL(LinkContext& link);    // publishes WM_CTRL_LEAD_CAL
 bool CMD_READ_AXIS_TUNING(LinkContext& link, Buffer<kAxisParamsSetSize> params);
-bool CMD_WRITE_AXIS_TUNING(LinkContext& link, Bytes<kWrappedAxisParamsSize> wrapped);
+bool CMD_WRITE_AXIS_TUNING(LinkContext& link, Bytes<kWrappedAxisParamsSize> wrapped,
+                           ReplyStatus* status = nullptr);
 bool CMD_READ_AXIS_DEFINE(LinkContext& link, Buffer<kAxisParamsSetSize> params);
-bool CMD_WRITE_AXIS_DEFINE(LinkContext& link, Bytes<kWrappedAxisParamsSize> wrapped);
+bool CMD_WRITE_AXIS_DEFINE(LinkContext& link, Bytes<kWrappedAxisParamsSize> wrapped,
+                           ReplyStatus* status = nullptr);
 bool CMD_RELOAD_CONFIG(LinkContext& link);
 bool CMD_FLASH_AXIS_PARAMS(LinkContext& link, AxisParamsFlash action);
 bool CMD_READ_AXIS_FEEDBACK(LinkContext& link); // publishes WM_CTRL_AXIS_FEEDBACK
@@ -148,7 +156,8 @@ bool CMD_WRITE_PLATEN_TUNING(LinkContext& link, Bytes<kPlatenTuningSize> tuning)
 bool CMD_PLATEN_ACTION(LinkContext& link, PlatenAction action);
 bool CMD_WRITE_PLATEN_CONFIG(LinkContext& link, Bytes<kPlatenConfigSize> config);
 bool CMD_READ_ACCESSORY(LinkContext& link, Buffer<kAccessoryParamsSize> params);
-bool CMD_WRITE_ACCESSORY(LinkContext& link, Bytes<kWrappedAccessorySize> wrapped);
+bool CMD_WRITE_ACCESSORY(LinkContext& link, Bytes<kWrappedAccessorySize> wrapped,
+                         ReplyStatus* status = nullptr);
 bool CMD_ERASE_ACCESSORY(LinkContext& link);
 
 } // namespace velmora::link

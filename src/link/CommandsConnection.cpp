@@ -76,12 +76,13 @@ bool CMD_READ_SN_MODEL(LinkContext& link, Buffer<kSnModelParamsSize> params) {
     return true;
 }
 
-bool CMD_WRITE_SN_MODEL(LinkContext& link, std::optional<Bytes<kWrappedSnModelSize>> block) {
+bool CMD_WRITE_SN_MODEL(LinkContext& link, std::optional<Bytes<kWrappedSnModelSize>> block,
+                        ReplyStatus* status) {
     LongRequest request(10, 31, block ? 0 : 1);
     if (block) {
         request.PutBytes<4>(*block);
     }
-    return detail::Command(link, request);
+    return detail::Command(link, request, status);
 }
 
 bool CMD_FLASH_SN_MODEL(LinkContext& link) {

@@ -25,10 +25,11 @@ bool ReadParamsSet(LinkContext& link, std::uint8_t code, Buffer<kAxisParamsSetSi
     return true;
 }
 
-bool WriteParamsSet(LinkContext& link, std::uint8_t code, Bytes<kWrappedAxisParamsSize> wrapped) {
+bool WriteParamsSet(LinkContext& link, std::uint8_t code, Bytes<kWrappedAxisParamsSize> wrapped,
+                    ReplyStatus* status) {
     LongRequest request(11, code);
     request.PutBytes<4>(wrapped);
-    return Command(link, request);
+    return Command(link, request, status);
 }
 
 bool Simple(LinkContext& link, std::uint8_t code, std::uint8_t sub = 0) {
@@ -101,16 +102,18 @@ bool CMD_READ_AXIS_TUNING(LinkContext& link, Buffer<kAxisParamsSetSize> params) 
     return ReadParamsSet(link, 30, params);
 }
 
-bool CMD_WRITE_AXIS_TUNING(LinkContext& link, Bytes<kWrappedAxisParamsSize> wrapped) {
-    return WriteParamsSet(link, 31, wrapped);
+bool CMD_WRITE_AXIS_TUNING(LinkContext& link, Bytes<kWrappedAxisParamsSize> wrapped,
+                           ReplyStatus* status) {
+    return WriteParamsSet(link, 31, wrapped, status);
 }
 
 bool CMD_READ_AXIS_DEFINE(LinkContext& link, Buffer<kAxisParamsSetSize> params) {
     return ReadParamsSet(link, 32, params);
 }
 
-bool CMD_WRITE_AXIS_DEFINE(LinkContext& link, Bytes<kWrappedAxisParamsSize> wrapped) {
-    return WriteParamsSet(link, 33, wrapped);
+bool CMD_WRITE_AXIS_DEFINE(LinkContext& link, Bytes<kWrappedAxisParamsSize> wrapped,
+                           ReplyStatus* status) {
+    return WriteParamsSet(link, 33, wrapped, status);
 }
 
 bool CMD_RELOAD_CONFIG(LinkContext& link) {

@@ -51,10 +51,11 @@ bool CMD_READ_ACCESSORY(LinkContext& link, Buffer<kAccessoryParamsSize> params) 
     return true;
 }
 
-bool CMD_WRITE_ACCESSORY(LinkContext& link, Bytes<kWrappedAccessorySize> wrapped) {
+bool CMD_WRITE_ACCESSORY(LinkContext& link, Bytes<kWrappedAccessorySize> wrapped,
+                         ReplyStatus* status) {
     LongRequest request(14, 31);
     request.PutBytes<4>(wrapped);
-    return Command(link, request);
+    return Command(link, request, status);
 }
 
 bool CMD_ERASE_ACCESSORY(LinkContext& link) {

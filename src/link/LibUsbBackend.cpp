@@ -1,5 +1,7 @@
 #include "link/LibUsbBackend.h"
 
+#include "link/UsbCandidates.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -60,6 +62,40 @@ UsbTransferType TypeOf(std::uint8_t attributes) {
     }
 }
 
+std::vector<UsbEndpoint> EndpointsOf(const libusb_config_descriptor& config) {
+    std::vector<UsbEndpoint> endpoints;
+    const libusb_interface_descriptor& alt0 = config.interface[0].altsetting[0];
+    for (std::uint8_t i = 0; i < alt0.bNumEndpoints; ++i) {
+        const libusb_endpoint_descriptor& e = alt0.endpoint[i];
+        endpoints.push_back({e.bEndpointAddress, TypeOf(e.bmAttributes)});
+    }
+    return endpoints;
+}
+
+bool HasInterface0(const libusb_config_descriptor& config) {
+    return config.bNumInterfaces > 0 && config.interface[0].num_altsetting > 0;
+}
+
+// The descriptors of device; the configuration is read only for a device with the wanted ids,
+// as only those can be chosen.
+UsbDeviceDescription DescriptionOf(libusb_device* device, UsbDeviceIds wanted) {
+    UsbDeviceDescription d;
+    libusb_device_descriptor descriptor{};
+    if (libusb_get_device_descriptor(device, &descriptor) != LIBUSB_SUCCESS) {
+        return d;
+    }
+    d.ids = {descriptor.idVendor, descriptor.idProduct};
+    libusb_config_descriptor* config = nullptr;
+    if (d.ids != wanted || libusb_get_active_config_descriptor(device, &config) != LIBUSB_SUCCESS) {
+        return d;
+    }
+    if (HasInterface0(*config)) {
+        d.interface0 = EndpointsOf(*config);
+    }
+    libusb_free_config_descriptor(config);
+    return d;
+}
+
 } // namespace
 
 LibUsbBackend::LibUsbBackend() {
@@ -96,7 +132,7 @@ void LibUsbBackend::ReleaseCandidates() {
     candidates_.clear();
 }
 
-std::vector<UsbDeviceIds> LibUsbBackend::Candidates() {
+std::vector<UsbDeviceIds> LibUsbBackend::Candidates(UsbDeviceIds wanted) {
     ReleaseCandidates();
     std::vector<UsbDeviceIds> ids;
     if (context_ == nullptr) {
@@ -104,13 +140,13 @@ std::vector<UsbDeviceIds> LibUsbBackend::Candidates() {
     }
     libusb_device** list = nullptr;
     const ssize_t count = libusb_get_device_list(context_, &list);
+    std::vector<UsbDeviceDescription> devices;
     for (ssize_t i = 0; i < count; ++i) {
-        libusb_device_descriptor descriptor{};
-        if (libusb_get_device_descriptor(list[i], &descriptor) != LIBUSB_SUCCESS) {
-            continue;
-        }
+        devices.push_back(DescriptionOf(list[i], wanted));
+    }
+    for (const std::size_t i : SelectCandidates(devices, wanted)) {
         candidates_.push_back(libusb_ref_device(list[i]));
-        ids.push_back({descriptor.idVendor, descriptor.idProduct});
+        ids.push_back(devices[i].ids);
     }
     if (count >= 0) {
         libusb_free_device_list(list, 1);
@@ -161,12 +197,8 @@ std::vector<UsbEndpoint> LibUsbBackend::Endpoints() {
         LIBUSB_SUCCESS) {
         return endpoints;
     }
-    if (config->bNumInterfaces > 0 && config->interface[0].num_altsetting > 0) {
-        const libusb_interface_descriptor& alt0 = config->interface[0].altsetting[0];
-        for (std::uint8_t i = 0; i < alt0.bNumEndpoints; ++i) {
-            const libusb_endpoint_descriptor& e = alt0.endpoint[i];
-            endpoints.push_back({e.bEndpointAddress, TypeOf(e.bmAttributes)});
-        }
+    if (HasInterface0(*config)) {
+        endpoints = EndpointsOf(*config);
     }
     libusb_free_config_descriptor(config);
     return endpoints;

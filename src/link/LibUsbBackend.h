@@ -1,7 +1,8 @@
 #pragma once
 
 // The real backend: the controller or the zoom device through libusb-1.0. Transfers are
-// asynchronous so that the device class can bound and abort its waits; a private event thread
+// asynchronous so that the device class can bound and abort its waits; the candidates are only
+// the devices that can be the wanted one (UsbCandidates.h); a private event thread
 // runs libusb's event handling for this backend's context and reports completions. Without a
 // usable USB subsystem (libusb fails to initialise) the backend simply lists no devices.
 
@@ -27,7 +28,7 @@ public:
     LibUsbBackend(const LibUsbBackend&) = delete;
     LibUsbBackend& operator=(const LibUsbBackend&) = delete;
 
-    std::vector<UsbDeviceIds> Candidates() override;
+    std::vector<UsbDeviceIds> Candidates(UsbDeviceIds wanted) override;
     UsbStatus Open(std::size_t index) override;
     std::vector<UsbEndpoint> Endpoints() override;
     UsbStatus SubmitWrite(TransferSlot slot, std::uint8_t endpoint,

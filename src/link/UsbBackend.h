@@ -45,6 +45,8 @@ struct UsbEndpoint {
 // A backend may prepare per-slot resources (transfer records, buffers) in Open, so that a
 // transfer itself allocates nothing.
 inline constexpr std::size_t kMaxPipePairs = 5;
+// The device class examines at most this many candidates per opening attempt.
+inline constexpr std::size_t kMaxCandidates = 5;
 inline constexpr std::size_t kMaxTransferBytes = 3072;
 
 enum class TransferDirection : std::uint8_t { Write, Read };
@@ -58,9 +60,11 @@ class UsbBackend {
 public:
     virtual ~UsbBackend() = default;
 
-    // The devices present, in the order they are to be examined. May allocate; it runs once per
-    // opening attempt, never per transfer.
-    virtual std::vector<UsbDeviceIds> Candidates() = 0;
+    // The devices present that may be the wanted one, in the order they are to be examined. A
+    // backend that can tell leaves out devices that cannot be it (other ids, another interface);
+    // the device class still checks the ids. May allocate; it runs once per opening attempt,
+    // never per transfer.
+    virtual std::vector<UsbDeviceIds> Candidates(UsbDeviceIds wanted) = 0;
 
     // Opens candidate index (an index into the last Candidates() list) and claims interface 0,
     // alternate setting 0. On failure nothing stays open.

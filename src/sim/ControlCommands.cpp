@@ -72,6 +72,9 @@ ControlResult AddTransportFault(SimulatedMachine& machine, InjectedFault fault, 
     if (fault == InjectedFault::Refuse && !command) {
         return Bad("refuse needs the command, for example: refuse 11/3 2");
     }
+    if (fault == InjectedFault::Ignore && !command) {
+        return Bad("ignore needs the command, for example: ignore 11/31");
+    }
     machine.WithFaults([&](FaultInjector& f) { f.Add(fault, command, times); });
     return Ok();
 }
@@ -115,7 +118,7 @@ std::string Summary(SimulatedMachine& machine) {
         << " " << s.positionCounts[1] << " " << s.positionCounts[2] << ", axis status 0x"
         << std::hex << s.axisStatus[0] << " 0x" << s.axisStatus[1] << " 0x" << s.axisStatus[2]
         << std::dec << ", controller "
-        << (machine.IsPresent(SimDevice::Controller) ? "on the bus" : "off the bus");
+        << (machine.IsPresent(link::ExchangeDevice::Controller) ? "on the bus" : "off the bus");
     return out.str();
 }
 
@@ -212,8 +215,9 @@ ControlResult Run(SimulatedMachine& machine, const Words& w) {
         });
         return Ok();
     }
-    const SimDevice device =
-        arg(1) == QLatin1String("zoom") ? SimDevice::Zoom : SimDevice::Controller;
+    const link::ExchangeDevice device = arg(1) == QLatin1String("zoom")
+                                            ? link::ExchangeDevice::Zoom
+                                            : link::ExchangeDevice::Controller;
     if (verb == QLatin1String("unplug")) {
         machine.Unplug(device);
         return Ok();
@@ -237,6 +241,9 @@ ControlResult Run(SimulatedMachine& machine, const Words& w) {
     }
     if (verb == QLatin1String("refuse")) {
         return AddTransportFault(machine, InjectedFault::Refuse, w);
+    }
+    if (verb == QLatin1String("ignore")) {
+        return AddTransportFault(machine, InjectedFault::Ignore, w);
     }
     if (verb == QLatin1String("latency")) {
         const auto us = Number(arg(1), 0, 10'000'000);
@@ -305,6 +312,7 @@ std::string ControlCommandHelp() {
            "restart                                  power-cycle the controller\n"
            "stall|echo|length [N|always] [CAT/CODE]  no reply, wrong echo, wrong length\n"
            "refuse CAT/CODE [N|always]               answer with a non-zero status\n"
+           "ignore CAT/CODE [N|always]               accept without doing it (a lost write)\n"
            "latency MICROSECONDS                     delay every reply\n"
            "corrupt on|off                           break parameter-block checksums in reads\n"
            "random SEED PROBABILITY                  stalls, echoes, lengths at random\n"

@@ -61,6 +61,7 @@ void FaultInjector::Apply(InjectedFault fault, std::vector<std::uint8_t>& reply)
         }
         break;
     case InjectedFault::Stall:
+    case InjectedFault::Ignore:
         break;
     }
 }

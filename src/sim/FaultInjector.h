@@ -1,8 +1,9 @@
 #pragma once
 
 // Faults the simulated device injects into its exchanges, on command or at random from a seed:
-// a stalled reply (silence), a wrong echo, a wrong length, a refused command (once, N times or
-// always, for every command or one category/code), corrupted envelope checksums in parameter
+// a stalled reply (silence), a wrong echo, a wrong length, a refused command, an ignored command
+// (accepted but not carried out, as a write that is lost) (once, N times or always, for every
+// command or one category/code), corrupted envelope checksums in parameter
 // block reads, and a reply latency. Not thread-safe: SimulatedMachine serialises it.
 
 #include <chrono>
@@ -13,7 +14,8 @@
 
 namespace velmora::sim {
 
-enum class InjectedFault : std::uint8_t { Stall, WrongEcho, WrongLength, Refuse };
+// Random faults draw from the first three.
+enum class InjectedFault : std::uint8_t { Stall, WrongEcho, WrongLength, Refuse, Ignore };
 
 struct CommandId {
     std::uint8_t category = 0;
@@ -37,7 +39,8 @@ public:
 
     // The fault this request suffers, consuming one use of the first rule that matches.
     std::optional<InjectedFault> Decide(CommandId command);
-    // Changes a reply as fault says (a stall is the caller's: it sends nothing).
+    // Changes a reply as fault says (a stall and an ignored command are the caller's: it sends
+    // nothing, or an accepting reply without handing the request to the controller).
     void Apply(InjectedFault fault, std::vector<std::uint8_t>& reply) const;
     // Breaks the envelope checksum of a parameter-block read when corruption is on.
     void CorruptBlockRead(CommandId command, std::vector<std::uint8_t>& reply) const;

@@ -4,16 +4,17 @@ namespace velmora::sim {
 
 SimBackend::SimBackend(std::shared_ptr<SimulatedMachine> machine) : machine_(std::move(machine)) {}
 
-std::vector<PresentDevice> SimBackend::ListDevices() {
+std::vector<link::PresentDevice> SimBackend::ListDevices() {
     return machine_->Present();
 }
 
-std::optional<std::uint64_t> SimBackend::AttachDevice(SimDevice device) {
+std::optional<std::uint64_t> SimBackend::AttachDevice(link::ExchangeDevice device) {
     return machine_->Attach(device);
 }
 
-SimExchange SimBackend::ExchangeWith(SimDevice device, std::uint64_t session, std::size_t pair,
-                                     std::span<const std::uint8_t> request) {
+link::ExchangeAnswer SimBackend::ExchangeWith(link::ExchangeDevice device, std::uint64_t session,
+                                              std::size_t pair,
+                                              std::span<const std::uint8_t> request) {
     return machine_->Exchange(device, session, pair, request);
 }
 

@@ -2,22 +2,23 @@
 
 // The `sim` transport backend: the device class talks to a SimulatedMachine in this process.
 
-#include "sim/ExchangeBackend.h"
+#include "link/socket/ExchangeBackend.h"
 #include "sim/SimulatedMachine.h"
 
 #include <memory>
 
 namespace velmora::sim {
 
-class SimBackend final : public ExchangeBackend {
+class SimBackend final : public link::ExchangeBackend {
 public:
     explicit SimBackend(std::shared_ptr<SimulatedMachine> machine);
 
 private:
-    std::vector<PresentDevice> ListDevices() override;
-    std::optional<std::uint64_t> AttachDevice(SimDevice device) override;
-    SimExchange ExchangeWith(SimDevice device, std::uint64_t session, std::size_t pair,
-                             std::span<const std::uint8_t> request) override;
+    std::vector<link::PresentDevice> ListDevices() override;
+    std::optional<std::uint64_t> AttachDevice(link::ExchangeDevice device) override;
+    link::ExchangeAnswer ExchangeWith(link::ExchangeDevice device, std::uint64_t session,
+                                      std::size_t pair,
+                                      std::span<const std::uint8_t> request) override;
 
     std::shared_ptr<SimulatedMachine> machine_;
 };

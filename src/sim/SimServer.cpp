@@ -1,6 +1,7 @@
 #include "sim/SimServer.h"
 
-#include "sim/SocketFraming.h"
+#include "link/socket/SocketFraming.h"
+#include "sim/FrameServing.h"
 
 #include <QHostAddress>
 #include <QLocalServer>
@@ -60,11 +61,11 @@ bool SimServer::Listen(const QString& address) {
 }
 
 void SimServer::Adopt(QIODevice* peer) {
-    auto reader = std::make_shared<wire::FrameReader>();
+    auto reader = std::make_shared<link::wire::FrameReader>();
     connect(peer, &QIODevice::readyRead, peer, [this, peer, reader] {
         reader->Feed(peer->readAll());
         while (const std::optional<QByteArray> body = reader->Next()) {
-            const std::optional<QByteArray> answer = wire::Serve(*machine_, *body);
+            const std::optional<QByteArray> answer = ServeFrame(*machine_, *body);
             if (!answer) {
                 peer->close();
                 return;

@@ -1,14 +1,27 @@
 #include "sim/SimulatedMachine.h"
 
 #include "link/records/VuvTelemetryFrame.h"
+#include "sim/CommandTable.h"
 
 #include <algorithm>
 #include <velmora/BuildSettings.h>
 
 namespace velmora::sim {
 namespace {
-std::size_t Index(SimDevice device) {
+std::size_t Index(link::ExchangeDevice device) {
     return static_cast<std::size_t>(device);
+}
+
+// The reply of a command the controller takes without carrying it out: echo, status 0, zeros.
+std::optional<std::vector<std::uint8_t>> AcceptedUnread(CommandId command) {
+    const std::optional<CommandShape> shape = FindCommand(command.category, command.code);
+    if (!shape) {
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> reply(shape->replySize, 0);
+    reply[0] = command.category;
+    reply[1] = command.code;
+    return reply;
 }
 } // namespace
 
@@ -20,7 +33,7 @@ void SimulatedMachine::AdvanceLocked() {
     const std::int64_t now = clock_->Now().count();
     if (controller_.RestartRequested()) {
         controller_.ClearRestartRequest();
-        EndSession(SimDevice::Controller);
+        EndSession(link::ExchangeDevice::Controller);
         backOnBusNs_ = now + std::chrono::nanoseconds(kRestartDowntime).count();
     }
     if (backOnBusNs_ && now >= *backOnBusNs_) {
@@ -29,34 +42,35 @@ void SimulatedMachine::AdvanceLocked() {
     }
 }
 
-void SimulatedMachine::EndSession(SimDevice device) {
+void SimulatedMachine::EndSession(link::ExchangeDevice device) {
     session_[Index(device)] = 0;
 }
 
-std::vector<PresentDevice> SimulatedMachine::Present() {
+std::vector<link::PresentDevice> SimulatedMachine::Present() {
     std::lock_guard lock(mutex_);
     AdvanceLocked();
-    std::vector<PresentDevice> present;
+    std::vector<link::PresentDevice> present;
     if (plugged_[0] && !backOnBusNs_) {
-        present.push_back({SimDevice::Controller, build::kUsbVendorId, build::kUsbProductId});
+        present.push_back(
+            {link::ExchangeDevice::Controller, build::kUsbVendorId, build::kUsbProductId});
     }
     if (plugged_[1]) {
-        present.push_back({SimDevice::Zoom, build::kUsbVendorId, build::kZoomProductId});
+        present.push_back({link::ExchangeDevice::Zoom, build::kUsbVendorId, build::kZoomProductId});
     }
     return present;
 }
 
-bool SimulatedMachine::IsPresent(SimDevice device) {
+bool SimulatedMachine::IsPresent(link::ExchangeDevice device) {
     const auto present = Present();
-    return std::ranges::any_of(present,
-                               [device](const PresentDevice& p) { return p.device == device; });
+    return std::ranges::any_of(
+        present, [device](const link::PresentDevice& p) { return p.device == device; });
 }
 
-std::optional<std::uint64_t> SimulatedMachine::Attach(SimDevice device) {
+std::optional<std::uint64_t> SimulatedMachine::Attach(link::ExchangeDevice device) {
     std::lock_guard lock(mutex_);
     AdvanceLocked();
     const bool onBus =
-        plugged_[Index(device)] && !(device == SimDevice::Controller && backOnBusNs_);
+        plugged_[Index(device)] && !(device == link::ExchangeDevice::Controller && backOnBusNs_);
     if (!onBus) {
         return std::nullopt;
     }
@@ -64,56 +78,59 @@ std::optional<std::uint64_t> SimulatedMachine::Attach(SimDevice device) {
     return session_[Index(device)];
 }
 
-SimExchange SimulatedMachine::Exchange(SimDevice device, std::uint64_t session, std::size_t pair,
-                                       std::span<const std::uint8_t> request) {
+link::ExchangeAnswer SimulatedMachine::Exchange(link::ExchangeDevice device, std::uint64_t session,
+                                                std::size_t pair,
+                                                std::span<const std::uint8_t> request) {
     std::lock_guard lock(mutex_);
     AdvanceLocked();
     if (session == 0 || session_[Index(device)] != session) {
-        return {SimExchange::Outcome::Gone, {}, {}};
+        return {link::ExchangeAnswer::Outcome::Gone, {}, {}};
     }
-    return device == SimDevice::Controller ? ControllerExchange(pair, request)
-                                           : ZoomExchange(pair, request);
+    return device == link::ExchangeDevice::Controller ? ControllerExchange(pair, request)
+                                                      : ZoomExchange(pair, request);
 }
 
-SimExchange SimulatedMachine::ControllerExchange(std::size_t pair,
-                                                 std::span<const std::uint8_t> request) {
+link::ExchangeAnswer SimulatedMachine::ControllerExchange(std::size_t pair,
+                                                          std::span<const std::uint8_t> request) {
     const CommandId command{request.size() > 0 ? request[0] : std::uint8_t{0},
                             request.size() > 1 ? request[1] : std::uint8_t{0}};
     const std::optional<InjectedFault> fault = faults_.Decide(command);
     if (fault == InjectedFault::Stall) {
-        return {SimExchange::Outcome::Silence, {}, faults_.latency()};
+        return {link::ExchangeAnswer::Outcome::Silence, {}, faults_.latency()};
     }
-    std::optional<std::vector<std::uint8_t>> reply = controller_.Handle(pair, request);
+    std::optional<std::vector<std::uint8_t>> reply = fault == InjectedFault::Ignore
+                                                         ? AcceptedUnread(command)
+                                                         : controller_.Handle(pair, request);
     if (!reply) {
-        return {SimExchange::Outcome::Silence, {}, faults_.latency()};
+        return {link::ExchangeAnswer::Outcome::Silence, {}, faults_.latency()};
     }
     if (fault) {
         faults_.Apply(*fault, *reply);
     }
     faults_.CorruptBlockRead(command, *reply);
-    return {SimExchange::Outcome::Reply, std::move(*reply), faults_.latency()};
+    return {link::ExchangeAnswer::Outcome::Reply, std::move(*reply), faults_.latency()};
 }
 
-SimExchange SimulatedMachine::ZoomExchange(std::size_t pair,
-                                           std::span<const std::uint8_t> request) {
+link::ExchangeAnswer SimulatedMachine::ZoomExchange(std::size_t pair,
+                                                    std::span<const std::uint8_t> request) {
     if (pair != 0 || !std::ranges::equal(request, records::kVuvTelemetryRequest)) {
-        return {SimExchange::Outcome::Silence, {}, {}};
+        return {link::ExchangeAnswer::Outcome::Silence, {}, {}};
     }
     std::vector<std::uint8_t> frame(records::VuvTelemetryFrame::kSize);
     records::EncodeVuvTelemetryFrame(
         controller_.zoom().Telemetry(),
         std::span<std::uint8_t, records::VuvTelemetryFrame::kSize>(frame));
-    return {SimExchange::Outcome::Reply, std::move(frame), {}};
+    return {link::ExchangeAnswer::Outcome::Reply, std::move(frame), {}};
 }
 
-void SimulatedMachine::Unplug(SimDevice device) {
+void SimulatedMachine::Unplug(link::ExchangeDevice device) {
     std::lock_guard lock(mutex_);
     AdvanceLocked();
     plugged_[Index(device)] = false;
     EndSession(device);
 }
 
-void SimulatedMachine::Replug(SimDevice device) {
+void SimulatedMachine::Replug(link::ExchangeDevice device) {
     std::lock_guard lock(mutex_);
     AdvanceLocked();
     plugged_[Index(device)] = true;
@@ -122,7 +139,7 @@ void SimulatedMachine::Replug(SimDevice device) {
 void SimulatedMachine::Restart() {
     std::lock_guard lock(mutex_);
     AdvanceLocked();
-    EndSession(SimDevice::Controller);
+    EndSession(link::ExchangeDevice::Controller);
     backOnBusNs_ = clock_->Now().count() + std::chrono::nanoseconds(kRestartDowntime).count();
 }
 

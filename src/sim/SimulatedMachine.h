@@ -9,6 +9,7 @@
 // ended session reports the device gone, as a real unplugged device does, even after a replug.
 
 #include "link/MachineStatus.h"
+#include "link/socket/DeviceExchange.h"
 #include "sim/Controller.h"
 #include "sim/FaultInjector.h"
 #include "sim/SimClock.h"
@@ -24,21 +25,6 @@
 
 namespace velmora::sim {
 
-enum class SimDevice : std::uint8_t { Controller = 0, Zoom = 1 };
-
-struct PresentDevice {
-    SimDevice device = SimDevice::Controller;
-    std::uint16_t vendorId = 0;
-    std::uint16_t productId = 0;
-};
-
-struct SimExchange {
-    enum class Outcome : std::uint8_t { Reply = 0, Silence = 1, Gone = 2 };
-    Outcome outcome = Outcome::Silence;
-    std::vector<std::uint8_t> reply;
-    std::chrono::microseconds latency{0};
-};
-
 class SimulatedMachine {
 public:
     // How long the controller stays off the bus while it restarts after an LB package.
@@ -46,15 +32,15 @@ public:
 
     explicit SimulatedMachine(std::shared_ptr<SimClock> clock, std::uint32_t seed = 1);
 
-    std::vector<PresentDevice> Present();
+    std::vector<link::PresentDevice> Present();
     // A new session on device, or nothing when it is not on the bus.
-    std::optional<std::uint64_t> Attach(SimDevice device);
-    SimExchange Exchange(SimDevice device, std::uint64_t session, std::size_t pair,
-                         std::span<const std::uint8_t> request);
+    std::optional<std::uint64_t> Attach(link::ExchangeDevice device);
+    link::ExchangeAnswer Exchange(link::ExchangeDevice device, std::uint64_t session,
+                                  std::size_t pair, std::span<const std::uint8_t> request);
 
-    void Unplug(SimDevice device = SimDevice::Controller);
-    void Replug(SimDevice device = SimDevice::Controller);
-    bool IsPresent(SimDevice device);
+    void Unplug(link::ExchangeDevice device = link::ExchangeDevice::Controller);
+    void Replug(link::ExchangeDevice device = link::ExchangeDevice::Controller);
+    bool IsPresent(link::ExchangeDevice device);
     // Power-cycles the controller: it leaves the bus for kRestartDowntime.
     void Restart();
 
@@ -73,9 +59,10 @@ public:
 
 private:
     void AdvanceLocked();
-    void EndSession(SimDevice device);
-    SimExchange ControllerExchange(std::size_t pair, std::span<const std::uint8_t> request);
-    SimExchange ZoomExchange(std::size_t pair, std::span<const std::uint8_t> request);
+    void EndSession(link::ExchangeDevice device);
+    link::ExchangeAnswer ControllerExchange(std::size_t pair,
+                                            std::span<const std::uint8_t> request);
+    link::ExchangeAnswer ZoomExchange(std::size_t pair, std::span<const std::uint8_t> request);
 
     std::mutex mutex_;
     std::shared_ptr<SimClock> clock_;

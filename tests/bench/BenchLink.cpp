@@ -66,7 +66,9 @@ public:
         }
     }
 
-    std::vector<UsbDeviceIds> Candidates() override { return {{kVendor, kProduct}}; }
+    std::vector<UsbDeviceIds> Candidates(UsbDeviceIds /*wanted*/) override {
+        return {{kVendor, kProduct}};
+    }
     UsbStatus Open(std::size_t) override { return UsbStatus::Ok; }
     std::vector<UsbEndpoint> Endpoints() override {
         return {{0x01, UsbTransferType::Bulk}, {0x81, UsbTransferType::Bulk}};

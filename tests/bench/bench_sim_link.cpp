@@ -5,10 +5,10 @@
 #include "link/Commands.h"
 #include "link/ControllerMessages.h"
 #include "link/LinkContext.h"
+#include "link/socket/SocketBackend.h"
 #include "sim/FirmwareInstaller.h"
 #include "sim/SimBackend.h"
 #include "sim/SimServerThread.h"
-#include "sim/SocketBackend.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -89,7 +89,9 @@ void BM_StatusOverLoopbackTcp(benchmark::State& state) {
     SimServerThread server(machine);
     const QString address = server.Listen(QStringLiteral("tcp://127.0.0.1:0"));
     ConnectWatch watch;
-    StatusRoundTrips(state, Connected(std::make_unique<SocketBackend>(address), watch));
+    StatusRoundTrips(state, Connected(std::make_unique<link::SocketBackend>(
+                                          *link::ParseDeviceChoice(address, nullptr)),
+                                      watch));
 }
 BENCHMARK(BM_StatusOverLoopbackTcp)->UseRealTime()->MinTime(1.0);
 

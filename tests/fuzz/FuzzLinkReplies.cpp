@@ -25,7 +25,7 @@ public:
     bool echo = false;
     std::size_t length = 0; // 0: as given
 
-    std::vector<UsbDeviceIds> Candidates() override { return {{1, 2}}; }
+    std::vector<UsbDeviceIds> Candidates(UsbDeviceIds /*wanted*/) override { return {{1, 2}}; }
     UsbStatus Open(std::size_t) override { return UsbStatus::Ok; }
     std::vector<UsbEndpoint> Endpoints() override {
         return {{0x01, UsbTransferType::Bulk},

@@ -1,58 +1,64 @@
 // The command line of the desktop program: which controller it talks to and the screenshot walk.
+// The --device values are the table velmora-cli is tried with too.
 #include "app/CVelmoraApp.h"
+#include "support/DeviceChoiceCases.h"
 
 #include <QTest>
 
-using velmora::app::StartOptions;
+using velmora::link::DeviceChoice;
 
 class StartOptionsTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void device_data() {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("index");
+        int index = 0;
+        for (const auto& c : velmora::test::DeviceChoiceCases()) {
+            QTest::newRow(c.label) << QString::fromLatin1(c.value) << index++;
+        }
+    }
+    void device() {
+        QFETCH(QString, value);
+        QFETCH(int, index);
+        const auto& c = velmora::test::DeviceChoiceCases().at(static_cast<std::size_t>(index));
+        QString error;
+        const auto options =
+            velmora::app::parseStartOptions({QStringLiteral("--device"), value}, &error);
+        QCOMPARE(options.has_value(), c.expected.has_value());
+        if (c.expected) {
+            QVERIFY(options->device == *c.expected);
+        } else {
+            QCOMPARE(error, velmora::link::BadDeviceText(value));
+        }
+    }
+
     void accepted_data() {
         QTest::addColumn<QStringList>("arguments");
-        QTest::addColumn<int>("device");
-        QTest::addColumn<QString>("socketAddress");
+        QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("screenshots");
-        const auto usb = static_cast<int>(StartOptions::Device::Usb);
-        const auto sim = static_cast<int>(StartOptions::Device::Simulated);
-        const auto socket = static_cast<int>(StartOptions::Device::Socket);
-        QTest::newRow("nothing means the real controller") << QStringList{} << usb << ""
-                                                           << "";
-        QTest::newRow("--simulate") << QStringList{"--simulate"} << sim << ""
-                                    << "";
-        QTest::newRow("--device sim") << QStringList{"--device", "sim"} << sim << ""
-                                      << "";
-        QTest::newRow("--device usb") << QStringList{"--device", "usb"} << usb << ""
-                                      << "";
-        QTest::newRow("tcp") << QStringList{"--device", "tcp://127.0.0.1:5555"} << socket
-                             << "tcp://127.0.0.1:5555"
-                             << "";
-        QTest::newRow("unix") << QStringList{"--device", "unix:velmora-sim"} << socket
-                              << "unix:velmora-sim"
-                              << "";
+        const auto usb = static_cast<int>(DeviceChoice::Kind::Usb);
+        const auto sim = static_cast<int>(DeviceChoice::Kind::Simulated);
+        QTest::newRow("nothing means the real controller") << QStringList{} << usb << "";
+        QTest::newRow("--simulate") << QStringList{"--simulate"} << sim << "";
         QTest::newRow("screenshots")
-            << QStringList{"--simulate", "--screenshots", "/tmp/s"} << sim << ""
-            << "/tmp/s";
+            << QStringList{"--simulate", "--screenshots", "/tmp/s"} << sim << "/tmp/s";
     }
     void accepted() {
         QFETCH(QStringList, arguments);
-        QFETCH(int, device);
-        QFETCH(QString, socketAddress);
+        QFETCH(int, kind);
         QFETCH(QString, screenshots);
         QString error;
         const auto options = velmora::app::parseStartOptions(arguments, &error);
         QVERIFY2(options.has_value(), qPrintable(error));
-        QCOMPARE(static_cast<int>(options->device), device);
-        QCOMPARE(options->socketAddress, socketAddress);
+        QCOMPARE(static_cast<int>(options->device.kind), kind);
         QCOMPARE(options->screenshotDir, screenshots);
     }
 
     void refused_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("message");
-        QTest::newRow("unknown device")
-            << QStringList{"--device", "serial"} << "unknown device \"serial\"";
         QTest::newRow("missing value") << QStringList{"--device"} << "--device needs a value";
         QTest::newRow("unknown argument") << QStringList{"--fast"} << "unknown argument \"--fast\"";
     }
@@ -61,7 +67,7 @@ private slots:
         QFETCH(QString, message);
         QString error;
         QVERIFY(!velmora::app::parseStartOptions(arguments, &error).has_value());
-        QVERIFY2(error.startsWith(message), qPrintable(error));
+        QCOMPARE(error, message);
     }
 };
 

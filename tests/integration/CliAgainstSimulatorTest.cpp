@@ -2,7 +2,7 @@
 // and through velmora-sim's server, checking what a script relies on: output and exit codes.
 #include "cli/CliMain.h"
 #include "cli/ExitCodes.h"
-#include "cli/LinkCommands.h"
+#include "cli/MonitorCommands.h"
 #include "sim/ControlCommands.h"
 #include "sim/SimBackend.h"
 #include "sim/SimServerThread.h"

@@ -6,11 +6,11 @@
 #include "link/LinkContext.h"
 #include "link/records/VersionRecord.h"
 #include "link/records/VuvTelemetryFrame.h"
+#include "link/socket/SocketBackend.h"
 #include "sim/FactoryConfiguration.h"
 #include "sim/SimBackend.h"
 #include "sim/SimServerThread.h"
 #include "sim/SimulatedMachine.h"
-#include "sim/SocketBackend.h"
 #include "unit/link/LinkTestSupport.h"
 
 #include <QCoreApplication>
@@ -51,7 +51,8 @@ protected:
                                                    .arg(QCoreApplication::applicationPid()));
                 EXPECT_FALSE(address.isEmpty());
             }
-            return std::make_unique<SocketBackend>(address);
+            return std::make_unique<link::SocketBackend>(
+                *link::ParseDeviceChoice(address, nullptr));
         }
         }
         return MakeSimBackend(machine);

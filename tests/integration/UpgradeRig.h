@@ -118,7 +118,9 @@ public:
 
     void ArmAt(int chunk) { unplugAt_.store(chunk); }
 
-    std::vector<link::UsbDeviceIds> Candidates() override { return inner_->Candidates(); }
+    std::vector<link::UsbDeviceIds> Candidates(link::UsbDeviceIds wanted) override {
+        return inner_->Candidates(wanted);
+    }
     link::UsbStatus Open(std::size_t index) override { return inner_->Open(index); }
     std::vector<link::UsbEndpoint> Endpoints() override { return inner_->Endpoints(); }
     link::UsbStatus SubmitWrite(link::TransferSlot slot, std::uint8_t endpoint,

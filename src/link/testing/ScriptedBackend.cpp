@@ -97,7 +97,7 @@ bool ScriptedBackend::InFlight() const {
     });
 }
 
-std::vector<UsbDeviceIds> ScriptedBackend::Candidates() {
+std::vector<UsbDeviceIds> ScriptedBackend::Candidates(UsbDeviceIds /*wanted*/) {
     const std::lock_guard lock(mutex_);
     std::vector<UsbDeviceIds> ids;
     if (present_) {

@@ -80,7 +80,7 @@ public:
     std::vector<std::uint8_t> LastRequest(std::size_t pair) const;
     bool InFlight() const;
 
-    std::vector<UsbDeviceIds> Candidates() override;
+    std::vector<UsbDeviceIds> Candidates(UsbDeviceIds wanted) override;
     UsbStatus Open(std::size_t index) override;
     std::vector<UsbEndpoint> Endpoints() override;
     UsbStatus SubmitWrite(TransferSlot slot, std::uint8_t endpoint,

@@ -1,4 +1,4 @@
-// velmora-cli config: files of both forms, and save/load against the block controller.
+// velmora-cli config: files of both forms, and save/load against the simulated controller.
 #include "cli/ConfigCommand.h"
 
 #include "ControllerRig.h"
@@ -34,7 +34,7 @@ protected:
 
     std::size_t WritesSeen() const {
         std::size_t writes = 0;
-        for (const auto& [category, code] : controller->Seen()) {
+        for (const auto& [category, code] : requests->Seen()) {
             writes += (code == 31 || code == 33) ? 1 : 0;
         }
         return writes;
@@ -63,7 +63,7 @@ TEST_F(ConfigCommandTest, SaveWritesTheControllersBlocksInBothForms) {
 TEST_F(ConfigCommandTest, SaveToAnotherExtensionWritesNothing) {
     EXPECT_EQ(Run({"save", File("c.txt")}), 2);
     EXPECT_FALSE(QFile::exists(File("c.txt")));
-    EXPECT_TRUE(controller->Seen().empty());
+    EXPECT_TRUE(requests->Seen().empty());
 }
 
 TEST_F(ConfigCommandTest, LoadAsksAndWritesOnlyOnYes) {
@@ -87,7 +87,7 @@ TEST_F(ConfigCommandTest, LoadWithYesAndAValueThatDoesNotTake) {
     changed.tuning[1].fVelKp = 40;
     ASSERT_TRUE(
         config::WriteConfiguration(File("new.configxml"), config::kAllSections, changed, "t"));
-    controller->DistortWritesAt(8 + 128);
+    Ignore(11, 31);
     EXPECT_EQ(Run({"load", File("new.configxml"), "--yes"}), 1);
     EXPECT_TRUE(errors.contains(QStringLiteral("y-axis fVelKp"))) << errors.toStdString();
 }
@@ -99,14 +99,14 @@ TEST_F(ConfigCommandTest, LoadOfABadFileTouchesNothing) {
     file.close();
     EXPECT_EQ(Run({"load", File("bad.configxml"), "--yes"}), 2);
     EXPECT_TRUE(errors.startsWith(QStringLiteral("Failed to read the file")));
-    EXPECT_TRUE(controller->Seen().empty());
+    EXPECT_TRUE(requests->Seen().empty());
 }
 
 TEST_F(ConfigCommandTest, LoadRefusedWriteReportsItsMessage) {
     ParameterSet changed = SampleSet();
     changed.accessory.fSnapshotCaptureDelay = 2;
     ASSERT_TRUE(config::WriteSpiHeader(File("n.spiheader"), {{}, {}, {}, changed.accessory}));
-    controller->Refuse(14, 31);
+    Refuse(14, 31);
     EXPECT_EQ(Run({"load", File("n.spiheader"), "--yes"}), 1);
     EXPECT_TRUE(errors.contains(QStringLiteral("Failed to set accessory params")));
 }

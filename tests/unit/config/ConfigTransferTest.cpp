@@ -1,5 +1,5 @@
 // Loading a configuration file into the controller: the plan, its report, the writes in order
-// and the read-back check.
+// with their refusals, and the read-back check, against the simulated controller.
 #include "config/ConfigTransfer.h"
 
 #include "ControllerRig.h"
@@ -17,7 +17,7 @@ protected:
     void SetUp() override {
         ControllerRig::SetUp();
         ASSERT_TRUE(store.readAllParameters(*link));
-        calls = controller->Seen().size();
+        calls = requests->Seen().size();
     }
 
     // A document of the controller's own configuration, changed by edit.
@@ -30,7 +30,7 @@ protected:
     }
 
     std::vector<std::pair<int, int>> Writes() const {
-        const auto seen = controller->Seen();
+        const auto seen = requests->Seen();
         return {seen.begin() + static_cast<std::ptrdiff_t>(calls), seen.end()};
     }
 
@@ -75,14 +75,48 @@ TEST_F(ConfigTransferTest, SerialNumberOfTheFileIsNeitherReportedNorWritten) {
     EXPECT_EQ(plan.after.snModel.serialNumber, SampleSet().snModel.serialNumber);
 }
 
-TEST_F(ConfigTransferTest, FirstRefusalStopsWithItsMessage) {
+TEST_F(ConfigTransferTest, XmlLoadStopsAtTheFirstRefusalWithItsMessage) {
     LoadPlan plan;
     ASSERT_TRUE(PlanXmlLoad(store, Document(), plan).ok);
-    controller->Refuse(11, 33);
+    Refuse(11, 33);
     const TransferOutcome outcome = WritePlan(*link, store, plan);
     EXPECT_FALSE(outcome.ok);
     EXPECT_EQ(outcome.message, QStringLiteral("Failed to set define params"));
     EXPECT_EQ(Writes(), (std::vector<std::pair<int, int>>{{10, 31}, {11, 33}}));
+}
+
+// A binary file's blocks are independent: one the controller refuses does not keep the others
+// from being written, and each refusal is reported with what the controller answered.
+TEST_F(ConfigTransferTest, BinaryLoadWritesEveryValidBlockAndReportsEachRefusal) {
+    ParameterSet file = SampleSet();
+    file.define[0].uiPWMDutyMax = 61;
+    file.tuning[2].fVelKp = 12.5f;
+    file.accessory.fSnapshotCaptureDelay = 0.25f;
+    Refuse(11, 33);
+    Refuse(14, 31);
+    const LoadPlan plan =
+        PlanSpiHeaderLoad(store, {file.snModel, file.define, file.tuning, file.accessory});
+    const TransferOutcome outcome = WritePlan(*link, store, plan);
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(Writes(), (std::vector<std::pair<int, int>>{{10, 31}, {11, 33}, {11, 31}, {14, 31}}));
+    EXPECT_EQ(
+        outcome.refusals,
+        (QStringList{QStringLiteral("Failed to set define params (controller status 1)"),
+                     QStringLiteral("Failed to set accessory params (controller status 1)")}));
+    EXPECT_EQ(outcome.message, outcome.refusals.join(QLatin1Char('\n')));
+    AxisTuningSet tuning;
+    ASSERT_TRUE(ReadTuningSet(*link, tuning));
+    EXPECT_EQ(tuning[2].fVelKp, 12.5f) << "the block after a refused one was written";
+}
+
+TEST_F(ConfigTransferTest, ABlockWithoutAnswerIsReportedAsSuch) {
+    machine->WithFaults([](sim::FaultInjector& f) {
+        f.Add(sim::InjectedFault::Stall, sim::CommandId{11, 31}, sim::FaultInjector::kAlways);
+    });
+    const LoadPlan plan = PlanSpiHeaderLoad(store, {{}, {}, SampleSet().tuning, {}});
+    const TransferOutcome outcome = WritePlan(*link, store, plan);
+    EXPECT_EQ(outcome.message,
+              QStringLiteral("Failed to set tuning params (no answer from the controller)"));
 }
 
 TEST_F(ConfigTransferTest, BadNumberLeavesTheWorkingCopiesAlone) {
@@ -109,7 +143,7 @@ TEST_F(ConfigTransferTest, ValuesTheControllerDidNotTakeAreNamed) {
     LoadPlan plan;
     ASSERT_TRUE(
         PlanXmlLoad(store, Document([](ParameterSet& s) { s.tuning[1].fVelKp = 40; }), plan).ok);
-    controller->DistortWritesAt(8 + 128); // first byte of the Y tuning record's fVelKp
+    Ignore(11, 31);
     ASSERT_TRUE(WritePlan(*link, store, plan).ok);
     const QStringList notTaken = FieldsNotTaken(*link, plan);
     EXPECT_TRUE(notTaken.contains(QStringLiteral("y-axis fVelKp")));

@@ -1,136 +1,82 @@
 #pragma once
 
-// A controller that keeps the four parameter blocks and checks every check word (the link's
-// scripted device), with a connected link to it, for the store and transfer tests.
+// The simulated controller, holding the sample configuration, with a connected link to it and a
+// record of every request it was sent: the stand-in for the store, transfer and CLI tests.
 
 #include "SampleSet.h"
 #include "config/BlockEnvelope.h"
+#include "config/ParameterCommands.h"
 #include "config/ParameterStore.h"
 #include "link/Commands.h"
-#include "unit/link/LinkTestSupport.h"
+#include "sim/SimBackend.h"
 
 #include <QtEndian>
 #include <gtest/gtest.h>
+#include <memory>
 #include <mutex>
-#include <optional>
-#include <set>
+#include <velmora/BuildSettings.h>
 
 namespace velmora::config {
 
-using link::testing::ScriptedAnswer;
-
-// The controller's side: the four wrapped blocks, the requests seen, refusals on demand.
-class BlockController {
+// Passes everything to the simulator's backend and keeps each request sent.
+class RequestLog final : public link::UsbBackend {
 public:
-    explicit BlockController(link::test::FakeController& fake) {
-        Serve(fake, 10, 30, sn_, 10, 31);
-        Serve(fake, 11, 32, define_, 11, 33);
-        Serve(fake, 11, 30, tuning_, 11, 31);
-        Serve(fake, 14, 30, accessory_, 14, 31);
-        for (const auto& [category, code] :
-             {std::pair{11, 35}, std::pair{14, 33}, std::pair{11, 16}, std::pair{10, 62},
-              std::pair{11, 34}}) {
-            fake.Override(static_cast<std::uint8_t>(category), static_cast<std::uint8_t>(code),
-                          [this](std::span<const std::uint8_t> request) {
-                              return Answer(request, 32, [](auto&) {});
-                          });
-        }
-    }
+    explicit RequestLog(std::unique_ptr<link::UsbBackend> inner) : inner_(std::move(inner)) {}
 
-    // Every later write stores the byte at offset (in the wrapped block) inverted, as a
-    // controller would that does not take a value.
-    void DistortWritesAt(std::size_t offset) {
-        const std::lock_guard lock(mutex_);
-        distortAt_ = offset;
-    }
-
-    void Refuse(int category, int code) {
-        const std::lock_guard lock(mutex_);
-        refused_.insert({category, code});
-    }
-
-    // Puts payload behind an envelope with a deliberately wrong checksum.
-    template <std::size_t N, std::size_t M>
-    void Hold(std::array<std::uint8_t, N>& block, const std::array<std::uint8_t, M>& payload) {
-        static_assert(N == M + kEnvelopeSize);
-        const std::lock_guard lock(mutex_);
-        block.fill(0xCC);
-        std::copy(payload.begin(), payload.end(), block.begin() + kEnvelopeSize);
-    }
-
-    std::array<std::uint8_t, 124> sn_{};
-    std::array<std::uint8_t, 392> define_{};
-    std::array<std::uint8_t, 392> tuning_{};
-    std::array<std::uint8_t, 260> accessory_{};
-
+    // (category, code) of every request since the last Clear, in order.
     std::vector<std::pair<int, int>> Seen() const {
         const std::lock_guard lock(mutex_);
-        return seen_;
+        std::vector<std::pair<int, int>> seen;
+        for (const auto& r : requests_) {
+            seen.emplace_back(r[0], r[1]);
+        }
+        return seen;
     }
     std::vector<std::uint8_t> Last() const {
         const std::lock_guard lock(mutex_);
-        return last_;
+        return requests_.empty() ? std::vector<std::uint8_t>{} : requests_.back();
     }
+    void Clear() {
+        const std::lock_guard lock(mutex_);
+        requests_.clear();
+    }
+
+    std::vector<link::UsbDeviceIds> Candidates(link::UsbDeviceIds wanted) override {
+        return inner_->Candidates(wanted);
+    }
+    link::UsbStatus Open(std::size_t index) override { return inner_->Open(index); }
+    std::vector<link::UsbEndpoint> Endpoints() override { return inner_->Endpoints(); }
+    link::UsbStatus SubmitWrite(link::TransferSlot slot, std::uint8_t endpoint,
+                                std::span<const std::uint8_t> data,
+                                link::TransferCompletion& completion) override {
+        if (data.size() > 2) {
+            const std::lock_guard lock(mutex_);
+            requests_.emplace_back(data.begin(), data.end());
+        }
+        return inner_->SubmitWrite(slot, endpoint, data, completion);
+    }
+    link::UsbStatus SubmitRead(link::TransferSlot slot, std::uint8_t endpoint,
+                               std::span<std::uint8_t> buffer,
+                               link::TransferCompletion& completion) override {
+        return inner_->SubmitRead(slot, endpoint, buffer, completion);
+    }
+    bool Cancel(link::TransferSlot slot) override { return inner_->Cancel(slot); }
+    void Close() override { inner_->Close(); }
 
 private:
-    template <std::size_t N>
-    void Serve(link::test::FakeController& fake, int readCategory, int readCode,
-               std::array<std::uint8_t, N>& block, int writeCategory, int writeCode) {
-        fake.Override(static_cast<std::uint8_t>(readCategory), static_cast<std::uint8_t>(readCode),
-                      [this, &block](std::span<const std::uint8_t> request) {
-                          return Answer(request, 508, [&](std::vector<std::uint8_t>& reply) {
-                              std::copy(block.begin(), block.end(), reply.begin() + 4);
-                          });
-                      });
-        fake.Override(static_cast<std::uint8_t>(writeCategory),
-                      static_cast<std::uint8_t>(writeCode),
-                      [this, &block](std::span<const std::uint8_t> request) {
-                          return Answer(request, 32, [&](auto&) {
-                              if (request[2] == 1) {
-                                  block.fill(0); // the erase form
-                              } else {
-                                  std::copy_n(request.begin() + 4, N, block.begin());
-                                  if (distortAt_ && *distortAt_ < N) {
-                                      block[*distortAt_] ^= 0xFF;
-                                  }
-                              }
-                          });
-                      });
-    }
-
-    template <class Fill>
-    ScriptedAnswer Answer(std::span<const std::uint8_t> request, std::size_t size, Fill fill) {
-        const std::lock_guard lock(mutex_);
-        seen_.emplace_back(request[0], request[1]);
-        last_.assign(request.begin(), request.end());
-        std::vector<std::uint8_t> reply(size, 0);
-        reply[0] = request[0];
-        reply[1] = request[1];
-        if (refused_.count({request[0], request[1]}) != 0) {
-            reply[3] = 1;
-        } else {
-            fill(reply);
-        }
-        return ScriptedAnswer::Reply(std::move(reply));
-    }
-
+    std::unique_ptr<link::UsbBackend> inner_;
     mutable std::mutex mutex_;
-    std::set<std::pair<int, int>> refused_;
-    std::optional<std::size_t> distortAt_;
-    std::vector<std::pair<int, int>> seen_;
-    std::vector<std::uint8_t> last_;
+    std::vector<std::vector<std::uint8_t>> requests_;
 };
 
 class ControllerRig : public testing::Test {
 protected:
     void SetUp() override {
-        auto backend = link::test::MakeDevice();
-        script_ = backend.get();
-        fake_ = std::make_unique<link::test::FakeController>(*script_);
-        controller = std::make_unique<BlockController>(*fake_);
-        link = std::make_unique<link::LinkContext>(std::move(backend), link::test::kVendor,
-                                                   link::test::kProduct);
-        ASSERT_EQ(link->device.Open(link::test::kVendor, link::test::kProduct), 0);
+        machine = sim::MakeRealTimeMachine(5);
+        auto backend = std::make_unique<RequestLog>(sim::MakeSimBackend(machine));
+        requests = backend.get();
+        link = std::make_unique<link::LinkContext>(std::move(backend));
+        ASSERT_EQ(link->device.Open(build::kUsbVendorId, build::kUsbProductId), 0);
         link->connected.store(1);
         std::array<std::uint8_t, link::kLongReplySize> reply{};
         ASSERT_TRUE(link::CMD_CONNECT(*link, reply));
@@ -138,19 +84,40 @@ protected:
             link::ConnectionValueFrom(qFromLittleEndian<std::uint32_t>(reply.data() + 12),
                                       qFromLittleEndian<std::uint32_t>(reply.data() + 16)));
         const ParameterSet sample = test::SampleSet();
-        controller->Hold(controller->sn_, RecordBytes(sample.snModel));
-        controller->Hold(controller->define_, AxisSetBytes(sample.define));
-        controller->Hold(controller->tuning_, AxisSetBytes(sample.tuning));
-        controller->Hold(controller->accessory_, RecordBytes(sample.accessory));
+        ASSERT_TRUE(WriteSnModel(*link, sample.snModel));
+        ASSERT_TRUE(WriteDefineSet(*link, sample.define));
+        ASSERT_TRUE(WriteTuningSet(*link, sample.tuning));
+        ASSERT_TRUE(WriteAccessory(*link, sample.accessory));
+        requests->Clear();
     }
 
-    void TearDown() override { EXPECT_EQ(fake_->badCheckWords(), 0); }
+    // Every later request category/code is answered with a refusal.
+    void Refuse(int category, int code) { AddFault(sim::InjectedFault::Refuse, category, code); }
+    // Every later request category/code is answered as accepted and not carried out.
+    void Ignore(int category, int code) { AddFault(sim::InjectedFault::Ignore, category, code); }
 
-    link::testing::ScriptedBackend* script_ = nullptr;
-    std::unique_ptr<link::test::FakeController> fake_;
-    std::unique_ptr<BlockController> controller;
+    // The wrapped block the controller holds (envelope and payload).
+    std::vector<std::uint8_t> Held(BlockKind kind) {
+        return machine->WithController([kind](sim::Controller& c) {
+            const auto live = c.flash().Live(kind);
+            return std::vector<std::uint8_t>(live.begin(), live.end());
+        });
+    }
+
+    std::shared_ptr<sim::SimulatedMachine> machine;
+    RequestLog* requests = nullptr;
     std::unique_ptr<link::LinkContext> link;
     ParameterStore store;
+
+private:
+    void AddFault(sim::InjectedFault fault, int category, int code) {
+        machine->WithFaults([&](sim::FaultInjector& f) {
+            f.Add(fault,
+                  sim::CommandId{static_cast<std::uint8_t>(category),
+                                 static_cast<std::uint8_t>(code)},
+                  sim::FaultInjector::kAlways);
+        });
+    }
 };
 
 } // namespace velmora::config

@@ -1,5 +1,4 @@
-// The parameter store and the block requests, against a controller that keeps the four blocks
-// and checks every check word (the link's scripted device).
+// The parameter store and the block requests, against the simulated controller.
 #include "config/ParameterStore.h"
 
 #include "ControllerRig.h"
@@ -12,8 +11,9 @@ using test::SampleSet;
 using ParameterStoreTest = ControllerRig;
 
 TEST_F(ParameterStoreTest, ReadAllTakesPayloadsInOrderWhateverTheEnvelope) {
+    machine->WithFaults([](sim::FaultInjector& f) { f.SetCorruptChecksums(true); });
     ASSERT_TRUE(store.readAllParameters(*link));
-    EXPECT_EQ(controller->Seen(),
+    EXPECT_EQ(requests->Seen(),
               (std::vector<std::pair<int, int>>{{11, 30}, {11, 32}, {14, 30}, {10, 30}}));
     EXPECT_EQ(store.read, SampleSet());
     EXPECT_EQ(store.working, SampleSet());
@@ -24,20 +24,20 @@ TEST_F(ParameterStoreTest, ReadAllStopsAtTheFirstRefusal) {
     sentinel.accessory.fSnapshotCaptureDelay = 9;
     sentinel.snModel.modelType = 9;
     store.read = store.working = sentinel;
-    controller->Refuse(14, 30);
+    Refuse(14, 30);
     EXPECT_FALSE(store.readAllParameters(*link));
     EXPECT_EQ(store.read.define, SampleSet().define);
     EXPECT_EQ(store.working.tuning, SampleSet().tuning);
     EXPECT_EQ(store.read.accessory, sentinel.accessory);
     EXPECT_EQ(store.working.snModel, sentinel.snModel);
-    EXPECT_EQ(controller->Seen().size(), 3u); // the SN/model block was not asked for
+    EXPECT_EQ(requests->Seen().size(), 3u); // the SN/model block was not asked for
 }
 
 struct WriteCase {
     const char* label;
     std::function<bool(link::LinkContext&, const ParameterSet&)> write;
     std::pair<int, int> command;
-    std::function<std::span<const std::uint8_t>(BlockController&)> block;
+    BlockKind kind;
     std::uint32_t version;
     std::function<std::vector<std::uint8_t>(const ParameterSet&)> payload;
 };
@@ -54,15 +54,16 @@ TEST_P(BlockWrites, SendsTheWrappedBlockWithVersionAndChecksum) {
     set.tuning[2].fVelKp = 123.5f;
     set.define[1].uiPWMDutyMin = 17;
     ASSERT_TRUE(c.write(*link, set));
-    EXPECT_EQ(controller->Seen().back(), c.command);
-    EXPECT_EQ(controller->Last()[2], 0);
-    const auto block = c.block(*controller);
+    EXPECT_EQ(requests->Seen().back(), c.command);
+    EXPECT_EQ(requests->Last()[2], 0);
+    const std::vector<std::uint8_t> held = Held(c.kind);
+    const std::span<const std::uint8_t> block(held);
     EXPECT_EQ(qFromLittleEndian<quint32>(block.data()), c.version);
     EXPECT_EQ(qFromLittleEndian<quint32>(block.data() + 4), PayloadChecksum(block.subspan(8)));
     const auto payload = c.payload(set);
     EXPECT_TRUE(std::equal(payload.begin(), payload.end(), block.begin() + 8, block.end()));
 
-    controller->Refuse(c.command.first, c.command.second);
+    Refuse(c.command.first, c.command.second);
     EXPECT_FALSE(c.write(*link, set));
 }
 
@@ -72,31 +73,30 @@ template <class A> std::vector<std::uint8_t> Vec(const A& a) {
 
 INSTANTIATE_TEST_SUITE_P(
     Blocks, BlockWrites,
-    testing::Values(
-        WriteCase{"SnModel",
-                  [](auto& l, const auto& s) { return WriteSnModel(l, s.snModel); },
-                  {10, 31},
-                  [](BlockController& c) { return std::span<const std::uint8_t>(c.sn_); },
-                  1,
-                  [](const ParameterSet& s) { return Vec(RecordBytes(s.snModel)); }},
-        WriteCase{"Define",
-                  [](auto& l, const auto& s) { return WriteDefineSet(l, s.define); },
-                  {11, 33},
-                  [](BlockController& c) { return std::span<const std::uint8_t>(c.define_); },
-                  1,
-                  [](const ParameterSet& s) { return Vec(AxisSetBytes(s.define)); }},
-        WriteCase{"Tuning",
-                  [](auto& l, const auto& s) { return WriteTuningSet(l, s.tuning); },
-                  {11, 31},
-                  [](BlockController& c) { return std::span<const std::uint8_t>(c.tuning_); },
-                  1,
-                  [](const ParameterSet& s) { return Vec(AxisSetBytes(s.tuning)); }},
-        WriteCase{"Accessory",
-                  [](auto& l, const auto& s) { return WriteAccessory(l, s.accessory); },
-                  {14, 31},
-                  [](BlockController& c) { return std::span<const std::uint8_t>(c.accessory_); },
-                  2,
-                  [](const ParameterSet& s) { return Vec(RecordBytes(s.accessory)); }}),
+    testing::Values(WriteCase{"SnModel",
+                              [](auto& l, const auto& s) { return WriteSnModel(l, s.snModel); },
+                              {10, 31},
+                              BlockKind::SnModel,
+                              1,
+                              [](const ParameterSet& s) { return Vec(RecordBytes(s.snModel)); }},
+                    WriteCase{"Define",
+                              [](auto& l, const auto& s) { return WriteDefineSet(l, s.define); },
+                              {11, 33},
+                              BlockKind::Define,
+                              1,
+                              [](const ParameterSet& s) { return Vec(AxisSetBytes(s.define)); }},
+                    WriteCase{"Tuning",
+                              [](auto& l, const auto& s) { return WriteTuningSet(l, s.tuning); },
+                              {11, 31},
+                              BlockKind::Tuning,
+                              1,
+                              [](const ParameterSet& s) { return Vec(AxisSetBytes(s.tuning)); }},
+                    WriteCase{"Accessory",
+                              [](auto& l, const auto& s) { return WriteAccessory(l, s.accessory); },
+                              {14, 31},
+                              BlockKind::Accessory,
+                              2,
+                              [](const ParameterSet& s) { return Vec(RecordBytes(s.accessory)); }}),
     [](const auto& param) { return std::string(param.param.label); });
 
 struct EraseCase {
@@ -117,8 +117,8 @@ TEST_P(Erases, SetsBothCopiesThenSendsTheErase) {
     const EraseCase& c = GetParam();
     store.read = store.working = SampleSet();
     ASSERT_TRUE(c.erase(store, *link));
-    EXPECT_EQ(controller->Seen().back(), c.command);
-    EXPECT_EQ(controller->Last()[2], c.argument);
+    EXPECT_EQ(requests->Seen().back(), c.command);
+    EXPECT_EQ(requests->Last()[2], c.argument);
     c.checkCopies(store.read);
     c.checkCopies(store.working);
 }
@@ -170,8 +170,8 @@ TEST_F(ParameterStoreTest, AreaRequestsAndTheirArguments) {
          {Case{EraseVolumeArea, {11, 16}, 1}, Case{EraseUserArea, {10, 62}, 1},
           Case{StoreWrittenBlocks, {11, 35}, 0}, Case{ReloadConfiguration, {11, 34}, 0}}) {
         ASSERT_TRUE(c.call(*link));
-        EXPECT_EQ(controller->Seen().back(), c.command);
-        EXPECT_EQ(controller->Last()[2], c.argument);
+        EXPECT_EQ(requests->Seen().back(), c.command);
+        EXPECT_EQ(requests->Last()[2], c.argument);
     }
 }
 

@@ -1,7 +1,8 @@
 // The control language and the socket framing, against a machine on stepped time.
 #include "link/CheckWord.h"
+#include "link/socket/SocketFraming.h"
 #include "sim/ControlCommands.h"
-#include "sim/SocketFraming.h"
+#include "sim/FrameServing.h"
 
 #include <QtEndian>
 #include <algorithm>
@@ -10,6 +11,7 @@
 namespace velmora::sim {
 namespace {
 using namespace std::chrono_literals;
+namespace wire = link::wire;
 
 class Control : public ::testing::Test {
 protected:
@@ -56,15 +58,15 @@ TEST_F(Control, CommandsReachTheMachine) {
     EXPECT_EQ(machine.Status().pendantWord & 0x04U, 0U) << "pressed reads as 0";
 
     ASSERT_TRUE(RunControlCommand(machine, "unplug").ok);
-    EXPECT_FALSE(machine.IsPresent(SimDevice::Controller));
-    EXPECT_TRUE(machine.IsPresent(SimDevice::Zoom));
+    EXPECT_FALSE(machine.IsPresent(link::ExchangeDevice::Controller));
+    EXPECT_TRUE(machine.IsPresent(link::ExchangeDevice::Zoom));
     ASSERT_TRUE(RunControlCommand(machine, "replug").ok);
-    EXPECT_TRUE(machine.IsPresent(SimDevice::Controller));
+    EXPECT_TRUE(machine.IsPresent(link::ExchangeDevice::Controller));
 }
 
 TEST_F(Control, RefuseCountsDownThenLetsTheCommandThrough) {
     ASSERT_TRUE(RunControlCommand(machine, "refuse 10/1 2").ok);
-    const auto session = machine.Attach(SimDevice::Controller);
+    const auto session = machine.Attach(link::ExchangeDevice::Controller);
     ASSERT_TRUE(session);
     std::vector<std::uint8_t> rq(32, 0);
     rq[0] = 10;
@@ -72,8 +74,9 @@ TEST_F(Control, RefuseCountsDownThenLetsTheCommandThrough) {
     link::StampCheckWord(rq, 0);
     std::vector<std::uint8_t> statuses;
     for (int i = 0; i < 3; ++i) {
-        const SimExchange e = machine.Exchange(SimDevice::Controller, *session, 0, rq);
-        ASSERT_EQ(e.outcome, SimExchange::Outcome::Reply);
+        const link::ExchangeAnswer e =
+            machine.Exchange(link::ExchangeDevice::Controller, *session, 0, rq);
+        ASSERT_EQ(e.outcome, link::ExchangeAnswer::Outcome::Reply);
         statuses.push_back(e.reply[3]);
     }
     EXPECT_EQ(statuses,
@@ -81,14 +84,14 @@ TEST_F(Control, RefuseCountsDownThenLetsTheCommandThrough) {
 }
 
 TEST_F(Control, AnUnplugEndsTheSessionEvenAfterTheReplug) {
-    const auto session = machine.Attach(SimDevice::Controller);
+    const auto session = machine.Attach(link::ExchangeDevice::Controller);
     ASSERT_TRUE(session);
     machine.Unplug();
     machine.Replug();
     const std::vector<std::uint8_t> rq(32, 0);
-    EXPECT_EQ(machine.Exchange(SimDevice::Controller, *session, 0, rq).outcome,
-              SimExchange::Outcome::Gone);
-    EXPECT_TRUE(machine.Attach(SimDevice::Controller));
+    EXPECT_EQ(machine.Exchange(link::ExchangeDevice::Controller, *session, 0, rq).outcome,
+              link::ExchangeAnswer::Outcome::Gone);
+    EXPECT_TRUE(machine.Attach(link::ExchangeDevice::Controller));
 }
 
 TEST(Injector, RandomFaultsRepeatWithTheSeed) {
@@ -135,12 +138,14 @@ TEST(Injector, RulesMatchTheirCommandOnlyAndApplyAsNamed) {
 }
 
 TEST(Framing, RoundTripsEveryAnswer) {
-    const std::vector<PresentDevice> devices{{SimDevice::Controller, 0x1D50, 0x61A0},
-                                             {SimDevice::Zoom, 0x1D50, 0x61A1}};
+    const std::vector<link::PresentDevice> devices{
+        {link::ExchangeDevice::Controller, 0x1D50, 0x61A0},
+        {link::ExchangeDevice::Zoom, 0x1D50, 0x61A1}};
     wire::FrameReader reader;
     reader.Feed(wire::EncodeListReply(devices));
     reader.Feed(wire::EncodeAttachReply(std::uint64_t{77}));
-    reader.Feed(wire::EncodeExchangeReply({SimExchange::Outcome::Reply, {10, 3, 0, 0}, 250us}));
+    reader.Feed(
+        wire::EncodeExchangeReply({link::ExchangeAnswer::Outcome::Reply, {10, 3, 0, 0}, 250us}));
     const auto list = wire::DecodeListReply(*reader.Next());
     ASSERT_TRUE(list);
     ASSERT_EQ(list->size(), 2U);
@@ -155,7 +160,7 @@ TEST(Framing, RoundTripsEveryAnswer) {
 }
 
 TEST(Framing, WaitsForAWholeFrameAndRejectsAnOversizedOne) {
-    const QByteArray frame = wire::EncodeAttach(SimDevice::Zoom);
+    const QByteArray frame = wire::EncodeAttach(link::ExchangeDevice::Zoom);
     wire::FrameReader reader;
     reader.Feed(frame.left(3));
     EXPECT_FALSE(reader.Next());
@@ -174,10 +179,28 @@ TEST(Framing, WaitsForAWholeFrameAndRejectsAnOversizedOne) {
 
 TEST(Framing, MalformedRequestsEndTheConversation) {
     SimulatedMachine machine(std::make_shared<SteppedClock>(), 1);
-    EXPECT_FALSE(wire::Serve(machine, QByteArray("\x03\x00", 2))) << "exchange without session";
-    EXPECT_FALSE(wire::Serve(machine, QByteArray("\x02\x07", 2))) << "no such device";
-    EXPECT_FALSE(wire::Serve(machine, QByteArray("\x7F", 1))) << "unknown type";
-    EXPECT_TRUE(wire::Serve(machine, QByteArray("\x01", 1)));
+    EXPECT_FALSE(ServeFrame(machine, QByteArray("\x03\x00", 2))) << "exchange without session";
+    EXPECT_FALSE(ServeFrame(machine, QByteArray("\x02\x07", 2))) << "no such device";
+    EXPECT_FALSE(ServeFrame(machine, QByteArray("\x7F", 1))) << "unknown type";
+    EXPECT_TRUE(ServeFrame(machine, QByteArray("\x01", 1)));
+}
+
+TEST(Framing, RequestsDecodeAsTheyWereEncoded) {
+    const std::array<std::uint8_t, 3> request{10, 3, 7};
+    wire::FrameReader reader;
+    reader.Feed(wire::EncodeExchange(link::ExchangeDevice::Zoom, 42, 1, request));
+    reader.Feed(wire::EncodeAttach(link::ExchangeDevice::Controller));
+    const auto exchange = wire::DecodeExchange(*reader.Next());
+    ASSERT_TRUE(exchange);
+    EXPECT_EQ(exchange->device, link::ExchangeDevice::Zoom);
+    EXPECT_EQ(exchange->session, 42U);
+    EXPECT_EQ(exchange->pair, 1U);
+    EXPECT_EQ(exchange->request, QByteArray("\x0a\x03\x07", 3));
+    EXPECT_EQ(wire::DecodeAttach(*reader.Next()), link::ExchangeDevice::Controller);
+
+    const std::vector<std::uint8_t> oversized(wire::kMaxRequest + 1, 0);
+    reader.Feed(wire::EncodeExchange(link::ExchangeDevice::Controller, 1, 0, oversized));
+    EXPECT_FALSE(wire::DecodeExchange(*reader.Next()));
 }
 
 } // namespace

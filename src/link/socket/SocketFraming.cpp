@@ -1,8 +1,8 @@
-#include "sim/SocketFraming.h"
+#include "link/socket/SocketFraming.h"
 
 #include <QtEndian>
 
-namespace velmora::sim::wire {
+namespace velmora::link::wire {
 namespace {
 void AppendU8(QByteArray& out, std::uint8_t v) {
     out.append(static_cast<char>(v));
@@ -48,11 +48,11 @@ private:
     bool ok_ = true;
 };
 
-std::optional<SimDevice> DeviceOf(std::uint8_t v) {
-    if (v > static_cast<std::uint8_t>(SimDevice::Zoom)) {
+std::optional<ExchangeDevice> DeviceOf(std::uint8_t v) {
+    if (v > static_cast<std::uint8_t>(ExchangeDevice::Zoom)) {
         return std::nullopt;
     }
-    return static_cast<SimDevice>(v);
+    return static_cast<ExchangeDevice>(v);
 }
 } // namespace
 
@@ -85,13 +85,13 @@ QByteArray EncodeList() {
     return Frame(MessageType::List, {});
 }
 
-QByteArray EncodeAttach(SimDevice device) {
+QByteArray EncodeAttach(ExchangeDevice device) {
     QByteArray p;
     AppendU8(p, static_cast<std::uint8_t>(device));
     return Frame(MessageType::Attach, p);
 }
 
-QByteArray EncodeExchange(SimDevice device, std::uint64_t session, std::size_t pair,
+QByteArray EncodeExchange(ExchangeDevice device, std::uint64_t session, std::size_t pair,
                           std::span<const std::uint8_t> request) {
     QByteArray p;
     AppendU8(p, static_cast<std::uint8_t>(device));
@@ -119,7 +119,7 @@ QByteArray EncodeAttachReply(std::optional<std::uint64_t> session) {
     return Frame(MessageType::AttachReply, p);
 }
 
-QByteArray EncodeExchangeReply(const SimExchange& e) {
+QByteArray EncodeExchangeReply(const ExchangeAnswer& e) {
     QByteArray p;
     AppendU8(p, static_cast<std::uint8_t>(e.outcome));
     AppendU32(p, static_cast<std::uint32_t>(e.latency.count()));
@@ -159,53 +159,55 @@ std::optional<std::optional<std::uint64_t>> DecodeAttachReply(const QByteArray& 
     return attached ? std::optional<std::uint64_t>(session) : std::nullopt;
 }
 
-std::optional<SimExchange> DecodeExchangeReply(const QByteArray& body) {
+std::optional<ExchangeAnswer> DecodeExchangeReply(const QByteArray& body) {
     Cursor c(body);
     if (c.Take<quint8>() != static_cast<std::uint8_t>(MessageType::ExchangeReply)) {
         return std::nullopt;
     }
     const std::uint8_t outcome = c.Take<quint8>();
     const std::uint32_t latency = c.Take<quint32>();
-    if (!c.ok() || outcome > static_cast<std::uint8_t>(SimExchange::Outcome::Gone)) {
+    if (!c.ok() || outcome > static_cast<std::uint8_t>(ExchangeAnswer::Outcome::Gone)) {
         return std::nullopt;
     }
     const QByteArray reply = c.Rest();
-    SimExchange e;
-    e.outcome = static_cast<SimExchange::Outcome>(outcome);
+    ExchangeAnswer e;
+    e.outcome = static_cast<ExchangeAnswer::Outcome>(outcome);
     e.latency = std::chrono::microseconds(latency);
     e.reply.assign(reply.cbegin(), reply.cend());
     return e;
 }
 
-std::optional<QByteArray> Serve(SimulatedMachine& machine, const QByteArray& body) {
-    Cursor c(body);
-    const auto type = static_cast<MessageType>(c.Take<quint8>());
-    switch (type) {
-    case MessageType::List:
-        return EncodeListReply(machine.Present());
-    case MessageType::Attach: {
-        const auto device = DeviceOf(c.Take<quint8>());
-        if (!c.ok() || !device) {
-            return std::nullopt;
-        }
-        return EncodeAttachReply(machine.Attach(*device));
-    }
-    case MessageType::Exchange: {
-        const auto device = DeviceOf(c.Take<quint8>());
-        const std::uint64_t session = c.Take<quint64>();
-        const std::uint8_t pair = c.Take<quint8>();
-        const QByteArray request = c.Rest();
-        if (!c.ok() || !device || request.size() > 4096) {
-            return std::nullopt;
-        }
-        const auto* data = reinterpret_cast<const std::uint8_t*>(request.constData());
-        return EncodeExchangeReply(machine.Exchange(
-            *device, session, pair,
-            std::span<const std::uint8_t>(data, static_cast<std::size_t>(request.size()))));
-    }
-    default:
+std::optional<MessageType> TypeOf(const QByteArray& body) {
+    if (body.isEmpty()) {
         return std::nullopt;
     }
+    return static_cast<MessageType>(static_cast<std::uint8_t>(body.front()));
 }
 
-} // namespace velmora::sim::wire
+std::optional<ExchangeDevice> DecodeAttach(const QByteArray& body) {
+    Cursor c(body);
+    if (c.Take<quint8>() != static_cast<std::uint8_t>(MessageType::Attach)) {
+        return std::nullopt;
+    }
+    const auto device = DeviceOf(c.Take<quint8>());
+    return c.ok() ? device : std::nullopt;
+}
+
+std::optional<ExchangeRequest> DecodeExchange(const QByteArray& body) {
+    Cursor c(body);
+    if (c.Take<quint8>() != static_cast<std::uint8_t>(MessageType::Exchange)) {
+        return std::nullopt;
+    }
+    const auto device = DeviceOf(c.Take<quint8>());
+    ExchangeRequest request;
+    request.session = c.Take<quint64>();
+    request.pair = c.Take<quint8>();
+    request.request = c.Rest();
+    if (!c.ok() || !device || request.request.size() > kMaxRequest) {
+        return std::nullopt;
+    }
+    request.device = *device;
+    return request;
+}
+
+} // namespace velmora::link::wire

@@ -1,20 +1,19 @@
-#include "sim/SocketBackend.h"
+#include "link/socket/SocketBackend.h"
 
-#include "sim/SocketFraming.h"
+#include "link/socket/SocketFraming.h"
 
 #include <QLocalSocket>
 #include <QTcpSocket>
-#include <QUrl>
 #include <future>
 
-namespace velmora::sim {
+namespace velmora::link {
 
 struct SocketChannel::Job {
     QByteArray frame;
     std::promise<std::optional<QByteArray>> answer;
 };
 
-SocketChannel::SocketChannel(QString address)
+SocketChannel::SocketChannel(DeviceChoice address)
     : address_(std::move(address)), thread_([this] { Run(); }) {}
 
 SocketChannel::~SocketChannel() {
@@ -44,19 +43,18 @@ void SocketChannel::Run() {
     // The socket lives and dies on this thread.
     std::unique_ptr<QIODevice> socket;
     wire::FrameReader reader;
-    const bool local = address_.startsWith(QLatin1String("unix:"));
+    const bool local = address_.kind == DeviceChoice::Kind::Local;
     const auto connectSocket = [&]() -> bool {
         if (local) {
             auto s = std::make_unique<QLocalSocket>();
-            s->connectToServer(address_.mid(5));
+            s->connectToServer(address_.name);
             if (!s->waitForConnected(kConnectTimeoutMs)) {
                 return false;
             }
             socket = std::move(s);
         } else {
-            const QUrl url(address_);
             auto s = std::make_unique<QTcpSocket>();
-            s->connectToHost(url.host(), static_cast<quint16>(url.port()));
+            s->connectToHost(address_.host, address_.port);
             if (!s->waitForConnected(kConnectTimeoutMs)) {
                 return false;
             }
@@ -104,7 +102,7 @@ void SocketChannel::Run() {
     socket.reset();
 }
 
-SocketBackend::SocketBackend(QString address) : channel_(std::move(address)) {}
+SocketBackend::SocketBackend(DeviceChoice address) : channel_(std::move(address)) {}
 
 std::vector<PresentDevice> SocketBackend::ListDevices() {
     const std::optional<QByteArray> body = channel_.Call(wire::EncodeList());
@@ -114,7 +112,7 @@ std::vector<PresentDevice> SocketBackend::ListDevices() {
     return wire::DecodeListReply(*body).value_or(std::vector<PresentDevice>{});
 }
 
-std::optional<std::uint64_t> SocketBackend::AttachDevice(SimDevice device) {
+std::optional<std::uint64_t> SocketBackend::AttachDevice(ExchangeDevice device) {
     const std::optional<QByteArray> body = channel_.Call(wire::EncodeAttach(device));
     if (!body) {
         return std::nullopt;
@@ -122,15 +120,16 @@ std::optional<std::uint64_t> SocketBackend::AttachDevice(SimDevice device) {
     return wire::DecodeAttachReply(*body).value_or(std::nullopt);
 }
 
-SimExchange SocketBackend::ExchangeWith(SimDevice device, std::uint64_t session, std::size_t pair,
-                                        std::span<const std::uint8_t> request) {
+ExchangeAnswer SocketBackend::ExchangeWith(ExchangeDevice device, std::uint64_t session,
+                                           std::size_t pair,
+                                           std::span<const std::uint8_t> request) {
     const std::optional<QByteArray> body =
         channel_.Call(wire::EncodeExchange(device, session, pair, request));
     if (!body) {
-        return {SimExchange::Outcome::Gone, {}, {}};
+        return {ExchangeAnswer::Outcome::Gone, {}, {}};
     }
     return wire::DecodeExchangeReply(*body).value_or(
-        SimExchange{SimExchange::Outcome::Gone, {}, {}});
+        ExchangeAnswer{ExchangeAnswer::Outcome::Gone, {}, {}});
 }
 
-} // namespace velmora::sim
+} // namespace velmora::link

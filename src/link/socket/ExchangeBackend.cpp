@@ -1,18 +1,18 @@
-#include "sim/ExchangeBackend.h"
+#include "link/socket/ExchangeBackend.h"
 
 #include <algorithm>
 #include <thread>
 
-namespace velmora::sim {
+namespace velmora::link {
 namespace {
 // How long before a delayed reply is due the completer stops sleeping.
 constexpr auto kSpinBeforeDue = std::chrono::microseconds(120);
 
 // Two bulk pipe pairs: ordinary commands on the first, the long reads on the second.
-constexpr std::array<link::UsbEndpoint, 4> kEndpoints{{{0x01, link::UsbTransferType::Bulk},
-                                                       {0x81, link::UsbTransferType::Bulk},
-                                                       {0x02, link::UsbTransferType::Bulk},
-                                                       {0x82, link::UsbTransferType::Bulk}}};
+constexpr std::array<UsbEndpoint, 4> kEndpoints{{{0x01, UsbTransferType::Bulk},
+                                                 {0x81, UsbTransferType::Bulk},
+                                                 {0x02, UsbTransferType::Bulk},
+                                                 {0x82, UsbTransferType::Bulk}}};
 } // namespace
 
 ExchangeBackend::ExchangeBackend() : completer_([this] { CompleterLoop(); }) {}
@@ -32,9 +32,9 @@ void ExchangeBackend::StopCompleter() {
     }
 }
 
-std::vector<link::UsbDeviceIds> ExchangeBackend::Candidates() {
+std::vector<UsbDeviceIds> ExchangeBackend::Candidates(UsbDeviceIds /*wanted*/) {
     std::vector<PresentDevice> present = ListDevices();
-    std::vector<link::UsbDeviceIds> ids;
+    std::vector<UsbDeviceIds> ids;
     for (const PresentDevice& p : present) {
         ids.push_back({p.vendorId, p.productId});
     }
@@ -43,18 +43,18 @@ std::vector<link::UsbDeviceIds> ExchangeBackend::Candidates() {
     return ids;
 }
 
-link::UsbStatus ExchangeBackend::Open(std::size_t index) {
-    std::optional<SimDevice> device;
+UsbStatus ExchangeBackend::Open(std::size_t index) {
+    std::optional<ExchangeDevice> device;
     {
         std::lock_guard lock(mutex_);
         if (index >= candidates_.size()) {
-            return link::UsbStatus::NotFound;
+            return UsbStatus::NotFound;
         }
         device = candidates_[index].device;
     }
     const std::optional<std::uint64_t> session = AttachDevice(*device);
     if (!session) {
-        return link::UsbStatus::NoDevice;
+        return UsbStatus::NoDevice;
     }
     std::lock_guard lock(mutex_);
     device_ = device;
@@ -62,51 +62,51 @@ link::UsbStatus ExchangeBackend::Open(std::size_t index) {
     for (PendingRead& p : pairs_) {
         p = PendingRead{};
     }
-    return link::UsbStatus::Ok;
+    return UsbStatus::Ok;
 }
 
-std::vector<link::UsbEndpoint> ExchangeBackend::Endpoints() {
+std::vector<UsbEndpoint> ExchangeBackend::Endpoints() {
     return {kEndpoints.begin(), kEndpoints.end()};
 }
 
-link::UsbStatus ExchangeBackend::SubmitWrite(link::TransferSlot slot, std::uint8_t /*endpoint*/,
-                                             std::span<const std::uint8_t> data,
-                                             link::TransferCompletion& completion) {
-    SimDevice device{};
+UsbStatus ExchangeBackend::SubmitWrite(TransferSlot slot, std::uint8_t /*endpoint*/,
+                                       std::span<const std::uint8_t> data,
+                                       TransferCompletion& completion) {
+    ExchangeDevice device{};
     std::uint64_t session = 0;
     {
         std::lock_guard lock(mutex_);
         if (!device_ || slot.pair >= pairs_.size()) {
-            return link::UsbStatus::NoDevice;
+            return UsbStatus::NoDevice;
         }
         device = *device_;
         session = session_;
     }
-    SimExchange answer = ExchangeWith(device, session, slot.pair, data);
-    if (answer.outcome == SimExchange::Outcome::Gone) {
-        return link::UsbStatus::NoDevice;
+    ExchangeAnswer answer = ExchangeWith(device, session, slot.pair, data);
+    if (answer.outcome == ExchangeAnswer::Outcome::Gone) {
+        return UsbStatus::NoDevice;
     }
     {
         std::lock_guard lock(mutex_);
         PendingRead& p = pairs_[slot.pair];
-        p.hasReply = answer.outcome == SimExchange::Outcome::Reply;
+        p.hasReply = answer.outcome == ExchangeAnswer::Outcome::Reply;
         p.reply = std::move(answer.reply);
         p.latency = answer.latency;
     }
-    completion.Complete(link::UsbStatus::Ok, data.size());
-    return link::UsbStatus::Ok;
+    completion.Complete(UsbStatus::Ok, data.size());
+    return UsbStatus::Ok;
 }
 
-link::UsbStatus ExchangeBackend::SubmitRead(link::TransferSlot slot, std::uint8_t /*endpoint*/,
-                                            std::span<std::uint8_t> buffer,
-                                            link::TransferCompletion& completion) {
-    link::TransferCompletion* ready = nullptr;
-    link::UsbStatus status = link::UsbStatus::Ok;
+UsbStatus ExchangeBackend::SubmitRead(TransferSlot slot, std::uint8_t /*endpoint*/,
+                                      std::span<std::uint8_t> buffer,
+                                      TransferCompletion& completion) {
+    TransferCompletion* ready = nullptr;
+    UsbStatus status = UsbStatus::Ok;
     std::size_t n = 0;
     {
         std::lock_guard lock(mutex_);
         if (!device_ || slot.pair >= pairs_.size()) {
-            return link::UsbStatus::NoDevice;
+            return UsbStatus::NoDevice;
         }
         PendingRead& p = pairs_[slot.pair];
         p.waiting = &completion;
@@ -122,15 +122,14 @@ link::UsbStatus ExchangeBackend::SubmitRead(link::TransferSlot slot, std::uint8_
     if (ready != nullptr) {
         ready->Complete(status, n);
     }
-    return link::UsbStatus::Ok;
+    return UsbStatus::Ok;
 }
 
-link::TransferCompletion* ExchangeBackend::Deliver(PendingRead& p, link::UsbStatus& status,
-                                                   std::size_t& n) {
+TransferCompletion* ExchangeBackend::Deliver(PendingRead& p, UsbStatus& status, std::size_t& n) {
     n = std::min(p.reply.size(), p.buffer.size());
     std::copy_n(p.reply.begin(), n, p.buffer.begin());
-    status = p.reply.size() > p.buffer.size() ? link::UsbStatus::Overflow : link::UsbStatus::Ok;
-    link::TransferCompletion* done = p.waiting;
+    status = p.reply.size() > p.buffer.size() ? UsbStatus::Overflow : UsbStatus::Ok;
+    TransferCompletion* done = p.waiting;
     p.waiting = nullptr;
     p.hasReply = false;
     p.due.reset();
@@ -138,11 +137,11 @@ link::TransferCompletion* ExchangeBackend::Deliver(PendingRead& p, link::UsbStat
     return done;
 }
 
-bool ExchangeBackend::Cancel(link::TransferSlot slot) {
-    if (slot.direction == link::TransferDirection::Write || slot.pair >= pairs_.size()) {
+bool ExchangeBackend::Cancel(TransferSlot slot) {
+    if (slot.direction == TransferDirection::Write || slot.pair >= pairs_.size()) {
         return true; // writes complete as they are submitted
     }
-    link::TransferCompletion* waiting = nullptr;
+    TransferCompletion* waiting = nullptr;
     {
         std::lock_guard lock(mutex_);
         PendingRead& p = pairs_[slot.pair];
@@ -151,13 +150,13 @@ bool ExchangeBackend::Cancel(link::TransferSlot slot) {
         p.due.reset();
     }
     if (waiting != nullptr) {
-        waiting->Complete(link::UsbStatus::Cancelled, 0);
+        waiting->Complete(UsbStatus::Cancelled, 0);
     }
     return true;
 }
 
 void ExchangeBackend::Close() {
-    std::vector<link::TransferCompletion*> waiting;
+    std::vector<TransferCompletion*> waiting;
     {
         std::lock_guard lock(mutex_);
         for (PendingRead& p : pairs_) {
@@ -169,8 +168,8 @@ void ExchangeBackend::Close() {
         device_.reset();
         session_ = 0;
     }
-    for (link::TransferCompletion* c : waiting) {
-        c->Complete(link::UsbStatus::Cancelled, 0);
+    for (TransferCompletion* c : waiting) {
+        c->Complete(UsbStatus::Cancelled, 0);
     }
 }
 
@@ -202,9 +201,9 @@ void ExchangeBackend::CompleterLoop() {
         lock.lock();
         for (PendingRead& p : pairs_) {
             if (p.waiting != nullptr && p.due && *p.due <= std::chrono::steady_clock::now()) {
-                link::UsbStatus status{};
+                UsbStatus status{};
                 std::size_t n = 0;
-                link::TransferCompletion* done = Deliver(p, status, n);
+                TransferCompletion* done = Deliver(p, status, n);
                 lock.unlock();
                 done->Complete(status, n);
                 lock.lock();
@@ -213,4 +212,4 @@ void ExchangeBackend::CompleterLoop() {
     }
 }
 
-} // namespace velmora::sim
+} // namespace velmora::link

@@ -5,10 +5,10 @@
 // docs/simulator.md). A lost connection reads as the device being off the bus; the next
 // listing reconnects.
 
-#include "sim/ExchangeBackend.h"
+#include "link/DeviceChoice.h"
+#include "link/socket/ExchangeBackend.h"
 
 #include <QByteArray>
-#include <QString>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -16,7 +16,7 @@
 #include <optional>
 #include <thread>
 
-namespace velmora::sim {
+namespace velmora::link {
 
 // One connection to the server, usable from any thread: calls are queued to a thread of its
 // own that owns the socket (Qt sockets belong to one thread) and waited for, bounded.
@@ -25,7 +25,8 @@ public:
     static constexpr int kConnectTimeoutMs = 1000;
     static constexpr int kAnswerTimeoutMs = 2000;
 
-    explicit SocketChannel(QString address);
+    // address: a choice of kind Tcp or Local.
+    explicit SocketChannel(DeviceChoice address);
     ~SocketChannel();
     SocketChannel(const SocketChannel&) = delete;
     SocketChannel& operator=(const SocketChannel&) = delete;
@@ -38,7 +39,7 @@ private:
     struct Job;
     void Run();
 
-    QString address_;
+    DeviceChoice address_;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<Job*> jobs_;
@@ -48,16 +49,16 @@ private:
 
 class SocketBackend final : public ExchangeBackend {
 public:
-    // address: "tcp://127.0.0.1:PORT" or "unix:NAME-OR-PATH".
-    explicit SocketBackend(QString address);
+    // address: a choice of kind Tcp or Local.
+    explicit SocketBackend(DeviceChoice address);
 
 private:
     std::vector<PresentDevice> ListDevices() override;
-    std::optional<std::uint64_t> AttachDevice(SimDevice device) override;
-    SimExchange ExchangeWith(SimDevice device, std::uint64_t session, std::size_t pair,
-                             std::span<const std::uint8_t> request) override;
+    std::optional<std::uint64_t> AttachDevice(ExchangeDevice device) override;
+    ExchangeAnswer ExchangeWith(ExchangeDevice device, std::uint64_t session, std::size_t pair,
+                                std::span<const std::uint8_t> request) override;
 
     SocketChannel channel_;
 };
 
-} // namespace velmora::sim
+} // namespace velmora::link

@@ -7,7 +7,7 @@
 // exchange.
 
 #include "link/UsbBackend.h"
-#include "sim/SimulatedMachine.h"
+#include "link/socket/DeviceExchange.h"
 
 #include <array>
 #include <chrono>
@@ -18,38 +18,37 @@
 #include <thread>
 #include <vector>
 
-namespace velmora::sim {
+namespace velmora::link {
 
-class ExchangeBackend : public link::UsbBackend {
+class ExchangeBackend : public UsbBackend {
 public:
     ExchangeBackend();
     ~ExchangeBackend() override;
     ExchangeBackend(const ExchangeBackend&) = delete;
     ExchangeBackend& operator=(const ExchangeBackend&) = delete;
 
-    std::vector<link::UsbDeviceIds> Candidates() final;
-    link::UsbStatus Open(std::size_t index) final;
-    std::vector<link::UsbEndpoint> Endpoints() final;
-    link::UsbStatus SubmitWrite(link::TransferSlot slot, std::uint8_t endpoint,
-                                std::span<const std::uint8_t> data,
-                                link::TransferCompletion& completion) final;
-    link::UsbStatus SubmitRead(link::TransferSlot slot, std::uint8_t endpoint,
-                               std::span<std::uint8_t> buffer,
-                               link::TransferCompletion& completion) final;
-    bool Cancel(link::TransferSlot slot) final;
+    std::vector<UsbDeviceIds> Candidates(UsbDeviceIds wanted) final;
+    UsbStatus Open(std::size_t index) final;
+    std::vector<UsbEndpoint> Endpoints() final;
+    UsbStatus SubmitWrite(TransferSlot slot, std::uint8_t endpoint,
+                          std::span<const std::uint8_t> data, TransferCompletion& completion) final;
+    UsbStatus SubmitRead(TransferSlot slot, std::uint8_t endpoint, std::span<std::uint8_t> buffer,
+                         TransferCompletion& completion) final;
+    bool Cancel(TransferSlot slot) final;
     void Close() final;
 
 private:
     virtual std::vector<PresentDevice> ListDevices() = 0;
-    virtual std::optional<std::uint64_t> AttachDevice(SimDevice device) = 0;
-    virtual SimExchange ExchangeWith(SimDevice device, std::uint64_t session, std::size_t pair,
-                                     std::span<const std::uint8_t> request) = 0;
+    virtual std::optional<std::uint64_t> AttachDevice(ExchangeDevice device) = 0;
+    virtual ExchangeAnswer ExchangeWith(ExchangeDevice device, std::uint64_t session,
+                                        std::size_t pair,
+                                        std::span<const std::uint8_t> request) = 0;
 
     struct PendingRead {
         bool hasReply = false;
         std::vector<std::uint8_t> reply;
         std::chrono::microseconds latency{0};
-        link::TransferCompletion* waiting = nullptr;
+        TransferCompletion* waiting = nullptr;
         std::span<std::uint8_t> buffer;
         std::optional<std::chrono::steady_clock::time_point> due;
     };
@@ -57,16 +56,16 @@ private:
     void StopCompleter();
     void CompleterLoop();
     // Takes the waiting read of pair out with its outcome; the caller completes it unlocked.
-    link::TransferCompletion* Deliver(PendingRead& p, link::UsbStatus& status, std::size_t& n);
+    TransferCompletion* Deliver(PendingRead& p, UsbStatus& status, std::size_t& n);
 
     std::mutex mutex_;
     std::condition_variable wake_;
     bool stopping_ = false;
-    std::array<PendingRead, link::kMaxPipePairs> pairs_;
+    std::array<PendingRead, kMaxPipePairs> pairs_;
     std::vector<PresentDevice> candidates_;
-    std::optional<SimDevice> device_;
+    std::optional<ExchangeDevice> device_;
     std::uint64_t session_ = 0;
     std::thread completer_;
 };
 
-} // namespace velmora::sim
+} // namespace velmora::link

@@ -1,21 +1,24 @@
 #pragma once
 
-// The framing between velmora-sim and a tool in another process (docs/simulator.md). Every
-// message is a frame: a u32 little-endian body length, then the body, whose first byte is the
-// message type. The client sends one request frame at a time and the server answers each with
-// exactly one frame, in order.
+// The framing between a tool and a velmora-sim (or another stand-in) in another process
+// (docs/simulator.md). Every message is a frame: a u32 little-endian body length, then the body,
+// whose first byte is the message type. The client sends one request frame at a time and the server
+// answers each with exactly one frame, in order.
 
-#include "sim/SimulatedMachine.h"
+#include "link/socket/DeviceExchange.h"
 
 #include <QByteArray>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
-namespace velmora::sim::wire {
+namespace velmora::link::wire {
 
 // A body longer than this is a protocol error: the peer is dropped.
 inline constexpr std::uint32_t kMaxBody = 64 * 1024;
+// An exchange request longer than any packet is malformed.
+inline constexpr qsizetype kMaxRequest = 4096;
 
 enum class MessageType : std::uint8_t {
     List = 0x01,          // (nothing)
@@ -43,20 +46,28 @@ private:
 
 // Whole frames, ready to write.
 QByteArray EncodeList();
-QByteArray EncodeAttach(SimDevice device);
-QByteArray EncodeExchange(SimDevice device, std::uint64_t session, std::size_t pair,
+QByteArray EncodeAttach(ExchangeDevice device);
+QByteArray EncodeExchange(ExchangeDevice device, std::uint64_t session, std::size_t pair,
                           std::span<const std::uint8_t> request);
 QByteArray EncodeListReply(const std::vector<PresentDevice>& devices);
 QByteArray EncodeAttachReply(std::optional<std::uint64_t> session);
-QByteArray EncodeExchangeReply(const SimExchange& exchange);
+QByteArray EncodeExchangeReply(const ExchangeAnswer& exchange);
 
 // Decoders of bodies (type byte included); nothing when malformed.
 std::optional<std::vector<PresentDevice>> DecodeListReply(const QByteArray& body);
 std::optional<std::optional<std::uint64_t>> DecodeAttachReply(const QByteArray& body);
-std::optional<SimExchange> DecodeExchangeReply(const QByteArray& body);
+std::optional<ExchangeAnswer> DecodeExchangeReply(const QByteArray& body);
 
-// The server's side: the answer frame to a request body; nothing when the request is malformed,
-// which ends the connection.
-std::optional<QByteArray> Serve(SimulatedMachine& machine, const QByteArray& body);
+// The server's side: what a request body asks for; nothing when it is malformed, which ends
+// the connection.
+struct ExchangeRequest {
+    ExchangeDevice device = ExchangeDevice::Controller;
+    std::uint64_t session = 0;
+    std::size_t pair = 0;
+    QByteArray request;
+};
+std::optional<MessageType> TypeOf(const QByteArray& body);
+std::optional<ExchangeDevice> DecodeAttach(const QByteArray& body);
+std::optional<ExchangeRequest> DecodeExchange(const QByteArray& body);
 
-} // namespace velmora::sim::wire
+} // namespace velmora::link::wire

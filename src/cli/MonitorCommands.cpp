@@ -1,4 +1,4 @@
-#include "cli/LinkCommands.h"
+#include "cli/MonitorCommands.h"
 
 #include "cli/ExitCodes.h"
 #include "cli/StatusReport.h"
