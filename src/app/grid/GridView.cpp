@@ -35,7 +35,7 @@ private:
 
 } // namespace
 
-GridView::GridView(GridTable* table, QWidget* parent) : QTableView(parent), table_(table) {
+GridView::GridView(GridTable* table, QWidget* parent) : QTableView(parent) {
     auto* proxy = new ColourProxy(this);
     proxy->setSourceModel(table);
     setModel(proxy);

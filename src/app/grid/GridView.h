@@ -22,8 +22,6 @@ class GridView : public QTableView {
 public:
     explicit GridView(GridTable* table, QWidget* parent = nullptr);
 
-    GridTable* Table() const { return table_; }
-
     // The selected cell in grid coordinates; none when nothing is selected.
     std::optional<GridPosition> SelectedCell() const;
     void SelectCell(int row, int column);
@@ -33,8 +31,6 @@ protected:
 
 private:
     QModelIndex ViewIndex(int row, int column) const;
-
-    GridTable* table_;
 };
 
 } // namespace velmora::grid
