@@ -1,0 +1,433 @@
+#include "app/charts/Chart.h"
+
+#include "app/charts/SeriesText.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QListWidget>
+#include <QPixmap>
+#include <QSaveFile>
+#include <algorithm>
+#include <qcustomplot.h>
+
+namespace velmora::charts {
+namespace {
+
+QColor ToQColor(ChartColour colour) {
+    return {colour.Red(), colour.Green(), colour.Blue()};
+}
+
+QIcon Swatch(ChartColour colour) {
+    QPixmap pixmap(12, 12);
+    pixmap.fill(ToQColor(colour));
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+Chart::Chart(ChartDesign design, QWidget* parent)
+    : QWidget(parent), plot_(new QCustomPlot(this)), annotation_(new QCPItemText(plot_)),
+      cursor_(new QCPItemStraightLine(plot_)) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (!design.title.isEmpty()) {
+        QFont font = plot_->font();
+        font.setBold(true);
+        plot_->plotLayout()->insertRow(0);
+        plot_->plotLayout()->addElement(0, 0, new QCPTextElement(plot_, design.title, font));
+    }
+    plot_->yAxis->setVisible(false);
+    plot_->yAxis2->setVisible(false);
+    plot_->setMouseTracking(true);
+
+    annotation_->position->setType(QCPItemPosition::ptAxisRectRatio);
+    annotation_->position->setCoords(0.01, 0.99);
+    annotation_->setPositionAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    annotation_->setTextAlignment(Qt::AlignLeft);
+    annotation_->setPen(QPen(Qt::black));
+    annotation_->setBrush(QBrush(Qt::white));
+    annotation_->setPadding(QMargins(4, 2, 4, 2));
+    annotation_->setVisible(false);
+
+    for (QCPItemPosition* end : {cursor_->point1, cursor_->point2}) {
+        end->setTypeX(QCPItemPosition::ptPlotCoords);
+        end->setTypeY(QCPItemPosition::ptAxisRectRatio);
+    }
+    cursor_->point1->setCoords(0.0, 0.0);
+    cursor_->point2->setCoords(0.0, 1.0);
+    cursor_->setPen(QPen(Qt::black, 1, Qt::DashLine));
+    cursor_->setVisible(false);
+
+    BuildAxes(design);
+    BuildSeries(design);
+    if (design.legend) {
+        BuildLegend(design);
+        layout->addWidget(legend_);
+    }
+    layout->addWidget(plot_, 1);
+
+    connect(plot_, &QCustomPlot::beforeReplot, this, &Chart::SyncPlot);
+    connect(plot_, &QCustomPlot::mouseMove, this, &Chart::OnMouseMove);
+    ScheduleReplot();
+}
+
+Chart::~Chart() = default;
+
+void Chart::BuildAxes(const ChartDesign& design) {
+    bool leftTaken = false;
+    bool rightTaken = false;
+    for (const ChartAxisDesign& d : design.axes) {
+        Axis axis;
+        const bool left = d.side == AxisSide::Left;
+        bool& taken = left ? leftTaken : rightTaken;
+        if (!taken) {
+            axis.axis = left ? plot_->yAxis : plot_->yAxis2;
+            taken = true;
+        } else {
+            axis.axis = plot_->axisRect()->addAxis(left ? QCPAxis::atLeft : QCPAxis::atRight);
+        }
+        axis.ticker = QSharedPointer<BandTicker>::create();
+        axis.axis->setTicker(axis.ticker);
+        axis.axis->setVisible(d.visible);
+        axis.band = {d.bandStart, d.bandEnd};
+        axis.automatic = d.automatic;
+        axis.minimum = d.minimum;
+        axis.maximum = d.maximum;
+        QFont font = axis.axis->tickLabelFont();
+        font.setBold(true);
+        axis.axis->setTickLabelFont(font);
+        axis.axis->setTickLabelColor(ToQColor(d.labelColour));
+        axes_.push_back(axis);
+    }
+}
+
+void Chart::BuildSeries(const ChartDesign& design) {
+    series_.reserve(design.series.size());
+    for (const ChartSeriesDesign& d : design.series) {
+        const Axis* axis = AxisAt(d.axis);
+        QCPGraph* graph =
+            plot_->addGraph(plot_->xAxis, axis != nullptr ? axis->axis : plot_->yAxis);
+        graph->setName(d.title);
+        graph->setPen(QPen(ToQColor(d.colour), d.lineWidth));
+        graph->setVisible(d.visible);
+        series_.push_back({graph, PointRing(design.pointsPerSeries), d.axis, false});
+    }
+}
+
+void Chart::BuildLegend(const ChartDesign& design) {
+    legend_ = new QListWidget(this);
+    legend_->setFrameShape(QFrame::NoFrame);
+    for (const ChartSeriesDesign& d : design.series) {
+        auto* item = new QListWidgetItem(Swatch(d.colour), d.title, legend_);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
+        item->setCheckState(d.visible ? Qt::Checked : Qt::Unchecked);
+    }
+    legend_->setMaximumWidth(legend_->sizeHintForColumn(0) + 8);
+    connect(legend_, &QListWidget::itemChanged, this, &Chart::OnLegendItemChanged);
+}
+
+Chart::Series* Chart::SeriesAt(int series) {
+    return series >= 0 && series < SeriesCount() ? &series_[static_cast<std::size_t>(series)]
+                                                 : nullptr;
+}
+
+const Chart::Series* Chart::SeriesAt(int series) const {
+    return series >= 0 && series < SeriesCount() ? &series_[static_cast<std::size_t>(series)]
+                                                 : nullptr;
+}
+
+const Chart::Axis* Chart::AxisAt(int axis) const {
+    return axis >= 0 && axis < AxisCount() ? &axes_[static_cast<std::size_t>(axis)] : nullptr;
+}
+
+void Chart::Append(Series& series, ChartPoint point) {
+    series.points.Push(point);
+    Changed(series);
+}
+
+void Chart::Changed(Series& series) {
+    series.dirty = true;
+    ScheduleReplot();
+}
+
+void Chart::AddY(int series, double y) {
+    if (Series* s = SeriesAt(series)) {
+        const double x = s->points.Empty() ? 0.0 : s->points.Back().x + 1.0;
+        Append(*s, {x, y});
+    }
+}
+
+void Chart::AddXY(int series, double x, double y) {
+    if (Series* s = SeriesAt(series)) {
+        Append(*s, {x, y});
+    }
+}
+
+bool Chart::AddArray(int series, std::span<const double> ys, std::span<const double> xs) {
+    Series* s = SeriesAt(series);
+    if (s == nullptr || ys.size() != xs.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < ys.size(); ++i) {
+        s->points.Push({xs[i], ys[i]});
+    }
+    Changed(*s);
+    return true;
+}
+
+bool Chart::DeletePoint(int series, std::size_t index) {
+    Series* s = SeriesAt(series);
+    if (s == nullptr || !s->points.Erase(index)) {
+        return false;
+    }
+    Changed(*s);
+    return true;
+}
+
+void Chart::Clear(int series) {
+    if (Series* s = SeriesAt(series)) {
+        s->points.Clear();
+        Changed(*s);
+    }
+}
+
+void Chart::ClearAll() {
+    for (int i = 0; i < SeriesCount(); ++i) {
+        Clear(i);
+    }
+}
+
+std::size_t Chart::Count(int series) const {
+    const Series* s = SeriesAt(series);
+    return s != nullptr ? s->points.Size() : 0;
+}
+
+std::optional<double> Chart::YValue(int series, std::size_t index) const {
+    const Series* s = SeriesAt(series);
+    if (s == nullptr || index >= s->points.Size()) {
+        return std::nullopt;
+    }
+    return s->points[index].y;
+}
+
+double Chart::XAtPixel(int pixel) const {
+    return plot_->xAxis->pixelToCoord(pixel);
+}
+
+double Chart::PixelAtX(double x) const {
+    return plot_->xAxis->coordToPixel(x);
+}
+
+std::optional<QCPRange> Chart::DataRange(int axis) const {
+    std::optional<QCPRange> range;
+    for (const Series& s : series_) {
+        if (s.axis != axis || !s.graph->visible()) {
+            continue;
+        }
+        for (std::size_t i = 0; i < s.points.Size(); ++i) {
+            const double y = s.points[i].y;
+            range = range ? QCPRange(std::min(range->lower, y), std::max(range->upper, y))
+                          : QCPRange(y, y);
+        }
+    }
+    return range;
+}
+
+// An automatic axis without data keeps the range it had.
+QCPRange Chart::AxisRange(const Axis& axis, int index) const {
+    if (axis.automatic) {
+        if (const auto range = DataRange(index)) {
+            return *range;
+        }
+    }
+    return {axis.minimum, axis.maximum};
+}
+
+double Chart::AxisMinimum(int axis) const {
+    const Axis* a = AxisAt(axis);
+    return a != nullptr ? AxisRange(*a, axis).lower : 0.0;
+}
+
+double Chart::AxisMaximum(int axis) const {
+    const Axis* a = AxisAt(axis);
+    return a != nullptr ? AxisRange(*a, axis).upper : 0.0;
+}
+
+void Chart::SetAxisRange(int axis, double minimum, double maximum) {
+    if (AxisAt(axis) != nullptr) {
+        Axis& a = axes_[static_cast<std::size_t>(axis)];
+        a.minimum = minimum;
+        a.maximum = maximum;
+        ScheduleReplot();
+    }
+}
+
+bool Chart::AxisAutomatic(int axis) const {
+    const Axis* a = AxisAt(axis);
+    return a != nullptr && a->automatic;
+}
+
+// Switching automatic scaling off holds the range shown at that moment until one is written.
+void Chart::SetAxisAutomatic(int axis, bool automatic) {
+    if (const Axis* a = AxisAt(axis)) {
+        const QCPRange shown = AxisRange(*a, axis);
+        Axis& target = axes_[static_cast<std::size_t>(axis)];
+        target.minimum = shown.lower;
+        target.maximum = shown.upper;
+        target.automatic = automatic;
+        ScheduleReplot();
+    }
+}
+
+bool Chart::AxisVisible(int axis) const {
+    const Axis* a = AxisAt(axis);
+    return a != nullptr && a->axis->visible();
+}
+
+void Chart::SetAxisVisible(int axis, bool visible) {
+    if (const Axis* a = AxisAt(axis)) {
+        a->axis->setVisible(visible);
+        ScheduleReplot();
+    }
+}
+
+bool Chart::SeriesVisible(int series) const {
+    const Series* s = SeriesAt(series);
+    return s != nullptr && s->graph->visible();
+}
+
+void Chart::SetSeriesVisible(int series, bool visible) {
+    Series* s = SeriesAt(series);
+    if (s == nullptr) {
+        return;
+    }
+    s->graph->setVisible(visible);
+    if (legend_ != nullptr) {
+        const QSignalBlocker quiet(legend_);
+        legend_->item(series)->setCheckState(visible ? Qt::Checked : Qt::Unchecked);
+    }
+    ScheduleReplot();
+}
+
+void Chart::OnLegendItemChanged(QListWidgetItem* item) {
+    const int series = legend_->row(item);
+    const bool visible = item->checkState() == Qt::Checked;
+    if (SeriesVisible(series) != visible) {
+        SetSeriesVisible(series, visible);
+        emit SeriesToggled(series, visible);
+    }
+}
+
+QString Chart::AnnotationText() const {
+    return annotation_->text();
+}
+
+void Chart::SetAnnotationText(const QString& text) {
+    annotation_->setText(text);
+    annotation_->setVisible(!text.isEmpty());
+    ScheduleReplot();
+}
+
+bool Chart::CursorActive() const {
+    return cursor_->visible();
+}
+
+void Chart::SetCursorActive(bool active) {
+    cursor_->setVisible(active);
+    ScheduleReplot();
+}
+
+double Chart::CursorX() const {
+    return cursor_->point1->key();
+}
+
+void Chart::OnMouseMove(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    const double x = XAtPixel(at.x());
+    cursor_->point1->setCoords(x, 0.0);
+    cursor_->point2->setCoords(x, 1.0);
+    if (cursor_->visible()) {
+        ScheduleReplot();
+    }
+    emit MouseMoved(event->modifiers(), at.x(), at.y());
+}
+
+void Chart::ScheduleReplot() {
+    plot_->replot(QCustomPlot::rpQueuedReplot);
+}
+
+// Runs at the start of every replot: the graphs take the points changed since the last one and
+// the axes their ranges.
+void Chart::SyncPlot() {
+    std::optional<QCPRange> keys;
+    for (Series& s : series_) {
+        const std::size_t count = s.points.Size();
+        if (count > 0) {
+            const double first = s.points[0].x;
+            const double last = s.points.Back().x;
+            keys = keys ? QCPRange(std::min({keys->lower, first, last}),
+                                   std::max({keys->upper, first, last}))
+                        : QCPRange(std::min(first, last), std::max(first, last));
+        }
+        if (!s.dirty) {
+            continue;
+        }
+        QVector<QCPGraphData> points;
+        points.reserve(static_cast<qsizetype>(count));
+        bool sorted = true;
+        for (std::size_t i = 0; i < count; ++i) {
+            const ChartPoint& p = s.points[i];
+            sorted = sorted && (points.isEmpty() || points.back().key <= p.x);
+            points.push_back({p.x, p.y});
+        }
+        s.graph->data()->set(points, sorted);
+        s.dirty = false;
+    }
+    if (keys) {
+        plot_->xAxis->setRange(
+            keys->lower == keys->upper ? QCPRange(keys->lower - 0.5, keys->upper + 0.5) : *keys);
+    }
+    for (std::size_t i = 0; i < axes_.size(); ++i) {
+        Axis& a = axes_[i];
+        const QCPRange range = AxisRange(a, static_cast<int>(i));
+        a.ticker->SetDataRange(range);
+        a.axis->setRange(BandDisplayRange(range.lower, range.upper, a.band));
+    }
+}
+
+bool Chart::SaveBitmap(const QString& path, QString* error) {
+    plot_->replot(QCustomPlot::rpImmediateRefresh);
+    const QImage image = grab().toImage();
+    const bool png =
+        QFileInfo(path).suffix().compare(QLatin1String("png"), Qt::CaseInsensitive) == 0;
+    QBuffer encoded;
+    encoded.open(QIODevice::WriteOnly);
+    if (!image.save(&encoded, png ? "PNG" : "BMP")) {
+        if (error != nullptr) {
+            *error = tr("The chart could not be encoded as an image.");
+        }
+        return false;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(encoded.data()) != encoded.size() ||
+        !file.flush() || !file.commit()) {
+        if (error != nullptr) {
+            *error = file.errorString();
+        }
+        return false;
+    }
+    return true;
+}
+
+bool Chart::SaveText(const QString& path, QString* error) const {
+    std::vector<SeriesColumn> columns;
+    columns.reserve(series_.size());
+    for (const Series& s : series_) {
+        columns.push_back({s.graph->name(), &s.points});
+    }
+    return WriteSeriesText(path, columns, error);
+}
+
+} // namespace velmora::charts

@@ -1,0 +1,44 @@
+#pragma once
+
+// The stored look of one chart: its title, vertical axes and series. Axes and series are
+// addressed by their index in these lists.
+
+#include "app/charts/ChartColour.h"
+
+#include <QString>
+#include <cstddef>
+#include <vector>
+
+namespace velmora::charts {
+
+enum class AxisSide : std::uint8_t { Left, Right };
+
+struct ChartAxisDesign {
+    AxisSide side = AxisSide::Left;
+    // The share of the plot height the axis occupies, 0 = bottom edge, 1 = top edge.
+    double bandStart = 0.0;
+    double bandEnd = 1.0;
+    bool visible = true;
+    bool automatic = true; // the range follows the data of the axis's visible series
+    double minimum = 0.0;  // the range while automatic is off
+    double maximum = 1.0;
+    ChartColour labelColour{};
+};
+
+struct ChartSeriesDesign {
+    QString title;
+    ChartColour colour;
+    int axis = 0;
+    int lineWidth = 2;
+    bool visible = true;
+};
+
+struct ChartDesign {
+    QString title;
+    std::vector<ChartAxisDesign> axes;
+    std::vector<ChartSeriesDesign> series;
+    std::size_t pointsPerSeries = 1000; // the oldest point is dropped beyond this
+    bool legend = true;                 // a legend at the left with a check box per series
+};
+
+} // namespace velmora::charts

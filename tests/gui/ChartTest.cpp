@@ -1,0 +1,233 @@
+// The chart widget: series operations, axes, legend, cursor, replot coalescing and saving.
+
+#include "app/charts/Chart.h"
+
+#include <QFile>
+#include <QImage>
+#include <QListWidget>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <qcustomplot.h>
+
+using velmora::charts::AxisSide;
+using velmora::charts::Chart;
+using velmora::charts::ChartColour;
+using velmora::charts::ChartDesign;
+
+namespace {
+
+// Two series on a left axis in the lower half, one on a right axis; five points per series.
+ChartDesign Design() {
+    ChartDesign design;
+    design.title = "Motor Position (mm)";
+    design.axes = {{AxisSide::Left, 0.0, 0.5, true, true, 0.0, 1.0, {}},
+                   {AxisSide::Right, 0.0, 1.0, true, true, 0.0, 1.0, {}}};
+    design.series = {{"Motor X", ChartColour::FromRgb(0xFF0000), 0, 2, true},
+                     {"Motor Y", ChartColour::FromRgb(0x00FF00), 0, 2, true},
+                     {"Temperature", ChartColour::FromRgb(0x0080FF), 1, 2, true}};
+    design.pointsPerSeries = 5;
+    return design;
+}
+
+std::vector<double> Ys(const Chart& chart, int series) {
+    std::vector<double> ys;
+    for (std::size_t i = 0; i < chart.Count(series); ++i) {
+        ys.push_back(*chart.YValue(series, i));
+    }
+    return ys;
+}
+
+} // namespace
+
+class ChartTest : public QObject {
+    Q_OBJECT
+private slots:
+    void seriesPointsAddDeleteAndClear() {
+        Chart chart(Design());
+        chart.AddY(0, 10.0);
+        chart.AddY(0, 11.0);
+        chart.AddXY(0, 7.5, 12.0);
+        chart.AddY(0, 13.0); // next x index after 7.5
+        QCOMPARE(chart.Count(0), std::size_t{4});
+        QCOMPARE(Ys(chart, 0), (std::vector<double>{10, 11, 12, 13}));
+
+        QVERIFY(chart.DeletePoint(0, 0));
+        QCOMPARE(Ys(chart, 0), (std::vector<double>{11, 12, 13}));
+        QVERIFY(chart.DeletePoint(0, 1));
+        QCOMPARE(Ys(chart, 0), (std::vector<double>{11, 13}));
+        QVERIFY(!chart.DeletePoint(0, 2));
+
+        const double ys[] = {1, 2, 3};
+        const double xs[] = {0, 1, 2};
+        QVERIFY(chart.AddArray(1, ys, xs));
+        QVERIFY(!chart.AddArray(1, ys, std::span<const double>(xs).first(2)));
+        QCOMPARE(chart.Count(1), std::size_t{3});
+
+        chart.Clear(0);
+        QCOMPARE(chart.Count(0), std::size_t{0});
+        QCOMPARE(chart.Count(1), std::size_t{3});
+        chart.ClearAll();
+        QCOMPARE(chart.Count(1), std::size_t{0});
+        QVERIFY(!chart.YValue(1, 0).has_value());
+    }
+
+    void aFullSeriesDropsItsOldestPoint() {
+        Chart chart(Design());
+        for (int i = 0; i < 8; ++i) {
+            chart.AddXY(2, i, i * 10.0);
+        }
+        QCOMPARE(Ys(chart, 2), (std::vector<double>{30, 40, 50, 60, 70}));
+    }
+
+    void indexesOutOfRangeDoNothing() {
+        Chart chart(Design());
+        chart.AddY(3, 1.0);
+        chart.AddY(-1, 1.0);
+        QCOMPARE(chart.Count(3), std::size_t{0});
+        QVERIFY(!chart.DeletePoint(3, 0));
+        QVERIFY(!chart.YValue(0, 0).has_value());
+        chart.SetAxisRange(2, 0, 1);
+        QVERIFY(!chart.AxisAutomatic(2));
+        QVERIFY(!chart.SeriesVisible(9));
+    }
+
+    void automaticAxesFollowTheirVisibleSeries() {
+        Chart chart(Design());
+        chart.AddY(0, -4.0);
+        chart.AddY(0, 6.0);
+        chart.AddY(1, 9.0);
+        chart.AddY(2, 100.0);
+        QVERIFY(chart.AxisAutomatic(0));
+        QCOMPARE(chart.AxisMinimum(0), -4.0);
+        QCOMPARE(chart.AxisMaximum(0), 9.0);
+        QCOMPARE(chart.AxisMaximum(1), 100.0);
+
+        chart.SetSeriesVisible(1, false);
+        QCOMPARE(chart.AxisMaximum(0), 6.0);
+    }
+
+    void manualRangeHoldsUntilAutomaticIsBack() {
+        Chart chart(Design());
+        chart.AddY(0, 1.0);
+        chart.AddY(0, 2.0);
+        chart.SetAxisAutomatic(0, false);
+        chart.SetAxisRange(0, -50.0, 50.0);
+        chart.AddY(0, 500.0);
+        QCOMPARE(chart.AxisMinimum(0), -50.0);
+        QCOMPARE(chart.AxisMaximum(0), 50.0);
+
+        chart.SetAxisAutomatic(0, true);
+        QCOMPARE(chart.AxisMaximum(0), 500.0);
+
+        chart.SetAxisVisible(1, false);
+        QVERIFY(!chart.AxisVisible(1));
+        QVERIFY(chart.AxisVisible(0));
+    }
+
+    void legendCheckBoxHidesItsSeries() {
+        Chart chart(Design());
+        QSignalSpy toggled(&chart, &Chart::SeriesToggled);
+        QListWidget* legend = chart.Legend();
+        QVERIFY(legend != nullptr);
+        QCOMPARE(legend->count(), 3);
+        QCOMPARE(legend->item(1)->text(), QStringLiteral("Motor Y"));
+
+        legend->item(1)->setCheckState(Qt::Unchecked);
+        QVERIFY(!chart.SeriesVisible(1));
+        QCOMPARE(toggled.count(), 1);
+        QCOMPARE(toggled[0][0].toInt(), 1);
+        QCOMPARE(toggled[0][1].toBool(), false);
+
+        chart.SetSeriesVisible(1, true); // from the program: the box follows, no signal
+        QCOMPARE(legend->item(1)->checkState(), Qt::Checked);
+        QCOMPARE(toggled.count(), 1);
+    }
+
+    void aBurstOfChangesIsDrawnOnce() {
+        Chart chart(Design());
+        chart.resize(600, 400);
+        chart.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&chart));
+        auto* plot = chart.findChild<QCustomPlot*>();
+        QVERIFY(plot != nullptr);
+        QCoreApplication::processEvents();
+        QSignalSpy replots(plot, &QCustomPlot::afterReplot);
+        for (int i = 0; i < 100; ++i) {
+            chart.AddY(i % 3, i);
+        }
+        chart.DeletePoint(0, 0);
+        chart.SetAnnotationText("LinPosCmd: 1    ");
+        QCOMPARE(replots.count(), 0);
+        QTRY_COMPARE(replots.count(), 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(replots.count(), 1);
+    }
+
+    void cursorFollowsTheMouseAndPixelsConvertBothWays() {
+        Chart chart(Design());
+        chart.resize(600, 400);
+        chart.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&chart));
+        for (int i = 0; i <= 4; ++i) {
+            chart.AddXY(0, i * 0.5, i);
+        }
+        QCoreApplication::processEvents();
+        auto* plot = chart.findChild<QCustomPlot*>();
+        const double pixel = chart.PixelAtX(1.0);
+        QVERIFY(pixel > 0 && pixel < plot->width());
+        QVERIFY(std::abs(chart.XAtPixel(static_cast<int>(pixel)) - 1.0) < 0.01);
+        QVERIFY(chart.PixelAtX(2.0) > chart.PixelAtX(0.0));
+
+        chart.SetCursorActive(true);
+        QVERIFY(chart.CursorActive());
+        QSignalSpy moved(&chart, &Chart::MouseMoved);
+        QTest::mouseMove(plot, QPoint(static_cast<int>(pixel), 100));
+        QTRY_COMPARE(moved.count(), 1);
+        QCOMPARE(moved[0][1].toInt(), static_cast<int>(pixel));
+        QCOMPARE(moved[0][2].toInt(), 100);
+        QCOMPARE(chart.CursorX(), chart.XAtPixel(static_cast<int>(pixel)));
+        chart.SetCursorActive(false);
+        QVERIFY(!chart.CursorActive());
+    }
+
+    void savesBitmapAndTextWholeOrNotAtAll() {
+        QTemporaryDir dir;
+        Chart chart(Design());
+        chart.resize(400, 300);
+        chart.AddY(0, 1.0);
+        chart.AddY(0, 2.0);
+        chart.SetAnnotationText("note");
+        QCOMPARE(chart.AnnotationText(), QStringLiteral("note"));
+
+        QString error;
+        const QString bmp = dir.filePath("tuning.bmp");
+        QVERIFY2(chart.SaveBitmap(bmp, &error), qPrintable(error));
+        QFile bmpFile(bmp);
+        QVERIFY(bmpFile.open(QIODevice::ReadOnly));
+        QCOMPARE(bmpFile.read(2), QByteArray("BM"));
+        QCOMPARE(QImage(bmp).size(), chart.size());
+
+        const QString png = dir.filePath("tuning.png");
+        QVERIFY(chart.SaveBitmap(png, &error));
+        QCOMPARE(QImage(png, "PNG").size(), chart.size());
+
+        const QString text = dir.filePath("tuning.txt");
+        QVERIFY(chart.SaveText(text, &error));
+        QFile textFile(text);
+        QVERIFY(textFile.open(QIODevice::ReadOnly));
+        QVERIFY(textFile.readLine().startsWith("index\tMotor X x\tMotor X y\tMotor Y x"));
+        QCOMPARE(textFile.readLine(), QByteArray("0\t0\t1\t\t\t\t\n"));
+
+        const QString nowhere = dir.filePath("missing/tuning.bmp");
+        error.clear();
+        QVERIFY(!chart.SaveBitmap(nowhere, &error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(!QFile::exists(nowhere));
+        QVERIFY(!chart.SaveText(dir.filePath("missing/tuning.txt"), &error));
+        QVERIFY(!QFile::exists(dir.filePath("missing/tuning.txt")));
+    }
+};
+
+QTEST_MAIN(ChartTest)
+#include "ChartTest.moc"
