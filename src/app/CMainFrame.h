@@ -1,10 +1,10 @@
 #pragma once
 
 #include "app/CControllerView.h"
-#include "machine/AccessGate.h"
+#include "machine/access/AccessGate.h"
 #include "machine/ControllerState.h"
-#include "machine/EStopIndicators.h"
-#include "machine/EStopWarning.h"
+#include "machine/estop/EStopIndicators.h"
+#include "machine/estop/EStopWarning.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -26,7 +26,7 @@ class ParameterStore;
 namespace velmora::app {
 
 class EStopDialog;
-class LinkCommands;
+class LinkCommandPort;
 class ConfigTransfer;
 
 enum class ViewKind { Configuration, Tuning, Testing };
@@ -82,6 +82,8 @@ public:
 
     link::LinkContext& link() const { return m_link; }
     config::ParameterStore& store() const { return m_store; }
+    // What views and dialogs send through.
+    machine::CommandPort& commandPort() const;
     machine::ControllerState& state() { return *m_state; }
     machine::AccessGate& access() { return m_access; }
     machine::EStopWarning& estopWarning() { return m_warning; }
@@ -134,7 +136,7 @@ private:
 
     link::LinkContext& m_link;
     config::ParameterStore& m_store;
-    std::unique_ptr<LinkCommands> m_commands;
+    std::unique_ptr<LinkCommandPort> m_commands;
     std::unique_ptr<machine::ControllerState> m_state;
     std::unique_ptr<ConfigTransfer> m_transfer;
     machine::AccessGate m_access;

@@ -8,7 +8,7 @@
 #include "config/ParameterStore.h"
 #include "config/settings/QuorinConfig.h"
 #include "link/Commands.h"
-#include "machine/ConfigWorkflow.h"
+#include "machine/configuration/ConfigWorkflow.h"
 
 #include <QDateTime>
 #include <QFileDialog>

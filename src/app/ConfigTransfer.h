@@ -1,6 +1,6 @@
 #pragma once
 
-#include "machine/ConfigFileRules.h"
+#include "machine/configuration/ConfigFileRules.h"
 
 #include <QObject>
 #include <QString>

@@ -1,6 +1,7 @@
 #include "app/ResultIcon.h"
 
 #include <QEvent>
+#include <QMouseEvent>
 #include <QHash>
 
 // The pictures live in the application library; a static library's resources must be named
@@ -79,6 +80,11 @@ void IconLabel::changeEvent(QEvent* event) {
                                 isEnabled() ? QIcon::Normal : QIcon::Disabled));
     }
     QLabel::changeEvent(event);
+}
+
+void IconLabel::mouseDoubleClickEvent(QMouseEvent* event) {
+    emit doubleClicked();
+    QLabel::mouseDoubleClickEvent(event);
 }
 
 } // namespace velmora::app

@@ -4,7 +4,7 @@
 #include "app/dialogs/CUnsafeModeDlg.h"
 #include "app/dialogs/EStopDialog.h"
 #include "app/views/configuration/CMachineSetupAndConfigDlg.h"
-#include "machine/UnsafeMode.h"
+#include "machine/estop/UnsafeModePresenter.h"
 
 #include <QPushButton>
 #include <QTest>
