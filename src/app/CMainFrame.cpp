@@ -1,7 +1,7 @@
 #include "app/CMainFrame.h"
 
 #include "app/CControllerView.h"
-#include "app/ConfigTransfer.h"
+#include "app/DesktopTransferWorkflow.h"
 #include "app/LinkCommandPort.h"
 #include "app/ResultIcon.h"
 #include "app/UpgradeFirmwareCommand.h"
@@ -49,7 +49,7 @@ machine::AccessGate::Checker checkerFor(QByteArray digest) {
 CMainFrame::CMainFrame(link::LinkContext& link, config::ParameterStore& store)
     : m_link(link), m_store(store), m_commands(std::make_unique<LinkCommandPort>(link, store)),
       m_state(std::make_unique<machine::ControllerState>(*m_commands)),
-      m_transfer(std::make_unique<ConfigTransfer>(*this)),
+      m_transfer(std::make_unique<DesktopTransferWorkflow>(*this)),
       m_access(checkerFor(machine::EngineeringPasswordDigest()),
                checkerFor(machine::UnsafeModePasswordDigest())),
       m_warning(*this) {

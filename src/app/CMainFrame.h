@@ -27,7 +27,7 @@ namespace velmora::app {
 
 class EStopDialog;
 class LinkCommandPort;
-class ConfigTransfer;
+class DesktopTransferWorkflow;
 
 enum class ViewKind { Configuration, Tuning, Testing };
 
@@ -88,7 +88,7 @@ public:
     machine::AccessGate& access() { return m_access; }
     machine::EStopWarning& estopWarning() { return m_warning; }
     EStopDialog* estopDialog() const;
-    ConfigTransfer& transfer() const { return *m_transfer; }
+    DesktopTransferWorkflow& transfer() const { return *m_transfer; }
 
     QAction* action(int id) const;
     QMenu* fileMenu() const { return m_fileMenu; }
@@ -138,7 +138,7 @@ private:
     config::ParameterStore& m_store;
     std::unique_ptr<LinkCommandPort> m_commands;
     std::unique_ptr<machine::ControllerState> m_state;
-    std::unique_ptr<ConfigTransfer> m_transfer;
+    std::unique_ptr<DesktopTransferWorkflow> m_transfer;
     machine::AccessGate m_access;
     machine::EStopWarning m_warning;
     QPointer<EStopDialog> m_estopDialog;

@@ -2,7 +2,7 @@
 
 #include "app/AccessWatchingBackend.h"
 #include "app/CMainFrame.h"
-#include "app/ConfigTransfer.h"
+#include "app/DesktopTransferWorkflow.h"
 #include "app/ScreenshotWalk.h"
 #include "app/SimulatorPanel.h"
 #include "config/ParameterStore.h"

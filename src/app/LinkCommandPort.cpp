@@ -4,7 +4,7 @@
 #include "config/ParameterStore.h"
 #include "link/Commands.h"
 #include "link/records/SyncSettings.h"
-#include "machine/ProbeTripBlock.h"
+#include "machine/testing/ProbeTripDefaults.h"
 
 namespace velmora::app {
 

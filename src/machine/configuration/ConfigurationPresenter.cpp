@@ -94,10 +94,9 @@ void ConfigurationPresenter::OnConnected() {
     screen_.linkText = QStringLiteral("Connected to Machine");
     ReadLights();
     RebuildVersionText();
-    CheckPlaten();
     FillIdentityFields();
     screen_.pollingWanted = true;
-    EnableControls();
+    EnableControls(); // runs the platen check with the link up
     screen_.caption = configurationCaption(machineState_);
     screen_.permanentIcon = ResultIcon::Neutral;
     screen_.temporaryIcon = ResultIcon::Neutral;

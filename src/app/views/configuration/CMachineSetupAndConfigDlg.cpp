@@ -1,7 +1,7 @@
 #include "app/views/configuration/CMachineSetupAndConfigDlg.h"
 
 #include "app/CMainFrame.h"
-#include "app/ConfigTransfer.h"
+#include "app/DesktopTransferWorkflow.h"
 #include "app/ControllerReplies.h"
 #include "app/ResultIcon.h"
 #include "link/ControllerMessages.h"

@@ -11,12 +11,12 @@ namespace velmora::app {
 
 class CMainFrame;
 
-// The configuration transfers as the user starts them: file dialogs, the change report dialog,
+// The desktop side of the configuration transfers as the user starts them: file dialogs, the change report dialog,
 // questions and messages around the UI-free workflow steps.
-class ConfigTransfer : public QObject {
+class DesktopTransferWorkflow : public QObject {
     Q_OBJECT
 public:
-    explicit ConfigTransfer(CMainFrame& frame);
+    explicit DesktopTransferWorkflow(CMainFrame& frame);
 
     void saveToPc();
     bool loadFromPc();
