@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/CControllerView.h"
-#include "machine/access/AccessGate.h"
 #include "machine/ControllerState.h"
+#include "machine/access/AccessGate.h"
 #include "machine/estop/EStopIndicators.h"
 #include "machine/estop/EStopWarning.h"
 

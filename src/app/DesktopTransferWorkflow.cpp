@@ -18,7 +18,8 @@
 
 namespace velmora::app {
 
-DesktopTransferWorkflow::DesktopTransferWorkflow(CMainFrame& frame) : QObject(&frame), m_frame(frame) {}
+DesktopTransferWorkflow::DesktopTransferWorkflow(CMainFrame& frame)
+    : QObject(&frame), m_frame(frame) {}
 
 std::optional<QString> DesktopTransferWorkflow::chooseConfigFile(machine::FileDialogMode mode) {
     if (m_chooser) {

@@ -11,8 +11,8 @@ namespace velmora::app {
 
 class CMainFrame;
 
-// The desktop side of the configuration transfers as the user starts them: file dialogs, the change report dialog,
-// questions and messages around the UI-free workflow steps.
+// The desktop side of the configuration transfers as the user starts them: file dialogs, the change
+// report dialog, questions and messages around the UI-free workflow steps.
 class DesktopTransferWorkflow : public QObject {
     Q_OBJECT
 public:

@@ -1,8 +1,8 @@
 #include "app/ResultIcon.h"
 
 #include <QEvent>
-#include <QMouseEvent>
 #include <QHash>
+#include <QMouseEvent>
 
 // The pictures live in the application library; a static library's resources must be named
 // once before use.

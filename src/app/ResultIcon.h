@@ -1,7 +1,7 @@
 #pragma once
 
-#include "machine/estop/EStopIndicators.h"
 #include "machine/configuration/PlatenCheck.h"
+#include "machine/estop/EStopIndicators.h"
 
 #include <QLabel>
 

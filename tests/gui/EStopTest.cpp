@@ -162,8 +162,7 @@ private slots:
         }
         QVERIFY(buttonStayed);
         QVERIFY(failure.contains(QStringLiteral("following error fault is still enabled")));
-        QVERIFY(rig.store.read.tuning[0].uiFollowingErrWindow !=
-                velmora::machine::kFaultWindowOff);
+        QVERIFY(rig.store.read.tuning[0].uiFollowingErrWindow != velmora::machine::kFaultWindowOff);
     }
 
     void aWrongUnsafePasswordOpensNothing() {

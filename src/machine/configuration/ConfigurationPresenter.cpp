@@ -273,8 +273,8 @@ void ConfigurationPresenter::PlatenListChanged(int index) {
     if (index < 1 || static_cast<std::size_t>(index) > models.size()) {
         return;
     }
-    const auto identity = PlatenRecordFor(
-        QString::fromUtf8(models[static_cast<std::size_t>(index - 1)].displayName));
+    const auto identity =
+        PlatenRecordFor(QString::fromUtf8(models[static_cast<std::size_t>(index - 1)].displayName));
     if (identity) {
         platenEdit_.deviceName =
             records::FieldOf<records::PlatenRecord::kTextUnits>(identity->deviceName);

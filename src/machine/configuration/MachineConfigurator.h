@@ -18,8 +18,8 @@ struct MachineModel;
 
 // The model chosen in the machine list as the configurator needs it.
 struct ModelChoice {
-    QString name;             // empty for "None"
-    bool hasBuiltIn = false;  // the catalogue carries a configuration for the model
+    QString name;            // empty for "None"
+    bool hasBuiltIn = false; // the catalogue carries a configuration for the model
     std::optional<config::ParameterSet> builtIn; // that configuration, when it could be read
 };
 

@@ -1,4 +1,5 @@
 #include "machine/ControllerState.h"
+
 #include "machine/RecordingCommandPort.h"
 
 #include <QtEndian>

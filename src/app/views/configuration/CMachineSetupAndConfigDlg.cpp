@@ -1,8 +1,8 @@
 #include "app/views/configuration/CMachineSetupAndConfigDlg.h"
 
 #include "app/CMainFrame.h"
-#include "app/DesktopTransferWorkflow.h"
 #include "app/ControllerReplies.h"
+#include "app/DesktopTransferWorkflow.h"
 #include "app/ResultIcon.h"
 #include "link/ControllerMessages.h"
 #include "link/ReplyEvent.h"
@@ -322,9 +322,8 @@ void CMachineSetupAndConfigDlg::Draw() {
                                                       m_deleteConfigs}) {
         w->setEnabled(screen.identityFieldsEnabled);
     }
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{m_machineList, m_serial, m_permanent,
-                                         m_temporary, m_permanentIcon, m_temporaryIcon}) {
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             m_machineList, m_serial, m_permanent, m_temporary, m_permanentIcon, m_temporaryIcon}) {
         w->setEnabled(screen.linkUp && screen.configureEnabled);
     }
     m_machineGroup->setEnabled(screen.linkUp);

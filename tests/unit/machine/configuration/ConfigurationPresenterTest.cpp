@@ -1,9 +1,10 @@
+#include "machine/configuration/ConfigurationPresenter.h"
+
 #include "config/ParameterStore.h"
 #include "link/MachineStatus.h"
 #include "machine/RecordingCommandPort.h"
 #include "machine/RecordingWarningWindow.h"
 #include "machine/access/AccessGate.h"
-#include "machine/configuration/ConfigurationPresenter.h"
 
 #include <gtest/gtest.h>
 
@@ -55,8 +56,8 @@ TEST_F(ConfigurationPresenterTest, ConnectionReadsLightsVersionsAndPlatenThenPol
     EXPECT_EQ(presenter.Screen().linkText, QStringLiteral("Disconnected from Machine"));
     EXPECT_FALSE(presenter.Screen().pollingWanted);
     presenter.OnConnected();
-    EXPECT_EQ(port.calls, (Calls{"light 0", "light 1", "light 2", "light 3", "versions",
-                                 "versions"}));
+    EXPECT_EQ(port.calls,
+              (Calls{"light 0", "light 1", "light 2", "light 3", "versions", "versions"}));
     const ConfigurationScreen& screen = presenter.Screen();
     EXPECT_TRUE(screen.linkUp);
     EXPECT_EQ(screen.linkText, QStringLiteral("Connected to Machine"));
@@ -78,13 +79,21 @@ TEST_F(ConfigurationPresenterTest, APollTickSendsStatusLightsAndPlatenCheckInOrd
         Calls calls;
     };
     const Case cases[] = {
-        {"nothing changed", false, true,
+        {"nothing changed",
+         false,
+         true,
          {"status", "light 0", "light 1", "light 2", "light 3", "versions"}},
-        {"platen present", true, true,
+        {"platen present",
+         true,
+         true,
          {"status", "light 0", "light 1", "light 2", "light 3", "versions", "platen"}},
-        {"a module unplugged rebuilds the version text", false, false,
+        {"a module unplugged rebuilds the version text",
+         false,
+         false,
          {"status", "light 0", "light 1", "light 2", "light 3", "versions", "versions"}},
-        {"a failed read stops the round and counts as a change", false, std::nullopt,
+        {"a failed read stops the round and counts as a change",
+         false,
+         std::nullopt,
          {"status", "light 0", "light 1", "versions", "versions"}},
     };
     for (const Case& c : cases) {
@@ -220,8 +229,8 @@ TEST_F(ConfigurationPresenterTest, RefreshAfterLoadRebuildsTheVersionText) {
     store.working.snModel.parameterSetVersion = {3, 7};
     presenter.RefreshAfterLoad();
     EXPECT_EQ(port.calls, Calls{"versions"});
-    EXPECT_TRUE(presenter.Screen().versionText.contains(
-        QStringLiteral("LB Parameter Set Version: 3.7\n")));
+    EXPECT_TRUE(
+        presenter.Screen().versionText.contains(QStringLiteral("LB Parameter Set Version: 3.7\n")));
 
     // A failed version read leaves the text as it was.
     const QString shown = presenter.Screen().versionText;
@@ -243,8 +252,7 @@ TEST_F(ConfigurationPresenterTest, PlatenWritesCarryTheSerialOnlyWhenPermanent) 
     const Case cases[] = {
         {"permanently with serial", ConfigureMode::Permanently, 1, QStringLiteral("PL-7"),
          QStringLiteral("PL-7"), true},
-        {"temporarily", ConfigureMode::Temporarily, 1, QStringLiteral("PL-7"), std::nullopt,
-         true},
+        {"temporarily", ConfigureMode::Temporarily, 1, QStringLiteral("PL-7"), std::nullopt, true},
         {"permanently without serial", ConfigureMode::Permanently, 2, QString(), std::nullopt,
          true},
         {"serial of 16 characters", ConfigureMode::Permanently, 1, QString(16, QLatin1Char('P')),

@@ -1,6 +1,6 @@
+#include "machine/MachineStateText.h"
 #include "machine/configuration/ConfigFileRules.h"
 #include "machine/configuration/MachineIdentityForm.h"
-#include "machine/MachineStateText.h"
 #include "machine/configuration/PlatenCheck.h"
 #include "machine/configuration/VersionText.h"
 

@@ -1,6 +1,7 @@
+#include "machine/configuration/MachineConfigurator.h"
+
 #include "config/ParameterStore.h"
 #include "machine/RecordingCommandPort.h"
-#include "machine/configuration/MachineConfigurator.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,11 @@ TEST(MachineConfiguratorTest, WhatIsSentForEachChoiceAndMode) {
          {},
          true,
          {"read sn", "write sn", "store sn"}},
-        {"None with an unreadable identity", {}, ConfigureMode::Temporarily, {"read sn"}, false,
+        {"None with an unreadable identity",
+         {},
+         ConfigureMode::Temporarily,
+         {"read sn"},
+         false,
          {"read sn"}},
         {"model without built-in configuration",
          {QStringLiteral("Custom"), false, std::nullopt},
@@ -102,11 +107,11 @@ TEST(MachineConfiguratorTest, AModelTypeThatIsNotANumberWritesNothing) {
         test::RecordingCommandPort port;
         port.snModel = config::SnModelParams{};
         config::ParameterStore store;
-        const ConfigureResult result = ConfigureMachine(
-            port, store, choice,
-            {QStringLiteral("SN-1"), QStringLiteral("A"), QStringLiteral("B"),
-             QStringLiteral("12a")},
-            ConfigureMode::Temporarily, kNow);
+        const ConfigureResult result =
+            ConfigureMachine(port, store, choice,
+                             {QStringLiteral("SN-1"), QStringLiteral("A"), QStringLiteral("B"),
+                              QStringLiteral("12a")},
+                             ConfigureMode::Temporarily, kNow);
         EXPECT_FALSE(result.ok);
         EXPECT_FALSE(port.writtenSnModel.has_value());
     }

@@ -1,5 +1,6 @@
-#include "machine/RecordingWarningWindow.h"
 #include "machine/estop/EStopIndicators.h"
+
+#include "machine/RecordingWarningWindow.h"
 
 #include <gtest/gtest.h>
 #include <vector>

@@ -1,6 +1,7 @@
+#include "machine/estop/FaultClearing.h"
+
 #include "machine/RecordingCommandPort.h"
 #include "machine/RecordingWarningWindow.h"
-#include "machine/estop/FaultClearing.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
+#include "machine/estop/UnsafeModePresenter.h"
+
 #include "config/ParameterStore.h"
 #include "machine/RecordingCommandPort.h"
-#include "machine/estop/UnsafeModePresenter.h"
 
 #include <gtest/gtest.h>
 
