@@ -127,14 +127,7 @@ bool DesktopTransferWorkflow::deleteConfigFiles() {
     if (dialog.exec() != QDialog::Accepted) {
         return false;
     }
-    machine::DeleteRequest request;
-    request.snModel = dialog.isChecked(CDeleteConfigDlg::SnModel);
-    request.define = dialog.isChecked(CDeleteConfigDlg::AxisDefine);
-    request.tuning = dialog.isChecked(CDeleteConfigDlg::AxisTuning);
-    request.accessory = dialog.isChecked(CDeleteConfigDlg::Accessory);
-    request.volume = dialog.isChecked(CDeleteConfigDlg::Volume);
-    request.user = dialog.isChecked(CDeleteConfigDlg::User);
-    request.backupPath = dialog.backupPath();
+    const machine::DeleteRequest request = dialog.request();
     const auto result = machine::deleteConfiguration(m_frame.link(), m_frame.store(), request);
     if (!result.message.isEmpty()) {
         tell(result.message);
