@@ -1,8 +1,8 @@
 #include "app/CMainFrame.h"
 
 #include "app/CControllerView.h"
-#include "app/ConfigTransfer.h"
-#include "app/LinkCommands.h"
+#include "app/DesktopTransferWorkflow.h"
+#include "app/LinkCommandPort.h"
 #include "app/ResultIcon.h"
 #include "app/UpgradeFirmwareCommand.h"
 #include "app/dialogs/CAboutDlg.h"
@@ -20,6 +20,7 @@
 #include "link/records/LeadCalibration.h"
 #include "link/records/VolumeData.h"
 #include "machine/access/PasswordCheck.h"
+#include "machine/estop/FaultClearing.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -46,9 +47,9 @@ machine::AccessGate::Checker checkerFor(QByteArray digest) {
 } // namespace
 
 CMainFrame::CMainFrame(link::LinkContext& link, config::ParameterStore& store)
-    : m_link(link), m_store(store), m_commands(std::make_unique<LinkCommands>(link, store)),
+    : m_link(link), m_store(store), m_commands(std::make_unique<LinkCommandPort>(link, store)),
       m_state(std::make_unique<machine::ControllerState>(*m_commands)),
-      m_transfer(std::make_unique<ConfigTransfer>(*this)),
+      m_transfer(std::make_unique<DesktopTransferWorkflow>(*this)),
       m_access(checkerFor(machine::EngineeringPasswordDigest()),
                checkerFor(machine::UnsafeModePasswordDigest())),
       m_warning(*this) {
@@ -327,7 +328,7 @@ void CMainFrame::runUnsafeMode() {
     if (!m_access.acceptsUnsafeModePassword(typed)) {
         return;
     }
-    CUnsafeModeDlg dialog(m_link, m_store, this);
+    CUnsafeModeDlg dialog(*m_commands, m_store, this);
     dialog.exec();
 }
 
@@ -340,12 +341,11 @@ machine::EStopBytes CMainFrame::lastEStopBytes() const {
 }
 
 bool CMainFrame::clearFaults() {
-    if (lastEStopBytes().anyActivated()) {
-        m_warning.show(machine::WarningText::ReleaseBeforeClearing);
-        return false;
-    }
-    m_warning.close();
-    return link::CMD_CLEAR_FAULTS(m_link);
+    return machine::ClearFaults(lastEStopBytes(), m_warning, *m_commands);
+}
+
+machine::CommandPort& CMainFrame::commandPort() const {
+    return *m_commands;
 }
 
 EStopDialog* CMainFrame::estopDialog() const {

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "app/CControllerView.h"
-#include "machine/AccessGate.h"
 #include "machine/ControllerState.h"
-#include "machine/EStopIndicators.h"
-#include "machine/EStopWarning.h"
+#include "machine/access/AccessGate.h"
+#include "machine/estop/EStopIndicators.h"
+#include "machine/estop/EStopWarning.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -26,8 +26,8 @@ class ParameterStore;
 namespace velmora::app {
 
 class EStopDialog;
-class LinkCommands;
-class ConfigTransfer;
+class LinkCommandPort;
+class DesktopTransferWorkflow;
 
 enum class ViewKind { Configuration, Tuning, Testing };
 
@@ -82,11 +82,13 @@ public:
 
     link::LinkContext& link() const { return m_link; }
     config::ParameterStore& store() const { return m_store; }
+    // What views and dialogs send through.
+    machine::CommandPort& commandPort() const;
     machine::ControllerState& state() { return *m_state; }
     machine::AccessGate& access() { return m_access; }
     machine::EStopWarning& estopWarning() { return m_warning; }
     EStopDialog* estopDialog() const;
-    ConfigTransfer& transfer() const { return *m_transfer; }
+    DesktopTransferWorkflow& transfer() const { return *m_transfer; }
 
     QAction* action(int id) const;
     QMenu* fileMenu() const { return m_fileMenu; }
@@ -134,9 +136,9 @@ private:
 
     link::LinkContext& m_link;
     config::ParameterStore& m_store;
-    std::unique_ptr<LinkCommands> m_commands;
+    std::unique_ptr<LinkCommandPort> m_commands;
     std::unique_ptr<machine::ControllerState> m_state;
-    std::unique_ptr<ConfigTransfer> m_transfer;
+    std::unique_ptr<DesktopTransferWorkflow> m_transfer;
     machine::AccessGate m_access;
     machine::EStopWarning m_warning;
     QPointer<EStopDialog> m_estopDialog;

@@ -1,7 +1,7 @@
 #include "app/CVelmoraApp.h"
 
 #include "app/CMainFrame.h"
-#include "app/ConfigTransfer.h"
+#include "app/DesktopTransferWorkflow.h"
 #include "app/ScreenshotWalk.h"
 #include "app/SimulatorPanel.h"
 #include "config/ParameterStore.h"

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QHash>
+#include <QMouseEvent>
 
 // The pictures live in the application library; a static library's resources must be named
 // once before use.
@@ -79,6 +80,11 @@ void IconLabel::changeEvent(QEvent* event) {
                                 isEnabled() ? QIcon::Normal : QIcon::Disabled));
     }
     QLabel::changeEvent(event);
+}
+
+void IconLabel::mouseDoubleClickEvent(QMouseEvent* event) {
+    emit doubleClicked();
+    QLabel::mouseDoubleClickEvent(event);
 }
 
 } // namespace velmora::app

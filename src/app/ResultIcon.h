@@ -1,7 +1,7 @@
 #pragma once
 
-#include "machine/EStopIndicators.h"
-#include "machine/PlatenCheck.h"
+#include "machine/configuration/PlatenCheck.h"
+#include "machine/estop/EStopIndicators.h"
 
 #include <QLabel>
 
@@ -23,8 +23,12 @@ public:
     void showIcon(const QIcon& icon, const QString& state);
     QString state() const { return m_state; }
 
+signals:
+    void doubleClicked();
+
 protected:
     void changeEvent(QEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     QIcon m_icon;

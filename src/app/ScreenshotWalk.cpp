@@ -1,7 +1,7 @@
 #include "app/ScreenshotWalk.h"
 
 #include "app/CMainFrame.h"
-#include "app/ConfigTransfer.h"
+#include "app/DesktopTransferWorkflow.h"
 #include "app/dialogs/CAboutDlg.h"
 #include "app/dialogs/CPasswordDlg.h"
 #include "app/dialogs/EStopDialog.h"

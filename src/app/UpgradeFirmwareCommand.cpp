@@ -8,6 +8,7 @@
 #include "firmware/InstalledVersionsReader.h"
 #include "firmware/UpgradePreparation.h"
 #include "firmware/UpgradeWorker.h"
+#include "machine/upgrade/UpgradeStart.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -23,12 +24,12 @@ void RunUpgradeFirmware(CMainFrame& frame) {
         return;
     }
     firmware::PreparedUpgrade prepared = firmware::PrepareUpgrade(frame.link(), path);
-    if (prepared.status == firmware::PreparationStatus::Unreadable) {
-        QMessageBox::critical(&frame, QStringLiteral("ERROR"), firmware::kPackageOpenFailedMessage);
+    if (const auto notice = machine::UpgradeStartNoticeFor(prepared)) {
+        QMessageBox::critical(&frame, notice->title, notice->text);
         return;
     }
     if (prepared.status != firmware::PreparationStatus::Ready) {
-        return; // refused silently, or the controller is not there (commands fail silently)
+        return; // a component order the package may not have is refused silently
     }
     std::vector<firmware::PackageComponent>& components = prepared.package->components;
     CUpgradeConfirm confirm(components, frame.access().engineeringUnlocked(), &frame);

@@ -4,7 +4,7 @@
 #include "config/ChangeReport.h"
 #include "config/FieldText.h"
 #include "config/ParameterStore.h"
-#include "machine/ConfigFileRules.h"
+#include "machine/configuration/ConfigFileRules.h"
 #include "xml/XmlReader.h"
 
 namespace velmora::cli {

@@ -2,7 +2,7 @@
 
 #include "config/ConfigXml.h"
 #include "config/SpiHeader.h"
-#include "machine/ConfigFileRules.h"
+#include "machine/configuration/ConfigFileRules.h"
 #include "xml/XmlReader.h"
 
 #include <velmora/BuildSettings.h>

@@ -1,28 +1,5 @@
 #pragma once
 
-#include <array>
-#include <cstdint>
-
-namespace velmora::machine {
-
-enum class TripMode : std::uint8_t;
-
-inline constexpr std::size_t kProbeTripBlockSize = 64;
-
-// The 64-byte probe trip block with the defaults of a trip mode, as carried by the motion
-// limits and jog commands.
-std::array<std::uint8_t, kProbeTripBlockSize> probeTripBlockFor(TripMode mode);
-
-} // namespace velmora::machine
-
-namespace velmora::records {
-struct SyncSettings;
-}
-
-namespace velmora::machine {
-
-// The synchronization settings a probe trip mode writes: the settings as read, routed for probe
-// triggering (SYNC latches, SYNC and HALT falling edges), reserved bytes kept as read.
-records::SyncSettings probeTriggerSyncSettings(const records::SyncSettings& read);
-
-} // namespace velmora::machine
+// The trip-mode defaults moved to the testing feature; the controller state still includes them
+// by this name.
+#include "machine/testing/ProbeTripDefaults.h"

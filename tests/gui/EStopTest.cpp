@@ -1,10 +1,11 @@
 // E-stops, fault clearing and the unsafe mode on the simulated controller.
 
 #include "GuiRig.h"
+#include "app/ResultIcon.h"
 #include "app/dialogs/CUnsafeModeDlg.h"
 #include "app/dialogs/EStopDialog.h"
 #include "app/views/configuration/CMachineSetupAndConfigDlg.h"
-#include "machine/UnsafeMode.h"
+#include "machine/estop/UnsafeModePresenter.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -118,6 +119,50 @@ private slots:
         }
         QVERIFY(bothDisabled);
         QVERIFY(!rig.frame->access().engineeringUnlocked());
+    }
+
+    void doubleClickOnTheConfigurationViewsEStopIconClearsFaults() {
+        GuiRig rig;
+        QVERIFY(rig.waitIdle());
+        auto* icon = rig.frame->activeView()->findChild<velmora::app::IconLabel*>(
+            QStringLiteral("icon1095"));
+        QVERIFY(icon != nullptr);
+        press(rig, EStopCircuit::Chassis);
+        QVERIFY(rig.waitFor([&rig] { return rig.frame->lastEStopBytes().chassis == 1; }));
+        QTest::mouseDClick(icon, Qt::LeftButton);
+        QVERIFY(warningShows(rig, QStringLiteral("The Estop must be released")));
+
+        release(rig, EStopCircuit::Chassis);
+        QVERIFY(rig.waitFor([&rig] { return rig.frame->lastEStopBytes().chassis == 2; }));
+        QTest::mouseDClick(icon, Qt::LeftButton);
+        // The clear closes the warning and the controller takes it as the confirmation.
+        QVERIFY(!rig.frame->estopWarning().isShown());
+        QVERIFY(rig.waitFor([&rig] { return rig.frame->lastEStopBytes().chassis == 0; }));
+    }
+
+    void aRefusedUnsafeModeWriteIsShownAndItsButtonStays() {
+        GuiRig rig;
+        QVERIFY(rig.waitIdle());
+        rig.machine->WithFaults([](velmora::sim::FaultInjector& faults) {
+            faults.Add(velmora::sim::InjectedFault::Refuse, velmora::sim::CommandId{11, 31}, 1);
+        });
+        bool buttonStayed = false;
+        QString failure;
+        {
+            auto answer = velmora::test::answerPassword(velmora::test::kUnsafePassword);
+            auto dialog = velmora::test::answerNextDialog(
+                "velmora::app::CUnsafeModeDlg", [&](QWidget* widget) {
+                    auto* unsafe = static_cast<velmora::app::CUnsafeModeDlg*>(widget);
+                    QTest::mouseClick(unsafe->followingButton(), Qt::LeftButton);
+                    buttonStayed = unsafe->followingButton()->isEnabled();
+                    failure = unsafe->failureText();
+                    unsafe->accept();
+                });
+            rig.frame->action(cmd::UnsafeMode)->trigger();
+        }
+        QVERIFY(buttonStayed);
+        QVERIFY(failure.contains(QStringLiteral("following error fault is still enabled")));
+        QVERIFY(rig.store.read.tuning[0].uiFollowingErrWindow != velmora::machine::kFaultWindowOff);
     }
 
     void aWrongUnsafePasswordOpensNothing() {

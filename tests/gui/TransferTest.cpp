@@ -2,7 +2,7 @@
 // report, refusals, and deleting with and without a backup.
 
 #include "GuiRig.h"
-#include "app/ConfigTransfer.h"
+#include "app/DesktopTransferWorkflow.h"
 #include "app/dialogs/CConfirmConfigChangesDlg.h"
 #include "app/dialogs/CDeleteConfigDlg.h"
 #include "config/ConfigXml.h"

@@ -12,19 +12,16 @@
 
 namespace velmora::app {
 
-namespace {
-const QString kBackupExtension = QStringLiteral(".spiheader");
-}
-
 CDeleteConfigDlg::CDeleteConfigDlg(QWidget* parent) : QDialog(parent), m_path(new QLineEdit(this)) {
     setWindowTitle(QStringLiteral("Delete Configuration Files"));
     setObjectName(QStringLiteral("CDeleteConfigDlg"));
-    static const std::array<std::pair<const char*, int>, AreaCount> boxes = {{{"SNModel", 8005},
-                                                                              {"AxisDefine", 8006},
-                                                                              {"AxisTuning", 8007},
-                                                                              {"Accessory", 8008},
-                                                                              {"Volume", 8009},
-                                                                              {"User", 8010}}};
+    static const std::array<std::pair<const char*, int>, machine::kDeleteAreaCount> boxes = {
+        {{"SNModel", 8005},
+         {"AxisDefine", 8006},
+         {"AxisTuning", 8007},
+         {"Accessory", 8008},
+         {"Volume", 8009},
+         {"User", 8010}}};
     auto* group = new QGroupBox(QStringLiteral("Delete Configs"), this);
     auto* grid = new QGridLayout(group);
     for (std::size_t i = 0; i < boxes.size(); ++i) {
@@ -56,20 +53,16 @@ CDeleteConfigDlg::CDeleteConfigDlg(QWidget* parent) : QDialog(parent), m_path(ne
     m_path->setMinimumWidth(320);
 }
 
-bool CDeleteConfigDlg::isChecked(Area area) const {
-    return m_boxes[static_cast<std::size_t>(area)]->isChecked();
-}
-
 void CDeleteConfigDlg::setChecked(Area area, bool checked) {
     m_boxes[static_cast<std::size_t>(area)]->setChecked(checked);
 }
 
-QString CDeleteConfigDlg::backupPath() const {
-    QString path = m_path->text();
-    if (!path.isEmpty() && !path.endsWith(kBackupExtension, Qt::CaseInsensitive)) {
-        path += kBackupExtension;
+machine::DeleteRequest CDeleteConfigDlg::request() const {
+    std::array<bool, machine::kDeleteAreaCount> checked{};
+    for (std::size_t i = 0; i < checked.size(); ++i) {
+        checked[i] = m_boxes[i]->isChecked();
     }
-    return path;
+    return machine::DeleteRequestFrom(checked, m_path->text());
 }
 
 void CDeleteConfigDlg::browse() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "machine/configuration/DeleteConfigForm.h"
+
 #include <QDialog>
 #include <array>
 
@@ -12,21 +14,25 @@ namespace velmora::app {
 class CDeleteConfigDlg : public QDialog {
     Q_OBJECT
 public:
-    // The areas in the order they are erased.
-    enum Area { SnModel, AxisDefine, AxisTuning, Accessory, Volume, User, AreaCount };
+    using Area = machine::DeleteArea;
+    static constexpr Area SnModel = Area::SnModel;
+    static constexpr Area AxisDefine = Area::AxisDefine;
+    static constexpr Area AxisTuning = Area::AxisTuning;
+    static constexpr Area Accessory = Area::Accessory;
+    static constexpr Area Volume = Area::Volume;
+    static constexpr Area User = Area::User;
 
     explicit CDeleteConfigDlg(QWidget* parent = nullptr);
 
-    bool isChecked(Area area) const;
     void setChecked(Area area, bool checked);
-    // The backup path as typed, with ".spiheader" added when it has another ending.
-    QString backupPath() const;
+    // What the boxes and the path field ask for.
+    machine::DeleteRequest request() const;
     QLineEdit* pathField() const { return m_path; }
 
 private:
     void browse();
 
-    std::array<QCheckBox*, AreaCount> m_boxes{};
+    std::array<QCheckBox*, machine::kDeleteAreaCount> m_boxes{};
     QLineEdit* m_path;
 };
 

@@ -1,31 +1,30 @@
 #include "app/dialogs/CUnsafeModeDlg.h"
 
-#include "machine/UnsafeMode.h"
-
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 
 namespace velmora::app {
 
-CUnsafeModeDlg::CUnsafeModeDlg(link::LinkContext& link, config::ParameterStore& store,
+CUnsafeModeDlg::CUnsafeModeDlg(machine::CommandPort& port, config::ParameterStore& store,
                                QWidget* parent)
-    : QDialog(parent), m_link(link), m_store(store),
-      m_following(new QPushButton(QStringLiteral("Disable"), this)),
-      m_synchronization(new QPushButton(QStringLiteral("Disable"), this)) {
+    : QDialog(parent), presenter_(port, store),
+      following_(new QPushButton(QStringLiteral("Disable"), this)),
+      synchronization_(new QPushButton(QStringLiteral("Disable"), this)),
+      failure_(new QLabel(this)) {
     setWindowTitle(QStringLiteral("Unsafe Mode"));
     setObjectName(QStringLiteral("CUnsafeModeDlg"));
-    m_following->setObjectName(QStringLiteral("button8035"));
-    m_synchronization->setObjectName(QStringLiteral("button8036"));
-    m_following->setEnabled(!machine::followingErrorFaultDisabled(m_store));
-    m_synchronization->setEnabled(!machine::synchronizationErrorFaultDisabled(m_store));
-    connect(m_following, &QPushButton::clicked, this, [this] {
-        machine::disableFollowingErrorFault(m_link, m_store);
-        m_following->setEnabled(false);
+    following_->setObjectName(QStringLiteral("button8035"));
+    synchronization_->setObjectName(QStringLiteral("button8036"));
+    failure_->setObjectName(QStringLiteral("failureText"));
+    failure_->setWordWrap(true);
+    connect(following_, &QPushButton::clicked, this, [this] {
+        presenter_.DisableFollowingErrorFault();
+        Draw();
     });
-    connect(m_synchronization, &QPushButton::clicked, this, [this] {
-        machine::disableSynchronizationErrorFault(m_link, m_store);
-        m_synchronization->setEnabled(false);
+    connect(synchronization_, &QPushButton::clicked, this, [this] {
+        presenter_.DisableSynchronizationErrorFault();
+        Draw();
     });
     auto* done = new QPushButton(QStringLiteral("Done"), this);
     connect(done, &QPushButton::clicked, this, &QDialog::accept);
@@ -35,11 +34,24 @@ CUnsafeModeDlg::CUnsafeModeDlg(link::LinkContext& link, config::ParameterStore& 
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(new QLabel(QStringLiteral("Following Error Fault:"), this), 0, 0);
-    grid->addWidget(m_following, 0, 1);
+    grid->addWidget(following_, 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("Synchronization Error Fault:"), this), 1, 0);
-    grid->addWidget(m_synchronization, 1, 1);
+    grid->addWidget(synchronization_, 1, 1);
     grid->addWidget(note, 2, 0, 1, 2);
-    grid->addWidget(done, 3, 1);
+    grid->addWidget(failure_, 3, 0, 1, 2);
+    grid->addWidget(done, 4, 1);
+    Draw();
+}
+
+QString CUnsafeModeDlg::failureText() const {
+    return failure_->text();
+}
+
+void CUnsafeModeDlg::Draw() {
+    following_->setEnabled(presenter_.FollowingButtonEnabled());
+    synchronization_->setEnabled(presenter_.SynchronizationButtonEnabled());
+    failure_->setText(presenter_.FailureText());
+    failure_->setVisible(!presenter_.FailureText().isEmpty());
 }
 
 } // namespace velmora::app

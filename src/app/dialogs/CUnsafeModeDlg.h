@@ -1,15 +1,11 @@
 #pragma once
 
+#include "machine/estop/UnsafeModePresenter.h"
+
 #include <QDialog>
 
+class QLabel;
 class QPushButton;
-
-namespace velmora::link {
-class LinkContext;
-}
-namespace velmora::config {
-class ParameterStore;
-}
 
 namespace velmora::app {
 
@@ -17,17 +13,20 @@ namespace velmora::app {
 class CUnsafeModeDlg : public QDialog {
     Q_OBJECT
 public:
-    CUnsafeModeDlg(link::LinkContext& link, config::ParameterStore& store,
+    CUnsafeModeDlg(machine::CommandPort& port, config::ParameterStore& store,
                    QWidget* parent = nullptr);
 
-    QPushButton* followingButton() const { return m_following; }
-    QPushButton* synchronizationButton() const { return m_synchronization; }
+    QPushButton* followingButton() const { return following_; }
+    QPushButton* synchronizationButton() const { return synchronization_; }
+    QString failureText() const;
 
 private:
-    link::LinkContext& m_link;
-    config::ParameterStore& m_store;
-    QPushButton* m_following;
-    QPushButton* m_synchronization;
+    void Draw();
+
+    machine::UnsafeModePresenter presenter_;
+    QPushButton* following_;
+    QPushButton* synchronization_;
+    QLabel* failure_;
 };
 
 } // namespace velmora::app

@@ -2,6 +2,7 @@
 
 #include "firmware/UpgradeConfirmRows.h"
 #include "firmware/UpgradeProgressDisplay.h"
+#include "machine/upgrade/UpgradeProgressPresenter.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -63,9 +64,7 @@ CUpgradeProgressBar::~CUpgradeProgressBar() {
 }
 
 void CUpgradeProgressBar::ControllerReconnected() {
-    // Only a dialog that waits for the restart is completed by it: a reconnection after an
-    // unplug in the middle of a download is no success.
-    if (s_current && s_current->m_state == static_cast<int>(UpgradeState::Restarting)) {
+    if (s_current && s_current->m_presenter.WaitsForRestart()) {
         QCoreApplication::postEvent(s_current,
                                     new firmware::UpgradeProgressEvent(100, UpgradeState::Done));
     }
@@ -92,32 +91,30 @@ bool CUpgradeProgressBar::event(QEvent* event) {
 }
 
 void CUpgradeProgressBar::reject() {
-    if (m_ok->isEnabled()) {
+    if (m_presenter.MayClose()) {
         QDialog::reject();
     }
 }
 
 void CUpgradeProgressBar::showProgress(int percent, int state) {
-    const auto display = firmware::ProgressDisplayFor(percent, state);
-    if (!display) {
+    const auto step = m_presenter.OnProgress(percent, state);
+    if (!step) {
         return;
     }
-    const int previous = m_state;
-    m_state = state;
-    m_bar->setValue(display->progress);
-    m_percent->setText(display->percentText);
-    m_status->setText(display->statusText);
-    m_ok->setEnabled(display->okEnabled);
-    if (state == static_cast<int>(UpgradeState::Restarting)) {
+    m_bar->setValue(step->display.progress);
+    m_percent->setText(step->display.percentText);
+    m_status->setText(step->display.statusText);
+    m_ok->setEnabled(step->display.okEnabled);
+    if (step->startRestartLimit) {
         m_restartLimit.start();
-        return;
     }
-    m_restartLimit.stop();
-    if (state == static_cast<int>(UpgradeState::Done)) {
-        // Without a restart the worker sends no notice: the view would stay paused.
-        if (previous != static_cast<int>(UpgradeState::Restarting)) {
-            notifyView(firmware::UpgradeNotice::Resume);
-        }
+    if (step->stopRestartLimit) {
+        m_restartLimit.stop();
+    }
+    if (step->resumeView) {
+        notifyView(firmware::UpgradeNotice::Resume);
+    }
+    if (step->readVersionsBack) {
         showVersions();
     }
 }

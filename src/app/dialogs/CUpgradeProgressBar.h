@@ -2,6 +2,7 @@
 
 #include "firmware/PackageComponent.h"
 #include "firmware/UpgradeMessages.h"
+#include "machine/upgrade/UpgradeProgressPresenter.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -63,7 +64,7 @@ private:
     ViewLookup m_view;
     VersionCheck m_check;
     QString m_caption;
-    int m_state = -1;
+    machine::UpgradeProgressPresenter m_presenter;
     QTimer m_restartLimit;
     QProgressBar* m_bar;
     QLabel* m_percent;

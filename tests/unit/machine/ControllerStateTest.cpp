@@ -1,5 +1,7 @@
 #include "machine/ControllerState.h"
 
+#include "machine/RecordingCommandPort.h"
+
 #include <QtEndian>
 #include <gtest/gtest.h>
 #include <string>
@@ -8,36 +10,7 @@
 namespace velmora::machine {
 namespace {
 
-class RecordingCommands : public ControllerCommands {
-public:
-    bool setControlMode(const std::array<std::uint8_t, 3>&) override { return log("mode"); }
-    bool setMotionLimits(std::span<const std::uint8_t, 64> block) override {
-        lastTripBlock.assign(block.begin(), block.end());
-        return log("limits");
-    }
-    bool probeSignal(std::uint16_t signal) override {
-        return log("probe " + std::to_string(signal));
-    }
-    bool prepareSyncForProbeTrigger() override { return log("sync"); }
-    bool readAllParameters() override { return log("params"); }
-    bool readLeadCalibration() override { return log("leadcal"); }
-    bool readVolume() override { return log("volume"); }
-    bool volumeRoutine(std::uint8_t routine) override {
-        return log("routine " + std::to_string(routine));
-    }
-    bool clearFaults() override { return log("clear"); }
-    bool stopAllAxes(std::span<const std::uint8_t, 64> block) override {
-        lastTripBlock.assign(block.begin(), block.end());
-        return log("stop");
-    }
-
-    bool log(std::string entry) {
-        calls.push_back(std::move(entry));
-        return true;
-    }
-    std::vector<std::string> calls;
-    std::vector<std::uint8_t> lastTripBlock;
-};
+using RecordingCommands = test::RecordingCommandPort;
 
 class ControllerStateTest : public ::testing::Test {
 protected:

@@ -1,20 +1,11 @@
 #include "app/views/configuration/CMachineSetupAndConfigDlg.h"
 
 #include "app/CMainFrame.h"
-#include "app/ConfigTransfer.h"
+#include "app/ControllerReplies.h"
+#include "app/DesktopTransferWorkflow.h"
 #include "app/ResultIcon.h"
-#include "config/ParameterStore.h"
-#include "link/Commands.h"
 #include "link/ControllerMessages.h"
-#include "link/MachineStatus.h"
 #include "link/ReplyEvent.h"
-#include "link/records/VersionRecord.h"
-#include "machine/MachineConfigurator.h"
-#include "machine/MachineStateText.h"
-#include "machine/PlatenCheck.h"
-#include "machine/VersionText.h"
-#include "machine/catalogue/MachineModels.h"
-#include "machine/catalogue/PlatenModels.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -24,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -33,9 +25,6 @@ namespace velmora::app {
 namespace {
 
 constexpr int kPollMs = 50;
-constexpr std::uint8_t kUnconfigured = 1;
-constexpr std::uint32_t kErased = 0xFFFFFFFFU;
-
 QLineEdit* makeEdit(QWidget* parent, int id, bool readOnly = false) {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(QStringLiteral("edit%1").arg(id));
@@ -75,32 +64,15 @@ void setResult(IconLabel* icon, machine::ResultIcon state) {
     icon->showIcon(resultIcon(state), iconState(state));
 }
 
-QString localDateTime(std::uint32_t secondsSinceEpoch) {
-    return QDateTime::fromSecsSinceEpoch(secondsSinceEpoch)
-        .toLocalTime()
-        .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
-
-machine::PlatenFields identityOf(const records::PlatenRecord& record) {
-    machine::PlatenFields identity;
-    if (record.hasSerial()) {
-        identity.serialNumber = records::TextOf(record.serialNumber);
-    }
-    identity.deviceName = records::TextOf(record.deviceName);
-    identity.modelName = records::TextOf(record.modelName);
-    identity.modelCode = record.modelCode;
-    return identity;
-}
-
 } // namespace
 
 CMachineSetupAndConfigDlg::CMachineSetupAndConfigDlg(CMainFrame& frame)
-    : CControllerView(frame), m_estop(frame.estopWarning()),
-      m_platenEdit(records::ErasedPlatenRecord()) {
+    : CControllerView(frame),
+      presenter_(frame.commandPort(), frame.store(), frame.access(), frame.estopWarning()) {
     setObjectName(QStringLiteral("CMachineSetupAndConfigDlg"));
     setWindowTitle(QStringLiteral("Configuration"));
-    m_timer.setInterval(kPollMs);
-    connect(&m_timer, &QTimer::timeout, this, &CMachineSetupAndConfigDlg::poll);
+    timer_.setInterval(kPollMs);
+    connect(&timer_, &QTimer::timeout, this, &CMachineSetupAndConfigDlg::poll);
     buildLayout();
 }
 
@@ -167,14 +139,16 @@ QGroupBox* CMachineSetupAndConfigDlg::buildMachineConfigurator() {
     grid->addWidget(m_deleteConfigs, row, 1);
     grid->setColumnStretch(1, 1);
 
-    connect(m_machineList, &QComboBox::activated, this,
-            &CMachineSetupAndConfigDlg::machineListChanged);
+    connect(m_machineList, &QComboBox::activated, this, [this](int index) {
+        presenter_.MachineListChanged(index);
+        Draw();
+    });
     connect(m_permanent, &QPushButton::clicked, this,
             [this] { configureMachine(machine::ConfigureMode::Permanently); });
     connect(m_temporary, &QPushButton::clicked, this,
             [this] { configureMachine(machine::ConfigureMode::Temporarily); });
     connect(m_deleteConfigs, &QPushButton::clicked, this,
-            &CMachineSetupAndConfigDlg::deleteConfigFiles);
+            [this] { frame().transfer().deleteConfigFiles(); });
     return m_machineGroup;
 }
 
@@ -203,14 +177,26 @@ QGroupBox* CMachineSetupAndConfigDlg::buildPlatenConfigurator() {
     grid->addWidget(m_platenDelete, 4, 1);
     grid->setColumnStretch(1, 1);
 
-    connect(m_platenList, &QComboBox::activated, this,
-            &CMachineSetupAndConfigDlg::platenListChanged);
-    connect(m_platenPermanent, &QPushButton::clicked, this,
-            [this] { configurePlaten(machine::ConfigureMode::Permanently); });
-    connect(m_platenTemporary, &QPushButton::clicked, this,
-            [this] { configurePlaten(machine::ConfigureMode::Temporarily); });
-    connect(m_platenDelete, &QPushButton::clicked, this,
-            &CMachineSetupAndConfigDlg::deletePlatenConfig);
+    connect(m_platenList, &QComboBox::activated, this, [this](int index) {
+        presenter_.PlatenListChanged(index);
+        Draw();
+    });
+    connect(m_platenSerial, &QLineEdit::textChanged, this,
+            [this](const QString& text) { presenter_.PlatenSerialEdited(text); });
+    connect(m_platenPermanent, &QPushButton::clicked, this, [this] {
+        presenter_.ConfigurePlaten(machine::ConfigureMode::Permanently,
+                                   m_platenList->currentIndex());
+        Draw();
+    });
+    connect(m_platenTemporary, &QPushButton::clicked, this, [this] {
+        presenter_.ConfigurePlaten(machine::ConfigureMode::Temporarily,
+                                   m_platenList->currentIndex());
+        Draw();
+    });
+    connect(m_platenDelete, &QPushButton::clicked, this, [this] {
+        presenter_.DeletePlatenConfig();
+        Draw();
+    });
     return m_platenGroup;
 }
 
@@ -228,6 +214,8 @@ void CMachineSetupAndConfigDlg::buildLayout() {
     QFont strong = m_estopText->font();
     strong.setBold(true);
     m_estopText->setFont(strong);
+    // A double-click on the e-stop icon clears the faults, as Tools > Clear All Fault does.
+    connect(m_estopIcon, &IconLabel::doubleClicked, this, [this] { frame().clearFaults(); });
 
     auto* strip = new QHBoxLayout;
     strip->addWidget(m_linkIcon);
@@ -254,186 +242,91 @@ void CMachineSetupAndConfigDlg::buildLayout() {
 
 void CMachineSetupAndConfigDlg::initialUpdate() {
     m_machineList->clear();
-    m_machineList->addItem(QStringLiteral("None"));
-    for (const auto& model : machine::MachineModels()) {
-        m_machineList->addItem(QString::fromUtf8(model.displayName));
-    }
+    m_machineList->addItems(machine::ConfigurationPresenter::MachineListItems());
     m_platenList->clear();
-    m_platenList->addItem(QStringLiteral("None"));
-    for (const auto& model : machine::PlatenModels()) {
-        m_platenList->addItem(QString::fromUtf8(model.displayName));
-    }
+    m_platenList->addItems(machine::ConfigurationPresenter::PlatenListItems());
     m_machineList->setCurrentIndex(0);
     m_platenList->setCurrentIndex(0);
-
-    m_estop.setUp();
-    showEStop();
-    onDisconnected();
-    frame().setCaption(machine::disconnectedSetupCaption());
+    presenter_.SetUp();
+    Draw();
     CControllerView::initialUpdate();
 }
 
 void CMachineSetupAndConfigDlg::controllerMessage(const link::ReplyEvent& message) {
     switch (message.message()) {
     case link::WM_CTRL_CONNECTED:
-        onConnected();
+        presenter_.OnConnected();
         break;
     case link::WM_CTRL_DISCONNECTED:
-        onDisconnected();
-        frame().setCaption(machine::disconnectedSetupCaption());
+        presenter_.OnDisconnected();
         break;
     case link::WM_CTRL_STATUS:
-        onStatus(message);
+        if (const auto status = StatusOf(message)) {
+            presenter_.OnStatus(*status);
+        }
         break;
     default:
         // The index-count reply is shown by its own dialog, which the tuning tools bring.
-        break;
+        return;
     }
+    Draw();
 }
 
 void CMachineSetupAndConfigDlg::upgradeNotify(int code) {
-    if (code == 0) {
-        m_timer.stop();
-    } else if (code == 1 || code == 2) {
-        m_timer.start(kPollMs);
-    }
-}
-
-void CMachineSetupAndConfigDlg::onConnected() {
-    m_linkText->setText(QStringLiteral("Connected to Machine"));
-    m_linkIcon->showIcon(indicatorIcon("blue"), QStringLiteral("connected"));
-    readLights();
-    rebuildVersionText();
-    platenCheck();
-    fillIdentityFields();
-    m_timer.start(kPollMs);
-    enableControls();
-    showMachineState(m_machineState);
-    resetResultIcons();
-}
-
-void CMachineSetupAndConfigDlg::onDisconnected() {
-    m_linkText->setText(QStringLiteral("Disconnected from Machine"));
-    m_linkIcon->showIcon(indicatorIcon("neutral"), QStringLiteral("disconnected"));
-    m_timer.stop();
-    m_machineState = 0;
-    enableControls();
-    m_estopText->clear();
+    presenter_.UpgradeNotify(code);
+    Draw();
 }
 
 void CMachineSetupAndConfigDlg::poll() {
-    link::CMD_READ_STATUS(frame().link());
-    const auto before = m_lights;
-    readLights();
-    platenCheck();
-    bool changed = false;
-    for (std::size_t i = 0; i < m_lights.size(); ++i) {
-        const bool was = before[i] && before[i]->present;
-        const bool now = m_lights[i] && m_lights[i]->present;
-        changed = changed || was != now;
-    }
-    if (changed) {
-        rebuildVersionText();
-    }
+    presenter_.PollTick();
+    Draw();
 }
 
-bool CMachineSetupAndConfigDlg::readLights() {
-    for (std::size_t channel = 0; channel < m_lights.size(); ++channel) {
-        std::array<std::uint8_t, link::kLongReplySize> reply{};
-        if (!link::CMD_READ_LIGHT_MODULES(frame().link(), static_cast<std::uint8_t>(channel),
-                                          reply)) {
-            for (std::size_t rest = channel; rest < m_lights.size(); ++rest) {
-                m_lights[rest].reset();
-            }
-            return false;
-        }
-        m_lights[channel] = records::DecodeLightModuleReply(reply);
-    }
-    return true;
+void CMachineSetupAndConfigDlg::engineeringUnlocked() {
+    presenter_.EngineeringUnlocked();
+    Draw();
 }
 
-void CMachineSetupAndConfigDlg::rebuildVersionText() {
-    std::array<std::uint8_t, link::kLongReplySize> reply{};
-    if (!link::CMD_READ_VERSIONS(frame().link(), reply)) {
-        return;
-    }
-    const records::VersionRecord versions = records::DecodeVersionRecord(reply);
-    m_platenPresent = versions.platenPresent;
-    m_versionText->setPlainText(machine::buildVersionText(
-        versions, frame().store().working.snModel.parameterSetVersion, m_lights));
+void CMachineSetupAndConfigDlg::refreshAfterLoad() {
+    presenter_.RefreshAfterLoad();
+    Draw();
 }
 
-void CMachineSetupAndConfigDlg::onStatus(const link::ReplyEvent& message) {
-    const auto reply = message.reply();
-    if (reply.size() < link::kMachineStatusSize) {
-        return;
-    }
-    const link::MachineStatus status =
-        link::DecodeMachineStatus(reply.first<link::kMachineStatusSize>());
-    m_machineState = status.machineState;
-    if (m_machineState == kUnconfigured) {
-        for (QWidget* w :
-             std::initializer_list<QWidget*>{m_machineGroup, m_machineList, m_permanentIcon,
-                                             m_temporaryIcon, m_serial, m_permanent, m_temporary}) {
-            w->setEnabled(true);
-        }
-    }
-    if (status.pendantDataValid()) {
-        m_estop.updatePendantPair(
-            {status.pendantEStop, status.chassisEStop, status.softwareEStop, status.estopAux});
-    }
-    m_estopText->setText(machine::machineStateEStopText(status.machineState, status.pendantEStop));
-    showEStop();
-    showMachineState(m_machineState);
+void CMachineSetupAndConfigDlg::configureMachine(machine::ConfigureMode mode) {
+    const machine::MachineIdentityForm form{m_serial->text(), m_machineName->text(),
+                                            m_modelName->text(), m_modelType->text()};
+    presenter_.ConfigureMachine(mode, form, m_machineList->currentIndex(),
+                                static_cast<std::uint32_t>(QDateTime::currentSecsSinceEpoch()));
+    Draw();
 }
 
-void CMachineSetupAndConfigDlg::showEStop() {
-    const machine::EStopIndicator& pendant = m_estop.indicator(machine::EStopSource::Pendant);
+void CMachineSetupAndConfigDlg::Draw() {
+    const machine::ConfigurationScreen& screen = presenter_.Screen();
+    m_linkText->setText(screen.linkText);
+    m_linkIcon->showIcon(indicatorIcon(screen.linkUp ? "blue" : "neutral"),
+                         screen.linkUp ? QStringLiteral("connected")
+                                       : QStringLiteral("disconnected"));
+    const machine::EStopIndicator& pendant = presenter_.PendantIndicator();
     m_estopIcon->showIcon(estopIcon(pendant.colour), pendant.line);
     m_pendantLine->setText(pendant.line);
-}
+    m_estopText->setText(screen.estopText);
+    if (m_versionText->toPlainText() != screen.versionText) {
+        m_versionText->setPlainText(screen.versionText);
+    }
+    frame().setCaption(screen.caption);
 
-void CMachineSetupAndConfigDlg::showMachineState(std::uint8_t state) {
-    frame().setCaption(machine::configurationCaption(state));
-}
-
-void CMachineSetupAndConfigDlg::fillIdentityFields() {
-    const config::SnModelParams& sn = frame().store().working.snModel;
-    const auto setIfNotErased = [](QLineEdit* edit, const config::Utf16Name& name) {
-        if (std::any_of(name.begin(), name.end(), [](char16_t u) { return u != 0xFFFF; })) {
-            edit->setText(config::NameText(name));
-        }
-    };
-    setIfNotErased(m_serial, sn.serialNumber);
-    setIfNotErased(m_machineName, sn.machineName);
-    setIfNotErased(m_modelName, sn.modelName);
-    if (sn.modelType != kErased) {
-        m_modelType->setText(QString::number(sn.modelType));
-    }
-    if (sn.setDate != kErased) {
-        m_setDate->setText(localDateTime(sn.setDate));
-    }
-    if (sn.expireDate != kErased) {
-        // 0 means the identity never expires: no date to show.
-        m_expireDate->setText(sn.expireDate == 0 ? QString() : localDateTime(sn.expireDate));
-    }
-    if (sn.isEngineeringModel != 0xFF) {
-        m_engineering->setText(sn.isEngineeringModel != 0 ? QStringLiteral("Yes")
-                                                          : QStringLiteral("No"));
-    }
-}
-
-void CMachineSetupAndConfigDlg::enableControls() {
-    const bool up = frame().state().linkUp();
-    const bool unlocked = frame().access().engineeringUnlocked();
     for (QWidget* child : findChildren<QWidget*>()) {
-        child->setEnabled(up);
+        child->setEnabled(screen.linkUp);
+    }
+    for (QWidget* w : std::initializer_list<QWidget*>{m_machineName, m_modelName, m_modelType,
+                                                      m_deleteConfigs}) {
+        w->setEnabled(screen.identityFieldsEnabled);
     }
     for (QWidget* w : std::initializer_list<QWidget*>{
-             m_machineList, m_serial, m_machineName, m_modelName, m_modelType, m_permanent,
-             m_temporary, m_permanentIcon, m_temporaryIcon, m_deleteConfigs}) {
-        w->setEnabled(up && unlocked);
+             m_machineList, m_serial, m_permanent, m_temporary, m_permanentIcon, m_temporaryIcon}) {
+        w->setEnabled(screen.linkUp && screen.configureEnabled);
     }
+    m_machineGroup->setEnabled(screen.linkUp);
     for (QWidget* w : std::initializer_list<QWidget*>{m_setDate, m_expireDate, m_engineering}) {
         w->setEnabled(false);
     }
@@ -442,147 +335,49 @@ void CMachineSetupAndConfigDlg::enableControls() {
                                                       m_estopIcon, m_pendantLine, m_estopText}) {
         w->setEnabled(true);
     }
-    if (up) {
-        platenCheck();
-    }
-}
+    setResult(m_permanentIcon, screen.permanentIcon);
+    setResult(m_temporaryIcon, screen.temporaryIcon);
 
-void CMachineSetupAndConfigDlg::engineeringUnlocked() {
-    enableControls();
-}
-
-void CMachineSetupAndConfigDlg::refreshAfterLoad() {
-    fillIdentityFields();
-    rebuildVersionText();
-}
-
-void CMachineSetupAndConfigDlg::resetResultIcons() {
-    setResult(m_permanentIcon, machine::ResultIcon::Neutral);
-    setResult(m_temporaryIcon, machine::ResultIcon::Neutral);
-}
-
-void CMachineSetupAndConfigDlg::platenCheck() {
-    std::optional<machine::PlatenFields> installed;
-    std::array<std::uint8_t, link::kLongReplySize> versions{};
-    bool present = false;
-    if (link::CMD_READ_VERSIONS(frame().link(), versions)) {
-        present = records::DecodeVersionRecord(versions).platenPresent;
-    }
-    if (present) {
-        std::array<std::uint8_t, link::kLongReplySize> reply{};
-        if (link::CMD_READ_PLATEN(frame().link(), link::PlatenSelector::Identity, reply)) {
-            installed = identityOf(records::DecodePlatenRecord(
-                std::span<const std::uint8_t>(reply).subspan<4, records::PlatenRecord::kSize>()));
-        }
-    }
-    const machine::PlatenCheckResult result =
-        machine::checkPlaten(present, installed, identityOf(m_platenEdit), m_platenSerial->text(),
-                             frame().access().engineeringUnlocked());
-    setResult(m_platenPermanentIcon, result.permanently);
-    setResult(m_platenTemporaryIcon, result.temporarily);
-    if (result.serialField && *result.serialField != m_platenSerial->text()) {
-        m_platenSerial->setText(*result.serialField);
+    const machine::PlatenCheckResult& platen = screen.platen;
+    setResult(m_platenPermanentIcon, platen.permanently);
+    setResult(m_platenTemporaryIcon, platen.temporarily);
+    if (platen.serialField && *platen.serialField != m_platenSerial->text()) {
+        m_platenSerial->setText(*platen.serialField);
     }
     for (QWidget* w : std::initializer_list<QWidget*>{
              m_platenSerial, m_platenPermanent, m_platenTemporary, m_platenList,
              m_platenPermanentIcon, m_platenTemporaryIcon}) {
-        w->setEnabled(result.controlsEnabled);
+        w->setEnabled(platen.controlsEnabled);
     }
-    m_platenDelete->setEnabled(result.deleteEnabled);
-}
+    m_platenDelete->setEnabled(platen.deleteEnabled);
 
-void CMachineSetupAndConfigDlg::machineListChanged(int index) {
-    const auto models = machine::MachineModels();
-    if (index < 1 || static_cast<std::size_t>(index) > models.size()) {
-        return;
+    if (screen.pollingWanted && !timer_.isActive()) {
+        timer_.start(kPollMs);
+    } else if (!screen.pollingWanted) {
+        timer_.stop();
     }
-    if (const auto shown = machine::builtInIdentity(models[static_cast<std::size_t>(index - 1)])) {
-        m_machineName->setText(shown->machineName);
-        m_modelName->setText(shown->modelName);
-        m_modelType->setText(shown->modelType);
-    }
-}
-
-void CMachineSetupAndConfigDlg::configureMachine(machine::ConfigureMode mode) {
-    const machine::MachineIdentityForm form{m_serial->text(), m_machineName->text(),
-                                            m_modelName->text(), m_modelType->text()};
-    IconLabel* icon =
-        mode == machine::ConfigureMode::Permanently ? m_permanentIcon : m_temporaryIcon;
-    if (!machine::identityFieldsAcceptable(form, mode)) {
-        setResult(icon, machine::ResultIcon::Neutral);
-        return;
-    }
-    const auto models = machine::MachineModels();
-    const int index = m_machineList->currentIndex();
-    const machine::MachineModel* model =
-        index >= 1 && static_cast<std::size_t>(index) <= models.size()
-            ? &models[static_cast<std::size_t>(index - 1)]
-            : nullptr;
-    const bool ok =
-        machine::configureMachine(frame().link(), frame().store(), model, form, mode,
-                                  static_cast<std::uint32_t>(QDateTime::currentSecsSinceEpoch()));
-    showIdentityResult(mode, ok);
-}
-
-void CMachineSetupAndConfigDlg::showIdentityResult(machine::ConfigureMode mode, bool ok) {
-    IconLabel* icon =
-        mode == machine::ConfigureMode::Permanently ? m_permanentIcon : m_temporaryIcon;
-    setResult(icon, ok ? machine::ResultIcon::Success : machine::ResultIcon::Failure);
-    if (!ok) {
-        return;
-    }
-    const config::SnModelParams& sn = frame().store().working.snModel;
-    m_setDate->setText(localDateTime(sn.setDate));
-    m_expireDate->setText(
-        sn.expireDate == kErased || sn.expireDate == 0 ? QString() : localDateTime(sn.expireDate));
-    m_engineering->setText(QStringLiteral("No"));
-}
-
-void CMachineSetupAndConfigDlg::deleteConfigFiles() {
-    frame().transfer().deleteConfigFiles();
-}
-
-void CMachineSetupAndConfigDlg::platenListChanged(int index) {
-    const auto models = machine::PlatenModels();
-    if (index < 1 || static_cast<std::size_t>(index) > models.size()) {
-        return;
-    }
-    const auto identity = machine::PlatenRecordFor(
-        QString::fromUtf8(models[static_cast<std::size_t>(index - 1)].displayName));
-    if (identity) {
-        m_platenEdit.deviceName =
-            records::FieldOf<records::PlatenRecord::kTextUnits>(identity->deviceName);
-        m_platenEdit.modelName =
-            records::FieldOf<records::PlatenRecord::kTextUnits>(identity->modelName);
-        m_platenEdit.modelCode = identity->modelCode;
+    DrawIdentityFields();
+    if (const QString message = presenter_.TakeMessage(); !message.isEmpty()) {
+        QMessageBox::warning(this, windowTitle(), message);
     }
 }
 
-void CMachineSetupAndConfigDlg::configurePlaten(machine::ConfigureMode mode) {
-    const QString serial = m_platenSerial->text();
-    if (serial.size() > 15) {
-        return;
-    }
-    if (m_platenList->currentIndex() >= 1) {
-        if (mode == machine::ConfigureMode::Permanently && !serial.isEmpty()) {
-            m_platenEdit.serialNumber.fill(0);
-            std::copy(serial.utf16(), serial.utf16() + serial.size(),
-                      m_platenEdit.serialNumber.begin());
-        } else {
-            m_platenEdit.serialNumber.fill(0xFFFF);
+void CMachineSetupAndConfigDlg::DrawIdentityFields() {
+    const machine::IdentityFieldTexts fields = presenter_.TakeIdentityFields();
+    const std::array<std::pair<QLineEdit*, const std::optional<QString>*>, 7> bindings = {{
+        {m_serial, &fields.serialNumber},
+        {m_machineName, &fields.machineName},
+        {m_modelName, &fields.modelName},
+        {m_modelType, &fields.modelType},
+        {m_setDate, &fields.setDate},
+        {m_expireDate, &fields.expireDate},
+        {m_engineering, &fields.engineeringModel},
+    }};
+    for (const auto& [edit, text] : bindings) {
+        if (*text) {
+            edit->setText(**text);
         }
     }
-    std::array<std::uint8_t, records::PlatenRecord::kSize> bytes{};
-    records::EncodePlatenRecord(m_platenEdit, bytes);
-    link::CMD_WRITE_PLATEN_CONFIG(frame().link(), bytes);
-    platenCheck();
-}
-
-void CMachineSetupAndConfigDlg::deletePlatenConfig() {
-    std::array<std::uint8_t, records::PlatenRecord::kSize> bytes{};
-    bytes.fill(0xFF);
-    link::CMD_WRITE_PLATEN_CONFIG(frame().link(), bytes);
-    platenCheck();
 }
 
 QString CMachineSetupAndConfigDlg::versionText() const {

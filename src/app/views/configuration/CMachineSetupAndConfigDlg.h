@@ -1,14 +1,9 @@
 #pragma once
 
 #include "app/CControllerView.h"
-#include "link/records/LightModuleReply.h"
-#include "link/records/PlatenRecord.h"
-#include "machine/EStopIndicators.h"
-#include "machine/MachineIdentityForm.h"
+#include "machine/configuration/ConfigurationPresenter.h"
 
 #include <QTimer>
-#include <array>
-#include <optional>
 
 class QComboBox;
 class QGroupBox;
@@ -22,7 +17,8 @@ namespace velmora::app {
 class IconLabel;
 
 // The Configuration view: what the controller reports about firmware, boards, platen and
-// lights, and the machine and platen configurators.
+// lights, and the machine and platen configurators. The presenter holds the rules; this widget
+// binds the controls to it and draws what it decides.
 class CMachineSetupAndConfigDlg : public CControllerView {
     Q_OBJECT
 public:
@@ -35,12 +31,10 @@ public:
     QString versionText() const;
     QString estopText() const;
     QString linkText() const;
-    std::uint8_t machineState() const { return m_machineState; }
-    bool pollingActive() const { return m_timer.isActive(); }
-    // One poll as timer 2 does it; the screenshot walk and the tests use it to step.
+    std::uint8_t machineState() const { return presenter_.MachineState(); }
+    bool pollingActive() const { return timer_.isActive(); }
+    // One poll as the timer does it; the screenshot walk and the tests use it to step.
     void poll();
-    // Fills the configurator fields from the SN/model working copy.
-    void fillIdentityFields();
 
 protected:
     void controllerMessage(const link::ReplyEvent& message) override;
@@ -52,31 +46,12 @@ private:
     QGroupBox* buildMachineConfigurator();
     QGroupBox* buildPlatenConfigurator();
 
-    void onConnected();
-    void onDisconnected();
-    void onStatus(const link::ReplyEvent& message);
-    void showMachineState(std::uint8_t state);
-    void showEStop();
-    void rebuildVersionText();
-    bool readLights();
-    void platenCheck();
-    void enableControls();
-    void resetResultIcons();
-
-    void machineListChanged(int index);
+    void Draw();
+    void DrawIdentityFields();
     void configureMachine(machine::ConfigureMode mode);
-    void showIdentityResult(machine::ConfigureMode mode, bool ok);
-    void deleteConfigFiles();
-    void platenListChanged(int index);
-    void configurePlaten(machine::ConfigureMode mode);
-    void deletePlatenConfig();
 
-    QTimer m_timer;
-    machine::EStopIndicators m_estop;
-    std::uint8_t m_machineState = 0;
-    records::PlatenRecord m_platenEdit;
-    std::array<std::optional<records::LightModuleReply>, 4> m_lights;
-    bool m_platenPresent = false;
+    machine::ConfigurationPresenter presenter_;
+    QTimer timer_;
 
     QLabel* m_linkText = nullptr;
     IconLabel* m_linkIcon = nullptr;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "machine/EStopWarning.h"
+#include "machine/estop/EStopWarning.h"
 
 #include <QString>
 #include <array>

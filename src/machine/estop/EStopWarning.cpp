@@ -1,4 +1,4 @@
-#include "machine/EStopWarning.h"
+#include "machine/estop/EStopWarning.h"
 
 namespace velmora::machine {
 

@@ -1,8 +1,8 @@
-#include "machine/ConfigFileRules.h"
-#include "machine/MachineIdentityForm.h"
 #include "machine/MachineStateText.h"
-#include "machine/PlatenCheck.h"
-#include "machine/VersionText.h"
+#include "machine/configuration/ConfigFileRules.h"
+#include "machine/configuration/MachineIdentityForm.h"
+#include "machine/configuration/PlatenCheck.h"
+#include "machine/configuration/VersionText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "machine/VersionText.h"
+#include "machine/configuration/VersionText.h"
 
 #include <QDateTime>
 

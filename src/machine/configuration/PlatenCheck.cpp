@@ -1,4 +1,4 @@
-#include "machine/PlatenCheck.h"
+#include "machine/configuration/PlatenCheck.h"
 
 namespace velmora::machine {
 

@@ -1,4 +1,4 @@
-#include "machine/ConfigWorkflow.h"
+#include "machine/configuration/ConfigWorkflow.h"
 
 #include "config/ChangeReport.h"
 #include "config/ConfigTransfer.h"
@@ -6,7 +6,7 @@
 #include "config/ParameterCommands.h"
 #include "config/ParameterStore.h"
 #include "config/SpiHeader.h"
-#include "machine/ConfigFileRules.h"
+#include "machine/configuration/ConfigFileRules.h"
 #include "xml/XmlReader.h"
 
 namespace velmora::machine {

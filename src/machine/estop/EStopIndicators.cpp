@@ -1,4 +1,4 @@
-#include "machine/EStopIndicators.h"
+#include "machine/estop/EStopIndicators.h"
 
 namespace velmora::machine {
 

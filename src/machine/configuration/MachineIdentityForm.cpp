@@ -1,4 +1,4 @@
-#include "machine/MachineIdentityForm.h"
+#include "machine/configuration/MachineIdentityForm.h"
 
 namespace velmora::machine {
 

@@ -1,4 +1,4 @@
-#include "app/ConfigTransfer.h"
+#include "app/DesktopTransferWorkflow.h"
 
 #include "app/CControllerView.h"
 #include "app/CMainFrame.h"
@@ -8,7 +8,7 @@
 #include "config/ParameterStore.h"
 #include "config/settings/QuorinConfig.h"
 #include "link/Commands.h"
-#include "machine/ConfigWorkflow.h"
+#include "machine/configuration/ConfigWorkflow.h"
 
 #include <QDateTime>
 #include <QFileDialog>
@@ -18,9 +18,10 @@
 
 namespace velmora::app {
 
-ConfigTransfer::ConfigTransfer(CMainFrame& frame) : QObject(&frame), m_frame(frame) {}
+DesktopTransferWorkflow::DesktopTransferWorkflow(CMainFrame& frame)
+    : QObject(&frame), m_frame(frame) {}
 
-std::optional<QString> ConfigTransfer::chooseConfigFile(machine::FileDialogMode mode) {
+std::optional<QString> DesktopTransferWorkflow::chooseConfigFile(machine::FileDialogMode mode) {
     if (m_chooser) {
         return m_chooser(mode);
     }
@@ -53,11 +54,11 @@ std::optional<QString> ConfigTransfer::chooseConfigFile(machine::FileDialogMode 
     return chosen;
 }
 
-void ConfigTransfer::tell(const QString& text) {
+void DesktopTransferWorkflow::tell(const QString& text) {
     QMessageBox::information(&m_frame, m_frame.windowTitle(), text);
 }
 
-void ConfigTransfer::saveToPc() {
+void DesktopTransferWorkflow::saveToPc() {
     const auto path = chooseConfigFile(machine::FileDialogMode::Save);
     if (!path) {
         return;
@@ -69,7 +70,7 @@ void ConfigTransfer::saveToPc() {
     }
 }
 
-bool ConfigTransfer::confirmChanges(const QString& report) {
+bool DesktopTransferWorkflow::confirmChanges(const QString& report) {
     CConfirmConfigChangesDlg dialog(&m_frame);
     const QFontMetrics metrics(dialog.reportFont());
     dialog.setShownText(config::PrepareReportForDisplay(report, [&metrics](QStringView text) {
@@ -78,7 +79,7 @@ bool ConfigTransfer::confirmChanges(const QString& report) {
     return dialog.exec() == QDialog::Accepted;
 }
 
-bool ConfigTransfer::loadFromPc() {
+bool DesktopTransferWorkflow::loadFromPc() {
     const auto path = chooseConfigFile(machine::FileDialogMode::Open);
     if (!path) {
         tell(QStringLiteral("Failed to read the file"));
@@ -102,7 +103,7 @@ bool ConfigTransfer::loadFromPc() {
     return true;
 }
 
-void ConfigTransfer::saveConfiguration() {
+void DesktopTransferWorkflow::saveConfiguration() {
     m_frame.store().readAllParameters(m_frame.link());
     if (!machine::isEngineeringModel(m_frame.store())) {
         const auto answer = QMessageBox::question(
@@ -121,19 +122,12 @@ void ConfigTransfer::saveConfiguration() {
     }
 }
 
-bool ConfigTransfer::deleteConfigFiles() {
+bool DesktopTransferWorkflow::deleteConfigFiles() {
     CDeleteConfigDlg dialog(&m_frame);
     if (dialog.exec() != QDialog::Accepted) {
         return false;
     }
-    machine::DeleteRequest request;
-    request.snModel = dialog.isChecked(CDeleteConfigDlg::SnModel);
-    request.define = dialog.isChecked(CDeleteConfigDlg::AxisDefine);
-    request.tuning = dialog.isChecked(CDeleteConfigDlg::AxisTuning);
-    request.accessory = dialog.isChecked(CDeleteConfigDlg::Accessory);
-    request.volume = dialog.isChecked(CDeleteConfigDlg::Volume);
-    request.user = dialog.isChecked(CDeleteConfigDlg::User);
-    request.backupPath = dialog.backupPath();
+    const machine::DeleteRequest request = dialog.request();
     const auto result = machine::deleteConfiguration(m_frame.link(), m_frame.store(), request);
     if (!result.message.isEmpty()) {
         tell(result.message);

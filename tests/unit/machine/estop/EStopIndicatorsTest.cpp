@@ -1,4 +1,6 @@
-#include "machine/EStopIndicators.h"
+#include "machine/estop/EStopIndicators.h"
+
+#include "machine/RecordingWarningWindow.h"
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -6,19 +8,7 @@
 namespace velmora::machine {
 namespace {
 
-// Records what the warning asks of its window, so tests see creations and text changes.
-class RecordingWindow : public EStopWarningWindow {
-public:
-    void createWindow() override { ++created; }
-    void setWindowText(const QString& text) override { texts.push_back(text); }
-    void showWindow() override { ++shown; }
-    void destroyWindow() override { ++destroyed; }
-
-    int created = 0;
-    int shown = 0;
-    int destroyed = 0;
-    std::vector<QString> texts;
-};
+using RecordingWindow = test::RecordingWarningWindow;
 
 class EStopIndicatorsTest : public ::testing::Test {
 protected:

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "machine/ConfigFileRules.h"
+#include "machine/configuration/ConfigFileRules.h"
 
 #include <QObject>
 #include <QString>
@@ -11,12 +11,12 @@ namespace velmora::app {
 
 class CMainFrame;
 
-// The configuration transfers as the user starts them: file dialogs, the change report dialog,
-// questions and messages around the UI-free workflow steps.
-class ConfigTransfer : public QObject {
+// The desktop side of the configuration transfers as the user starts them: file dialogs, the change
+// report dialog, questions and messages around the UI-free workflow steps.
+class DesktopTransferWorkflow : public QObject {
     Q_OBJECT
 public:
-    explicit ConfigTransfer(CMainFrame& frame);
+    explicit DesktopTransferWorkflow(CMainFrame& frame);
 
     void saveToPc();
     bool loadFromPc();

@@ -1,4 +1,4 @@
-#include "machine/ProbeTripBlock.h"
+#include "machine/testing/ProbeTripDefaults.h"
 
 #include "link/records/ProbeTripBlock.h"
 #include "link/records/SyncSettings.h"

@@ -1,4 +1,4 @@
-#include "machine/ConfigFileRules.h"
+#include "machine/configuration/ConfigFileRules.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

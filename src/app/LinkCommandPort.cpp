@@ -1,0 +1,142 @@
+#include "app/LinkCommandPort.h"
+
+#include "config/ParameterCommands.h"
+#include "config/ParameterStore.h"
+#include "link/Commands.h"
+#include "link/records/SyncSettings.h"
+#include "machine/testing/ProbeTripDefaults.h"
+
+namespace velmora::app {
+
+bool LinkCommandPort::setControlMode(const std::array<std::uint8_t, 3>& modes) {
+    std::array<link::ControlMode, 3> out{};
+    for (std::size_t axis = 0; axis < out.size(); ++axis) {
+        // A mode never chosen yet is position control, the controller's own default.
+        out[axis] = modes[axis] == static_cast<std::uint8_t>(link::ControlMode::Velocity)
+                        ? link::ControlMode::Velocity
+                        : link::ControlMode::Position;
+    }
+    return link::CMD_SET_CONTROL_MODE(link_, out);
+}
+
+bool LinkCommandPort::setMotionLimits(std::span<const std::uint8_t, 64> probeTripBlock) {
+    return link::CMD_SET_MOTION_LIMITS(link_, probeTripBlock);
+}
+
+bool LinkCommandPort::probeSignal(std::uint16_t signal) {
+    return link::CMD_PROBE_SIGNAL(link_, signal);
+}
+
+bool LinkCommandPort::prepareSyncForProbeTrigger() {
+    std::array<std::uint8_t, records::SyncSettings::kSize> bytes{};
+    if (!link::CMD_READ_SYNC_SETTINGS(link_, bytes)) {
+        return false;
+    }
+    records::EncodeSyncSettings(
+        machine::probeTriggerSyncSettings(records::DecodeSyncSettings(bytes)), bytes);
+    return link::CMD_WRITE_SYNC_SETTINGS(link_, bytes);
+}
+
+bool LinkCommandPort::readAllParameters() {
+    return store_.readAllParameters(link_);
+}
+
+bool LinkCommandPort::readLeadCalibration() {
+    return link::CMD_READ_LEAD_CAL(link_);
+}
+
+bool LinkCommandPort::readVolume() {
+    return link::CMD_READ_VOLUME(link_);
+}
+
+bool LinkCommandPort::volumeRoutine(std::uint8_t routine) {
+    return link::CMD_VOLUME_ROUTINE(link_, static_cast<link::VolumeRoutine>(routine));
+}
+
+bool LinkCommandPort::clearFaults() {
+    return link::CMD_CLEAR_FAULTS(link_);
+}
+
+bool LinkCommandPort::stopAllAxes(std::span<const std::uint8_t, 64> probeTripBlock) {
+    constexpr std::uint8_t kAllAxes = 7;
+    return link::CMD_JOG(link_, kAllAxes, {0.0F, 0.0F, 0.0F}, probeTripBlock);
+}
+
+bool LinkCommandPort::RequestStatus() {
+    return link::CMD_READ_STATUS(link_);
+}
+
+std::optional<records::VersionRecord> LinkCommandPort::ReadVersions() {
+    std::array<std::uint8_t, link::kLongReplySize> reply{};
+    if (!link::CMD_READ_VERSIONS(link_, reply)) {
+        return std::nullopt;
+    }
+    return records::DecodeVersionRecord(reply);
+}
+
+std::optional<records::LightModuleReply> LinkCommandPort::ReadLightModule(std::uint8_t spiChannel) {
+    std::array<std::uint8_t, link::kLongReplySize> reply{};
+    if (!link::CMD_READ_LIGHT_MODULES(link_, spiChannel, reply)) {
+        return std::nullopt;
+    }
+    return records::DecodeLightModuleReply(reply);
+}
+
+std::optional<records::PlatenRecord> LinkCommandPort::ReadPlatenIdentity() {
+    std::array<std::uint8_t, link::kLongReplySize> reply{};
+    if (!link::CMD_READ_PLATEN(link_, link::PlatenSelector::Identity, reply)) {
+        return std::nullopt;
+    }
+    return records::DecodePlatenRecord(
+        std::span<const std::uint8_t>(reply).subspan<4, records::PlatenRecord::kSize>());
+}
+
+bool LinkCommandPort::WritePlatenConfig(const records::PlatenRecord& record) {
+    std::array<std::uint8_t, records::PlatenRecord::kSize> bytes{};
+    records::EncodePlatenRecord(record, bytes);
+    return link::CMD_WRITE_PLATEN_CONFIG(link_, bytes);
+}
+
+bool LinkCommandPort::ErasePlatenConfig() {
+    std::array<std::uint8_t, records::PlatenRecord::kSize> bytes{};
+    bytes.fill(0xFF);
+    return link::CMD_WRITE_PLATEN_CONFIG(link_, bytes);
+}
+
+std::optional<config::SnModelParams> LinkCommandPort::ReadSnModel() {
+    config::SnModelParams block;
+    if (!config::ReadSnModel(link_, block)) {
+        return std::nullopt;
+    }
+    return block;
+}
+
+bool LinkCommandPort::WriteSnModel(const config::SnModelParams& block) {
+    return config::WriteSnModel(link_, block);
+}
+
+bool LinkCommandPort::WriteDefineSet(const config::AxisDefineSet& set) {
+    return config::WriteDefineSet(link_, set);
+}
+
+bool LinkCommandPort::WriteTuningSet(const config::AxisTuningSet& set) {
+    return config::WriteTuningSet(link_, set);
+}
+
+bool LinkCommandPort::WriteAccessory(const config::AccessoryParams& block) {
+    return config::WriteAccessory(link_, block);
+}
+
+bool LinkCommandPort::StoreWrittenBlocks() {
+    return config::StoreWrittenBlocks(link_);
+}
+
+bool LinkCommandPort::StoreSnModel() {
+    return link::CMD_FLASH_SN_MODEL(link_);
+}
+
+bool LinkCommandPort::ReloadConfig() {
+    return link::CMD_RELOAD_CONFIG(link_);
+}
+
+} // namespace velmora::app

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "machine/CommandPort.h"
+
+namespace velmora::link {
+class LinkContext;
+}
+namespace velmora::config {
+class ParameterStore;
+}
+
+namespace velmora::app {
+
+// The command port over the link's command builders and record decoders: the only place in the
+// application that turns a presenter's request into CMD_* exchanges.
+class LinkCommandPort final : public machine::CommandPort {
+public:
+    LinkCommandPort(link::LinkContext& link, config::ParameterStore& store)
+        : link_(link), store_(store) {}
+
+    bool setControlMode(const std::array<std::uint8_t, 3>& modes) override;
+    bool setMotionLimits(std::span<const std::uint8_t, 64> probeTripBlock) override;
+    bool probeSignal(std::uint16_t signal) override;
+    bool prepareSyncForProbeTrigger() override;
+    bool readAllParameters() override;
+    bool readLeadCalibration() override;
+    bool readVolume() override;
+    bool volumeRoutine(std::uint8_t routine) override;
+    bool clearFaults() override;
+    bool stopAllAxes(std::span<const std::uint8_t, 64> probeTripBlock) override;
+
+    bool RequestStatus() override;
+    std::optional<records::VersionRecord> ReadVersions() override;
+    std::optional<records::LightModuleReply> ReadLightModule(std::uint8_t spiChannel) override;
+    std::optional<records::PlatenRecord> ReadPlatenIdentity() override;
+    bool WritePlatenConfig(const records::PlatenRecord& record) override;
+    bool ErasePlatenConfig() override;
+
+    std::optional<config::SnModelParams> ReadSnModel() override;
+    bool WriteSnModel(const config::SnModelParams& block) override;
+    bool WriteDefineSet(const config::AxisDefineSet& set) override;
+    bool WriteTuningSet(const config::AxisTuningSet& set) override;
+    bool WriteAccessory(const config::AccessoryParams& block) override;
+    bool StoreWrittenBlocks() override;
+    bool StoreSnModel() override;
+    bool ReloadConfig() override;
+
+private:
+    link::LinkContext& link_;
+    config::ParameterStore& store_;
+};
+
+} // namespace velmora::app

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "config/ParameterSet.h"
+#include "link/records/LightModuleReply.h"
+#include "link/records/PlatenRecord.h"
+#include "link/records/VersionRecord.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+namespace velmora::machine {
+
+// The one small port every presenter and the application-wide state send through. The
+// application implements it over the link's command builders and record decoders; tests record
+// the calls. Every command fails silently (false or nothing) while the link is down.
+class CommandPort {
+public:
+    virtual ~CommandPort() = default;
+
+    // Used by the application-wide controller state.
+    virtual bool setControlMode(const std::array<std::uint8_t, 3>& modes) = 0;
+    virtual bool setMotionLimits(std::span<const std::uint8_t, 64> probeTripBlock) = 0;
+    virtual bool probeSignal(std::uint16_t signal) = 0;
+    // Reads the synchronization settings, sets them up for probe triggering and writes them.
+    virtual bool prepareSyncForProbeTrigger() = 0;
+    virtual bool readAllParameters() = 0;
+    virtual bool readLeadCalibration() = 0;
+    virtual bool readVolume() = 0;
+    virtual bool volumeRoutine(std::uint8_t routine) = 0;
+    virtual bool clearFaults() = 0;
+    // A jog with zero velocity on every axis; it carries the probe trip block in force.
+    virtual bool stopAllAxes(std::span<const std::uint8_t, 64> probeTripBlock) = 0;
+
+    // Status and identity reads of the views.
+    // Asks for the status record; the reply arrives as WM_CTRL_STATUS.
+    virtual bool RequestStatus() = 0;
+    virtual std::optional<records::VersionRecord> ReadVersions() = 0;
+    virtual std::optional<records::LightModuleReply> ReadLightModule(std::uint8_t spiChannel) = 0;
+    virtual std::optional<records::PlatenRecord> ReadPlatenIdentity() = 0;
+    virtual bool WritePlatenConfig(const records::PlatenRecord& record) = 0;
+    // All 98 bytes of the platen identity erased.
+    virtual bool ErasePlatenConfig() = 0;
+
+    // Parameter blocks (writes wrap the payload in its envelope).
+    virtual std::optional<config::SnModelParams> ReadSnModel() = 0;
+    virtual bool WriteSnModel(const config::SnModelParams& block) = 0;
+    virtual bool WriteDefineSet(const config::AxisDefineSet& set) = 0;
+    virtual bool WriteTuningSet(const config::AxisTuningSet& set) = 0;
+    virtual bool WriteAccessory(const config::AccessoryParams& block) = 0;
+    // Makes the written axis and accessory blocks permanent.
+    virtual bool StoreWrittenBlocks() = 0;
+    // Makes the written SN/model block permanent.
+    virtual bool StoreSnModel() = 0;
+    virtual bool ReloadConfig() = 0;
+};
+
+} // namespace velmora::machine

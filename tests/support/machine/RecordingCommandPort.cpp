@@ -1,0 +1,122 @@
+#include "machine/RecordingCommandPort.h"
+
+#include <algorithm>
+
+namespace velmora::test {
+
+bool RecordingCommandPort::Log(std::string entry) {
+    const bool ok = std::find(refused.begin(), refused.end(), entry) == refused.end();
+    calls.push_back(std::move(entry));
+    return ok;
+}
+
+bool RecordingCommandPort::setControlMode(const std::array<std::uint8_t, 3>&) {
+    return Log("mode");
+}
+
+bool RecordingCommandPort::setMotionLimits(std::span<const std::uint8_t, 64> probeTripBlock) {
+    lastTripBlock.assign(probeTripBlock.begin(), probeTripBlock.end());
+    return Log("limits");
+}
+
+bool RecordingCommandPort::probeSignal(std::uint16_t signal) {
+    return Log("probe " + std::to_string(signal));
+}
+
+bool RecordingCommandPort::prepareSyncForProbeTrigger() {
+    return Log("sync");
+}
+
+bool RecordingCommandPort::readAllParameters() {
+    return Log("params");
+}
+
+bool RecordingCommandPort::readLeadCalibration() {
+    return Log("leadcal");
+}
+
+bool RecordingCommandPort::readVolume() {
+    return Log("volume");
+}
+
+bool RecordingCommandPort::volumeRoutine(std::uint8_t routine) {
+    return Log("routine " + std::to_string(routine));
+}
+
+bool RecordingCommandPort::clearFaults() {
+    return Log("clear");
+}
+
+bool RecordingCommandPort::stopAllAxes(std::span<const std::uint8_t, 64> probeTripBlock) {
+    lastTripBlock.assign(probeTripBlock.begin(), probeTripBlock.end());
+    return Log("stop");
+}
+
+bool RecordingCommandPort::RequestStatus() {
+    return Log("status");
+}
+
+std::optional<records::VersionRecord> RecordingCommandPort::ReadVersions() {
+    return Log("versions") ? versions : std::nullopt;
+}
+
+std::optional<records::LightModuleReply>
+RecordingCommandPort::ReadLightModule(std::uint8_t spiChannel) {
+    const bool ok = Log("light " + std::to_string(spiChannel));
+    const auto found = lights.find(spiChannel);
+    if (!ok || found == lights.end()) {
+        return std::nullopt;
+    }
+    return found->second;
+}
+
+std::optional<records::PlatenRecord> RecordingCommandPort::ReadPlatenIdentity() {
+    return Log("platen") ? platen : std::nullopt;
+}
+
+bool RecordingCommandPort::WritePlatenConfig(const records::PlatenRecord& record) {
+    writtenPlaten = record;
+    return Log("write platen");
+}
+
+bool RecordingCommandPort::ErasePlatenConfig() {
+    writtenPlaten.reset();
+    return Log("erase platen");
+}
+
+std::optional<config::SnModelParams> RecordingCommandPort::ReadSnModel() {
+    return Log("read sn") ? snModel : std::nullopt;
+}
+
+bool RecordingCommandPort::WriteSnModel(const config::SnModelParams& block) {
+    writtenSnModel = block;
+    return Log("write sn");
+}
+
+bool RecordingCommandPort::WriteDefineSet(const config::AxisDefineSet& set) {
+    writtenDefine = set;
+    return Log("write define");
+}
+
+bool RecordingCommandPort::WriteTuningSet(const config::AxisTuningSet& set) {
+    writtenTuning = set;
+    return Log("write tuning");
+}
+
+bool RecordingCommandPort::WriteAccessory(const config::AccessoryParams&) {
+    return Log("write accessory");
+}
+
+bool RecordingCommandPort::StoreWrittenBlocks() {
+    return Log("store blocks");
+}
+
+bool RecordingCommandPort::StoreSnModel() {
+    return Log("store sn");
+}
+
+bool RecordingCommandPort::ReloadConfig() {
+    return Log("reload");
+}
+
+} // namespace velmora::test

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "machine/CommandPort.h"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velmora::test {
+
+// A command port that writes every call into calls (one short entry each, in order) and answers
+// from what the test set up: every command succeeds unless its entry is listed in refused; reads
+// answer with the records below (nothing when not set).
+class RecordingCommandPort : public machine::CommandPort {
+public:
+    bool setControlMode(const std::array<std::uint8_t, 3>& modes) override;
+    bool setMotionLimits(std::span<const std::uint8_t, 64> probeTripBlock) override;
+    bool probeSignal(std::uint16_t signal) override;
+    bool prepareSyncForProbeTrigger() override;
+    bool readAllParameters() override;
+    bool readLeadCalibration() override;
+    bool readVolume() override;
+    bool volumeRoutine(std::uint8_t routine) override;
+    bool clearFaults() override;
+    bool stopAllAxes(std::span<const std::uint8_t, 64> probeTripBlock) override;
+
+    bool RequestStatus() override;
+    std::optional<records::VersionRecord> ReadVersions() override;
+    std::optional<records::LightModuleReply> ReadLightModule(std::uint8_t spiChannel) override;
+    std::optional<records::PlatenRecord> ReadPlatenIdentity() override;
+    bool WritePlatenConfig(const records::PlatenRecord& record) override;
+    bool ErasePlatenConfig() override;
+
+    std::optional<config::SnModelParams> ReadSnModel() override;
+    bool WriteSnModel(const config::SnModelParams& block) override;
+    bool WriteDefineSet(const config::AxisDefineSet& set) override;
+    bool WriteTuningSet(const config::AxisTuningSet& set) override;
+    bool WriteAccessory(const config::AccessoryParams& block) override;
+    bool StoreWrittenBlocks() override;
+    bool StoreSnModel() override;
+    bool ReloadConfig() override;
+
+    std::vector<std::string> calls;
+    std::vector<std::string> refused;
+
+    std::optional<records::VersionRecord> versions;
+    std::map<std::uint8_t, records::LightModuleReply> lights; // a missing channel fails its read
+    std::optional<records::PlatenRecord> platen;
+    std::optional<config::SnModelParams> snModel;
+
+    // The last record each write carried.
+    std::vector<std::uint8_t> lastTripBlock;
+    std::optional<records::PlatenRecord> writtenPlaten;
+    std::optional<config::SnModelParams> writtenSnModel;
+    std::optional<config::AxisDefineSet> writtenDefine;
+    std::optional<config::AxisTuningSet> writtenTuning;
+
+private:
+    bool Log(std::string entry);
+};
+
+} // namespace velmora::test
