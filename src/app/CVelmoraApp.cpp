@@ -6,7 +6,7 @@
 #include "app/ScreenshotWalk.h"
 #include "app/SimulatorPanel.h"
 #include "config/ParameterStore.h"
-#include "config/settings/QuorinConfig.h"
+#include "config/settings/ToolSettings.h"
 #include "link/LibUsbBackend.h"
 #include "link/LinkContext.h"
 #include "sim/SimBackend.h"
