@@ -36,26 +36,25 @@ LinkSubcommand LinkSubcommandNamed(const QString& name) {
 
 QString HelpText() {
     return QStringLiteral(
-        "Usage: velmora-cli [--device usb|sim|tcp://127.0.0.1:PORT|unix:NAME] COMMAND [ARGS]\n"
-        "\n"
-        "Devices: usb (default) the controller on USB; sim a simulated controller inside this\n"
-        "process; tcp://... or unix:... a velmora-sim running elsewhere on this computer.\n"
-        "\n"
-        "Commands:\n"
-        "  status [--json]                          the machine status once\n"
-        "  watch [--period MS] [--count N] [--json] a status line every MS (default 500)\n"
-        "  log [--follow] [--raw]                   the controller's log text\n"
-        "  versions                                 firmware versions, boards, light modules\n"
-        "  config save|load|diff|convert|show ...   configurations (velmora-cli config)\n"
-        "  models list|export ...                   the catalogue's machine models\n"
-        "  pkg inspect|build|verify ...             firmware packages\n"
-        "  upgrade FILE [--yes] [--only TAG,...]    install a firmware package\n"
-        "\n"
-        "Exit codes:\n"
-        "  0  done\n"
-        "  1  the controller refused, the link was lost, or (config diff) the files differ\n"
-        "  2  bad usage or unreadable input\n"
-        "  3  no controller answered within 3 s\n");
+               "Usage: velmora-cli [--device usb|sim|tcp://127.0.0.1:PORT|unix:NAME] COMMAND "
+               "[ARGS]\n"
+               "\n"
+               "Devices: usb (default) the controller on USB; sim a simulated controller inside "
+               "this\n"
+               "process; tcp://... or unix:... a velmora-sim running elsewhere on this computer.\n"
+               "\n"
+               "Commands:\n"
+               "  status [--json]                          the machine status once\n"
+               "  watch [--period MS] [--count N] [--json] a status line every MS (default 500)\n"
+               "  log [--follow] [--raw]                   the controller's log text\n"
+               "  versions                                 firmware versions, boards, light "
+               "modules\n"
+               "  config save|load|diff|convert|show ...   configurations (velmora-cli config)\n"
+               "  models list|export ...                   the catalogue's machine models\n"
+               "  pkg inspect|build|verify ...             firmware packages\n"
+               "  upgrade FILE [--yes] [--only TAG,...]    install a firmware package\n"
+               "\n") +
+           kExitCodeHelp;
 }
 
 int RunCli(const QStringList& argsIn, QTextStream& in, QTextStream& out, QTextStream& err) {
@@ -91,8 +90,7 @@ int RunCli(const QStringList& argsIn, QTextStream& in, QTextStream& out, QTextSt
         QString error;
         if (!session.Connect(device, error)) {
             err << "velmora-cli: " << error << "\n";
-            return error.startsWith(QLatin1String("unknown device")) ? kExitUsage
-                                                                     : kExitNoController;
+            return ExitCodeForConnectFailure(error);
         }
         return run(session, args, out, err);
     }
