@@ -35,26 +35,23 @@ LinkSubcommand LinkSubcommandNamed(const QString& name) {
 } // namespace
 
 QString HelpText() {
-    return QStringLiteral(
-               "Usage: velmora-cli [--device usb|sim|tcp://127.0.0.1:PORT|unix:NAME] COMMAND "
-               "[ARGS]\n"
-               "\n"
-               "Devices: usb (default) the controller on USB; sim a simulated controller inside "
-               "this\n"
-               "process; tcp://... or unix:... a velmora-sim running elsewhere on this computer.\n"
-               "\n"
-               "Commands:\n"
-               "  status [--json]                          the machine status once\n"
-               "  watch [--period MS] [--count N] [--json] a status line every MS (default 500)\n"
-               "  log [--follow] [--raw]                   the controller's log text\n"
-               "  versions                                 firmware versions, boards, light "
-               "modules\n"
-               "  config save|load|diff|convert|show ...   configurations (velmora-cli config)\n"
-               "  models list|export ...                   the catalogue's machine models\n"
-               "  pkg inspect|build|verify ...             firmware packages\n"
-               "  upgrade FILE [--yes] [--only TAG,...]    install a firmware package\n"
-               "\n") +
-           kExitCodeHelp;
+    const QString commands = QStringLiteral(
+        "Usage: velmora-cli [--device usb|sim|tcp://127.0.0.1:PORT|unix:NAME] COMMAND [ARGS]\n"
+        "\n"
+        "Devices: usb (default) the controller on USB; sim a simulated controller inside this\n"
+        "process; tcp://... or unix:... a velmora-sim running elsewhere on this computer.\n"
+        "\n"
+        "Commands:\n"
+        "  status [--json]                          the machine status once\n"
+        "  watch [--period MS] [--count N] [--json] a status line every MS (default 500)\n"
+        "  log [--follow] [--raw]                   the controller's log text\n"
+        "  versions                                 firmware versions, boards, light modules\n"
+        "  config save|load|diff|convert|show ...   configurations (velmora-cli config)\n"
+        "  models list|export ...                   the catalogue's machine models\n"
+        "  pkg inspect|build|verify ...             firmware packages\n"
+        "  upgrade FILE [--yes] [--only TAG,...]    install a firmware package\n"
+        "\n");
+    return commands + kExitCodeHelp;
 }
 
 int RunCli(const QStringList& argsIn, QTextStream& in, QTextStream& out, QTextStream& err) {
