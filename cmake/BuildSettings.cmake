@@ -31,6 +31,13 @@ endif()
 string(REGEX REPLACE "(..)" "0x\\1, " VELMORA_PACKAGE_DIGEST_BLOCK_BYTES
        "${VELMORA_PACKAGE_DIGEST_BLOCK}")
 
+# The largest firmware package file the tools read; real packages are a few megabytes, so a
+# larger file is refused from its header before it is read.
+set(VELMORA_MAX_PACKAGE_BYTES "268435456" CACHE STRING "Largest firmware package file accepted, in bytes")
+if(NOT VELMORA_MAX_PACKAGE_BYTES MATCHES "^[1-9][0-9]*$")
+    message(FATAL_ERROR "VELMORA_MAX_PACKAGE_BYTES must be a positive number of bytes")
+endif()
+
 # Build number, source revision and branch shown by the About box.
 set(VELMORA_BUILD_NUMBER "0" CACHE STRING "Build number shown in the About box")
 execute_process(COMMAND git rev-parse --short=7 HEAD WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}

@@ -5,7 +5,7 @@
 #include "app/ScreenshotWalk.h"
 #include "app/SimulatorPanel.h"
 #include "config/ParameterStore.h"
-#include "config/settings/QuorinConfig.h"
+#include "config/settings/ToolSettings.h"
 #include "devices/DeviceBackend.h"
 #include "link/LinkContext.h"
 #include "sim/SimulatedMachine.h"

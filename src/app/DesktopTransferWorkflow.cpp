@@ -6,7 +6,7 @@
 #include "app/dialogs/CDeleteConfigDlg.h"
 #include "config/ChangeReport.h"
 #include "config/ParameterStore.h"
-#include "config/settings/QuorinConfig.h"
+#include "config/settings/ToolSettings.h"
 #include "link/Commands.h"
 #include "machine/configuration/ConfigWorkflow.h"
 

@@ -35,7 +35,7 @@ LinkSubcommand LinkSubcommandNamed(const QString& name) {
 } // namespace
 
 QString HelpText() {
-    return QStringLiteral(
+    const QString commands = QStringLiteral(
         "Usage: velmora-cli [--device usb|sim|tcp://127.0.0.1:PORT|unix:NAME] COMMAND [ARGS]\n"
         "\n"
         "Devices: usb (default) the controller on USB; sim a simulated controller inside this\n"
@@ -50,12 +50,8 @@ QString HelpText() {
         "  models list|export ...                   the catalogue's machine models\n"
         "  pkg inspect|build|verify ...             firmware packages\n"
         "  upgrade FILE [--yes] [--only TAG,...]    install a firmware package\n"
-        "\n"
-        "Exit codes:\n"
-        "  0  done\n"
-        "  1  the controller refused, the link was lost, or (config diff) the files differ\n"
-        "  2  bad usage or unreadable input\n"
-        "  3  no controller answered within 3 s\n");
+        "\n");
+    return commands + kExitCodeHelp;
 }
 
 int RunCli(const QStringList& argsIn, QTextStream& in, QTextStream& out, QTextStream& err) {
@@ -96,7 +92,7 @@ int RunCli(const QStringList& argsIn, QTextStream& in, QTextStream& out, QTextSt
         ControllerSession session;
         if (!session.Connect(*device, error)) {
             err << "velmora-cli: " << error << "\n";
-            return kExitNoController;
+            return ExitCodeForConnectFailure(error);
         }
         return run(session, args, out, err);
     }

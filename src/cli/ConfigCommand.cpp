@@ -1,6 +1,7 @@
 #include "cli/ConfigCommand.h"
 
 #include "cli/ConfigFiles.h"
+#include "cli/ExitCodes.h"
 #include "config/ChangeReport.h"
 #include "config/FieldText.h"
 #include "config/ParameterStore.h"
@@ -9,10 +10,6 @@
 
 namespace velmora::cli {
 namespace {
-
-constexpr int kDone = 0;
-constexpr int kFailed = 1;
-constexpr int kBadInput = 2;
 
 QString ForTerminal(QString text) {
     return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -25,7 +22,7 @@ int Usage(ConfigCommandIo io) {
               "       velmora-cli config convert IN OUT\n"
               "       velmora-cli config show FILE\n"
               "FILE ends in .configxml or .spiheader.\n";
-    return kBadInput;
+    return kExitUsage;
 }
 
 template <class R> void AddFieldLines(QString& text, const R& record) {
@@ -69,22 +66,46 @@ QString ShowText(const ConfigurationFile& file) {
     return config::AlignColumns(text, config::TerminalWidth) + QLatin1Char('\n');
 }
 
+// Names the blocks that are (chosen true) or are not (chosen false) in a selection.
+QStringList BlockNames(const config::BlockSelection& blocks, bool chosen) {
+    QStringList names;
+    const std::pair<bool, const char*> all[] = {{blocks.snModel, "SN/model"},
+                                                {blocks.define, "define set"},
+                                                {blocks.tuning, "tuning set"},
+                                                {blocks.accessory, "accessory"}};
+    for (const auto& [in, name] : all) {
+        if (in == chosen) {
+            names << QString::fromLatin1(name);
+        }
+    }
+    return names;
+}
+
 // Names the blocks a file lacks, for a warning.
 QStringList MissingBlocks(const config::BlockSelection& blocks) {
-    QStringList missing;
-    if (!blocks.snModel) {
-        missing << QStringLiteral("SN/model");
+    return BlockNames(blocks, false);
+}
+
+// Reads the controller's blocks; a block whose checksum does not match is taken all the same,
+// but the user is told.
+bool ReadController(link::LinkContext& link, config::ParameterStore& store, QTextStream& err) {
+    const bool read = store.readAllParameters(link);
+    if (const QStringList bad = BlockNames(store.badChecksums, true); !bad.isEmpty()) {
+        err << "warning: the controller's " << bad.join(QStringLiteral(", "))
+            << " failed its checksum; the values were taken as they came\n";
     }
-    if (!blocks.define) {
-        missing << QStringLiteral("define set");
+    return read;
+}
+
+// For a file that holds only some blocks: which were taken and which were not valid.
+QString PartialNote(const QString& path, const config::BlockSelection& blocks) {
+    const QStringList missing = MissingBlocks(blocks);
+    if (missing.isEmpty()) {
+        return {};
     }
-    if (!blocks.tuning) {
-        missing << QStringLiteral("tuning set");
-    }
-    if (!blocks.accessory) {
-        missing << QStringLiteral("accessory");
-    }
-    return missing;
+    return QStringLiteral("%1: took %2; no valid %3\n")
+        .arg(path, BlockNames(blocks, true).join(QStringLiteral(", ")),
+             missing.join(QStringLiteral(", ")));
 }
 
 int Show(const QString& path, ConfigCommandIo io) {
@@ -92,7 +113,7 @@ int Show(const QString& path, ConfigCommandIo io) {
     QString error;
     if (!ReadConfigurationFile(path, file, error)) {
         io.err << error << '\n';
-        return kBadInput;
+        return kExitUsage;
     }
     io.out << ShowText(file);
     if (const QStringList missing = MissingBlocks(file.blocks); !missing.isEmpty()) {
@@ -101,7 +122,7 @@ int Show(const QString& path, ConfigCommandIo io) {
     if (!file.allFound) {
         io.out << "some fields have no element in this file; they are shown as 0\n";
     }
-    return kDone;
+    return kExitOk;
 }
 
 int Diff(const QString& pathA, const QString& pathB, ConfigCommandIo io) {
@@ -110,61 +131,66 @@ int Diff(const QString& pathA, const QString& pathB, ConfigCommandIo io) {
     QString error;
     if (!ReadConfigurationFile(pathA, a, error) || !ReadConfigurationFile(pathB, b, error)) {
         io.err << error << '\n';
-        return kBadInput;
+        return kExitUsage;
     }
+    io.err << PartialNote(pathA, a.blocks) << PartialNote(pathB, b.blocks);
     const QString report = config::BuildChangeReport(a.set, b.set);
     if (report.isEmpty()) {
         io.out << "No changes\n";
-        return kDone;
+        return kExitOk;
     }
     io.out << ForTerminal(config::AlignColumns(report, config::TerminalWidth)) << '\n';
-    return kFailed;
+    return kExitFailed;
 }
 
 int Convert(const QString& in, const QString& out, ConfigCommandIo io) {
+    if (machine::configFileKind(out) == machine::ConfigFileKind::Other) {
+        io.err << out << ": the name must end in .configxml or .spiheader\n";
+        return kExitUsage;
+    }
     ConfigurationFile file;
     QString error;
     if (!ReadConfigurationFile(in, file, error)) {
         io.err << error << '\n';
-        return kBadInput;
+        return kExitUsage;
     }
     if (const QStringList missing = MissingBlocks(file.blocks); !missing.isEmpty()) {
         io.err << in << ": no valid " << missing.join(QStringLiteral(", "))
                << "; nothing converted\n";
-        return kBadInput;
+        return kExitUsage;
     }
     if (!WriteConfigurationFile(out, file.set, error)) {
         io.err << error << '\n';
-        return kFailed;
+        return kExitFailed;
     }
     if (!file.allFound) {
         io.err << in << ": some fields had no element and were written as 0\n";
     }
-    return kDone;
+    return kExitOk;
 }
 
 int Save(const QString& path, ConfigCommandIo io, const LinkProvider& connect) {
     QString error;
     if (machine::configFileKind(path) == machine::ConfigFileKind::Other) {
         io.err << path << ": the name must end in .configxml or .spiheader\n";
-        return kBadInput;
+        return kExitUsage;
     }
     link::LinkContext* link = connect(error);
     if (link == nullptr) {
         io.err << error << '\n';
-        return kFailed;
+        return ExitCodeForConnectFailure(error);
     }
     config::ParameterStore store;
-    if (!store.readAllParameters(*link)) {
+    if (!ReadController(*link, store, io.err)) {
         io.err << "Failed to read the configuration from the controller; nothing saved\n";
-        return kFailed;
+        return kExitFailed;
     }
     if (!WriteConfigurationFile(path, store.read, error)) {
         io.err << error << '\n';
-        return kFailed;
+        return kExitFailed;
     }
     io.out << "Saved the controller's configuration to " << path << '\n';
-    return kDone;
+    return kExitOk;
 }
 
 bool Confirm(ConfigCommandIo io) {
@@ -179,35 +205,36 @@ int Load(const QString& path, bool yes, ConfigCommandIo io, const LinkProvider& 
     QString error;
     if (!ReadConfigurationFile(path, checked, error)) {
         io.err << "Failed to read the file\n" << error << '\n';
-        return kBadInput;
+        return kExitUsage;
     }
+    io.out << PartialNote(path, checked.blocks);
     link::LinkContext* link = connect(error);
     if (link == nullptr) {
         io.err << error << '\n';
-        return kFailed;
+        return ExitCodeForConnectFailure(error);
     }
     config::ParameterStore store;
-    if (!store.readAllParameters(*link)) {
+    if (!ReadController(*link, store, io.err)) {
         io.err << "Failed to read the configuration from the controller; nothing written\n";
-        return kFailed;
+        return kExitFailed;
     }
     config::LoadPlan plan;
     if (machine::configFileKind(path) == machine::ConfigFileKind::Xml) {
         xmlc::Document roots;
         if (!xmlc::ParseFile(path, roots, &error)) {
             io.err << "Failed to read the file\n" << error << '\n';
-            return kBadInput;
+            return kExitUsage;
         }
         const config::ConfigReadResult read = config::PlanXmlLoad(store, roots, plan);
         if (!read.ok) {
             io.err << "Failed to read the file\n" << read.error << '\n';
-            return kBadInput;
+            return kExitUsage;
         }
     } else {
         config::SpiHeaderBlocks blocks;
         if (!config::ReadSpiHeaderFile(path, blocks, &error)) {
             io.err << "Failed to read the file\n" << error << '\n';
-            return kBadInput;
+            return kExitUsage;
         }
         plan = config::PlanSpiHeaderLoad(store, blocks);
     }
@@ -219,25 +246,25 @@ int Load(const QString& path, bool yes, ConfigCommandIo io, const LinkProvider& 
         io.out << '\n';
     } else if (!Confirm(io)) {
         io.out << "Cancelled; nothing was written.\n";
-        return kFailed;
+        return kExitFailed;
     }
     if (plan.unchanged) {
         io.out << "The controller already holds this configuration; nothing written.\n";
-        return kDone;
+        return kExitOk;
     }
     const config::TransferOutcome outcome = config::WritePlan(*link, store, plan);
     if (!outcome.ok) {
         io.err << outcome.message << '\n';
-        return kFailed;
+        return kExitFailed;
     }
     const QStringList notTaken = config::FieldsNotTaken(*link, plan);
     if (!notTaken.isEmpty()) {
         io.err << "The controller did not take these values:\n  "
                << notTaken.join(QStringLiteral("\n  ")) << '\n';
-        return kFailed;
+        return kExitFailed;
     }
     io.out << "Configuration written.\n";
-    return kDone;
+    return kExitOk;
 }
 
 } // namespace

@@ -38,7 +38,9 @@ bool ReadConfigurationFile(const QString& path, ConfigurationFile& file, QString
     case machine::ConfigFileKind::Binary: {
         config::SpiHeaderBlocks blocks;
         if (!config::ReadSpiHeaderFile(path, blocks, &error)) {
-            error = QStringLiteral("%1: %2").arg(path, error);
+            error = error == config::kNoValidBlockError
+                        ? QStringLiteral("%1 in %2").arg(error, path)
+                        : QStringLiteral("%1: %2").arg(path, error);
             return false;
         }
         file.blocks = {blocks.snModel.has_value(), blocks.define.has_value(),

@@ -1,13 +1,34 @@
 #pragma once
 
-// The exit codes of velmora-cli, the same for every subcommand (also listed in --help and the
-// README), so scripts can rely on them.
+// The exit codes of velmora-cli, the same for every subcommand; --help prints this table and
+// docs/cli.md and the README repeat it, so scripts can rely on it.
+
+#include <QString>
 
 namespace velmora::cli {
 
 inline constexpr int kExitOk = 0;
-inline constexpr int kExitFailed = 1;       // the controller refused, or the link was lost
+// The controller refused or the link was lost, the upgrade failed, an output file could not be
+// written whole, or (config diff) the files differ.
+inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;        // bad arguments or unreadable input
 inline constexpr int kExitNoController = 3; // nothing answered within the connect time
+inline constexpr int kExitRefused = 4;      // (upgrade) declined, refused package, nothing to send
+
+// The table as --help prints it.
+inline const QString kExitCodeHelp = QStringLiteral(
+    "Exit codes:\n"
+    "  0  done\n"
+    "  1  the controller refused, the link was lost, the upgrade failed, an output file could\n"
+    "     not be written, or (config diff) the files differ\n"
+    "  2  bad usage or unreadable input\n"
+    "  3  no controller answered within 3 s\n"
+    "  4  (upgrade) declined, refused package or nothing to send\n");
+
+// The code for a failed connection: a device name the tool does not know is bad usage, any
+// other failure means no controller answered.
+inline int ExitCodeForConnectFailure(const QString& error) {
+    return error.startsWith(QLatin1String("unknown device")) ? kExitUsage : kExitNoController;
+}
 
 } // namespace velmora::cli

@@ -1,9 +1,8 @@
 #include "cli/ModelsCommand.h"
 
 #include "cli/ExitCodes.h"
+#include "fileio/WholeFile.h"
 #include "machine/catalogue/MachineModels.h"
-
-#include <QSaveFile>
 
 namespace velmora::cli {
 
@@ -30,10 +29,8 @@ int Export(const QString& name, const QString& path, QTextStream& out, QTextStre
         err << "the built-in configuration of " << name << " is missing from this build\n";
         return kExitFailed;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(*document) != document->size() ||
-        !file.commit()) {
-        err << "cannot write " << path << ": " << file.errorString() << '\n';
+    if (QString error; !fileio::WriteWholeFile(path, *document, &error)) {
+        err << "cannot write " << path << ": " << error << '\n';
         return kExitFailed;
     }
     out << "wrote " << path << " (" << name << ", " << document->size() << " bytes)\n";

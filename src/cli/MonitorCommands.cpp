@@ -39,12 +39,24 @@ Resolutions ReadResolutions(link::LinkContext& link) {
     return res;
 }
 
-std::optional<link::MachineStatus> ReadStatus(link::LinkContext& link) {
+// A record the controller refused (non-zero status byte) holds no status and is never shown.
+std::optional<link::MachineStatus> ReadStatus(link::LinkContext& link, QString& why) {
     std::array<std::uint8_t, link::kMachineStatusSize> record{};
     if (!link::CMD_READ_STATUS(link, record)) {
+        why = QStringLiteral("no status (link down, reconnecting)");
         return std::nullopt;
     }
-    return link::DecodeMachineStatus(record);
+    link::MachineStatus status = link::DecodeMachineStatus(record);
+    if (status.status != link::kStatusAccepted) {
+        why = QStringLiteral("the controller refused the status request (status %1)")
+                  .arg(status.status);
+        return std::nullopt;
+    }
+    return status;
+}
+
+bool Accepted(std::span<const std::uint8_t> reply) {
+    return reply[3] == link::kStatusAccepted;
 }
 
 QString Version(const records::FirmwareVersion& v) {
@@ -74,9 +86,10 @@ int RunStatus(ControllerSession& session, const QStringList& args, QTextStream& 
         return kExitUsage;
     }
     const Resolutions res = ReadResolutions(session.link());
-    const std::optional<link::MachineStatus> status = ReadStatus(session.link());
+    QString why;
+    const std::optional<link::MachineStatus> status = ReadStatus(session.link(), why);
     if (!status) {
-        err << "the status request failed\n";
+        err << "the status request failed: " << why << "\n";
         return kExitFailed;
     }
     if (args.contains(QStringLiteral("--json"))) {
@@ -116,11 +129,12 @@ int RunWatch(ControllerSession& session, const QStringList& args, QTextStream& o
         if (n > 0) {
             QThread::msleep(static_cast<unsigned long>(periodMs));
         }
-        const std::optional<link::MachineStatus> status = ReadStatus(session.link());
+        QString why;
+        const std::optional<link::MachineStatus> status = ReadStatus(session.link(), why);
         const QString time = QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss.zzz"));
         lastOk = status.has_value();
         if (!status) {
-            out << time << "  no status (link down, reconnecting)\n";
+            out << time << "  " << why << "\n";
         } else if (json) {
             QJsonObject o = StatusJson(*status, res);
             o.insert(QStringLiteral("time"), time);
@@ -166,7 +180,7 @@ int RunVersions(ControllerSession& session, const QStringList& args, QTextStream
         return kExitUsage;
     }
     std::array<std::uint8_t, link::kLongReplySize> reply{};
-    if (!link::CMD_READ_VERSIONS(session.link(), reply)) {
+    if (!link::CMD_READ_VERSIONS(session.link(), reply) || !Accepted(reply)) {
         err << "the version request failed\n";
         return kExitFailed;
     }
@@ -190,8 +204,9 @@ int RunVersions(ControllerSession& session, const QStringList& args, QTextStream
     out << "Platen:                "
         << (v.platenPresent ? Version(v.platen) : QStringLiteral("not present")) << "\n";
     for (std::uint8_t channel = 0; channel < 4; ++channel) {
-        if (!link::CMD_READ_LIGHT_MODULES(session.link(), channel, reply)) {
-            break;
+        if (!link::CMD_READ_LIGHT_MODULES(session.link(), channel, reply) || !Accepted(reply)) {
+            out << "Light on SPI " << channel << ":        not read\n";
+            continue;
         }
         const records::LightModuleReply m = records::DecodeLightModuleReply(reply);
         out << "Light on SPI " << channel << ":        ";

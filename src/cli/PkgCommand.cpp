@@ -2,19 +2,19 @@
 
 #include "cli/ExitCodes.h"
 #include "cli/PkgTable.h"
+#include "fileio/WholeFile.h"
 #include "firmware/ComponentComparison.h"
 #include "firmware/ComponentOrder.h"
 #include "firmware/Package.h"
 #include "firmware/PackageManifest.h"
-
-#include <QSaveFile>
 
 namespace velmora::cli {
 
 namespace {
 
 const QString kUsage = QStringLiteral("usage: velmora-cli pkg inspect FILE [--device DEVICE]\n"
-                                      "       velmora-cli pkg build MANIFEST -o FILE\n"
+                                      "       velmora-cli pkg build MANIFEST -o FILE "
+                                      "[--allow-outside-payloads]\n"
                                       "       velmora-cli pkg verify FILE\n");
 
 // A package as the upgrade accepts it: loaded and in download order.
@@ -58,7 +58,7 @@ int Inspect(const QString& path, const std::optional<QString>& device,
     if (!installed) {
         err << "cannot read the installed versions from " << *device << ": "
             << (readDevice ? error : QStringLiteral("no device access in this program")) << '\n';
-        return kExitFailed;
+        return ExitCodeForConnectFailure(error);
     }
     for (auto& component : package->components) {
         firmware::CompareComponent(component, *installed);
@@ -67,9 +67,9 @@ int Inspect(const QString& path, const std::optional<QString>& device,
     return kExitOk;
 }
 
-int Build(const QString& manifestPath, const QString& outputPath, QTextStream& out,
-          QTextStream& err) {
-    const auto manifest = firmware::LoadManifest(manifestPath);
+int Build(const QString& manifestPath, const QString& outputPath, firmware::ManifestOptions options,
+          QTextStream& out, QTextStream& err) {
+    const auto manifest = firmware::LoadManifest(manifestPath, options);
     if (!manifest.components) {
         err << manifestPath << ": " << manifest.error << '\n';
         return kExitUsage;
@@ -90,9 +90,8 @@ int Build(const QString& manifestPath, const QString& outputPath, QTextStream& o
                "package (allowed there: LITE, PFPG, PDSP, PLAT, P2LB)\n";
         return kExitUsage;
     }
-    QSaveFile file(outputPath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        err << "cannot write " << outputPath << ": " << file.errorString() << '\n';
+    if (QString error; !fileio::WriteWholeFile(outputPath, bytes, &error)) {
+        err << "cannot write " << outputPath << ": " << error << '\n';
         return kExitFailed;
     }
     out << "wrote " << outputPath << " (" << check.package->components.size()
@@ -115,8 +114,10 @@ int RunPkgCommand(const QStringList& args, QTextStream& out, QTextStream& err,
         args[2] == QLatin1String("--device")) {
         return Inspect(args[1], args[3], readDevice, out, err);
     }
-    if (verb == QLatin1String("build") && args.size() == 4 && args[2] == QLatin1String("-o")) {
-        return Build(args[1], args[3], out, err);
+    if (verb == QLatin1String("build") && (args.size() == 4 || args.size() == 5) &&
+        args[2] == QLatin1String("-o") &&
+        (args.size() == 4 || args[4] == QLatin1String("--allow-outside-payloads"))) {
+        return Build(args[1], args[3], {args.size() == 5}, out, err);
     }
     err << kUsage;
     return kExitUsage;

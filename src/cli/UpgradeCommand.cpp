@@ -125,12 +125,12 @@ int RunUpgradeCommand(const QStringList& args, UpgradeCommandIo io, const Upgrad
     const std::optional<Options> options = ParseOptions(args, error);
     if (!options) {
         io.err << "velmora-cli upgrade: " << error << '\n' << kUsage;
-        return kUpgradeUsage;
+        return kExitUsage;
     }
     link::LinkContext* link = env.connect(error);
     if (link == nullptr) {
         io.err << "velmora-cli upgrade: " << error << '\n';
-        return kUpgradeNoController;
+        return kExitNoController;
     }
 
     firmware::PreparedUpgrade prepared = firmware::PrepareUpgrade(*link, options->path);
@@ -139,13 +139,13 @@ int RunUpgradeCommand(const QStringList& args, UpgradeCommandIo io, const Upgrad
         break;
     case firmware::PreparationStatus::Unreadable:
         io.err << firmware::kPackageOpenFailedMessage << prepared.detail << '\n';
-        return kUpgradeUsage;
+        return kExitUsage;
     case firmware::PreparationStatus::Refused:
         io.err << "velmora-cli upgrade: " << prepared.detail << '\n';
-        return kUpgradeRefused;
+        return kExitRefused;
     case firmware::PreparationStatus::NoController:
         io.err << "velmora-cli upgrade: " << prepared.detail << '\n';
-        return kUpgradeNoController;
+        return kExitNoController;
     }
     std::vector<PackageComponent>& components = prepared.package->components;
     if (options->only) {
@@ -156,11 +156,11 @@ int RunUpgradeCommand(const QStringList& args, UpgradeCommandIo io, const Upgrad
     io.out << PackageComparisonTable(components);
     if (!firmware::AnyTopLevelAllowed(components)) {
         io.out << "Nothing to upgrade.\n";
-        return kUpgradeRefused;
+        return kExitRefused;
     }
     if (!options->yes && !Confirmed(io)) {
         io.out << "Cancelled; nothing was sent.\n";
-        return kUpgradeRefused;
+        return kExitRefused;
     }
 
     // The worker consumes the package; the comparison afterwards needs only the tree.
@@ -186,14 +186,14 @@ int RunUpgradeCommand(const QStringList& args, UpgradeCommandIo io, const Upgrad
     switch (worker.outcome()) {
     case firmware::UpgradeOutcome::Failed:
         io.err << "velmora-cli upgrade: " << worker.failure() << '\n';
-        return kUpgradeFailed;
+        return kExitFailed;
     case firmware::UpgradeOutcome::Restarting:
         io.out << "The controller restarts...\n";
         io.out.flush();
         if (!AwaitRestart(*link, env)) {
             io.out << UpgradeStateText(firmware::UpgradeState::Failed) << '\n';
             io.err << "velmora-cli upgrade: the controller did not come back after the restart\n";
-            return kUpgradeFailed;
+            return kExitFailed;
         }
         io.out << UpgradeStateText(firmware::UpgradeState::Done) << '\n';
         break;
@@ -206,7 +206,7 @@ int RunUpgradeCommand(const QStringList& args, UpgradeCommandIo io, const Upgrad
         firmware::ReadInstalledVersions(*link, error);
     if (!installed) {
         io.err << "velmora-cli upgrade: cannot read the versions back: " << error << '\n';
-        return kUpgradeDone;
+        return kExitOk;
     }
     std::vector<PackageComponent> after = sent;
     firmware::CompareComponents(after, *installed);
@@ -216,7 +216,7 @@ int RunUpgradeCommand(const QStringList& args, UpgradeCommandIo io, const Upgrad
         io.out << "Warning: not at the packaged version: " << notTaken.join(QStringLiteral(", "))
                << '\n';
     }
-    return kUpgradeDone;
+    return kExitOk;
 }
 
 } // namespace velmora::cli

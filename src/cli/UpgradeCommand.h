@@ -8,6 +8,7 @@
 // --only keeps the listed top-level tags (LITE, PFPG, PDSP, PLAT, P2LB) of those allowed by
 // default and leaves the others out; it never adds a component that is off by default.
 
+#include "cli/ExitCodes.h"
 #include "firmware/UpgradeSleeper.h"
 #include "firmware/UpgradeWorker.h"
 #include "link/LinkContext.h"
@@ -18,12 +19,6 @@
 #include <functional>
 
 namespace velmora::cli {
-
-inline constexpr int kUpgradeDone = 0;
-inline constexpr int kUpgradeFailed = 1;
-inline constexpr int kUpgradeUsage = 2;        // bad arguments or an unreadable package
-inline constexpr int kUpgradeNoController = 3; // no link, or the versions could not be read
-inline constexpr int kUpgradeRefused = 4;      // declined, refused package or nothing to send
 
 struct UpgradeCommandIo {
     QTextStream& in; // the answer to "Proceed?"

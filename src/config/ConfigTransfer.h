@@ -12,14 +12,6 @@
 
 namespace velmora::config {
 
-// Which blocks a load writes.
-struct BlockSelection {
-    bool snModel = false;
-    bool define = false;
-    bool tuning = false;
-    bool accessory = false;
-};
-
 struct LoadPlan {
     ParameterSet before; // the working blocks before the file was applied
     ParameterSet after;  // the blocks to write

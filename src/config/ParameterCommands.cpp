@@ -23,40 +23,55 @@ Wrapped(const std::array<std::uint8_t, N>& payload) {
     return wrapped;
 }
 
+void CheckEnvelope(const link::ReadEnvelope& envelope, std::span<const std::uint8_t> payload,
+                   bool* checksumOk) {
+    if (checksumOk != nullptr) {
+        *checksumOk = EnvelopeChecksum(envelope) == PayloadChecksum(payload);
+    }
+}
+
 } // namespace
 
-bool ReadSnModel(link::LinkContext& link, SnModelParams& params) {
+bool ReadSnModel(link::LinkContext& link, SnModelParams& params, bool* checksumOk) {
     std::array<std::uint8_t, SnModelParams::kSize> payload{};
-    if (!link::CMD_READ_SN_MODEL(link, payload)) {
+    link::ReadEnvelope envelope{};
+    if (!link::CMD_READ_SN_MODEL(link, payload, &envelope)) {
         return false;
     }
+    CheckEnvelope(envelope, payload, checksumOk);
     params = DecodeRecord<SnModelParams>(payload);
     return true;
 }
 
-bool ReadDefineSet(link::LinkContext& link, AxisDefineSet& set) {
+bool ReadDefineSet(link::LinkContext& link, AxisDefineSet& set, bool* checksumOk) {
     std::array<std::uint8_t, kAxisSetSize<AxisDefineParams>> payload{};
-    if (!link::CMD_READ_AXIS_DEFINE(link, payload)) {
+    link::ReadEnvelope envelope{};
+    if (!link::CMD_READ_AXIS_DEFINE(link, payload, &envelope)) {
         return false;
     }
+    CheckEnvelope(envelope, payload, checksumOk);
     set = DecodeAxisSet<AxisDefineParams>(payload);
     return true;
 }
 
-bool ReadTuningSet(link::LinkContext& link, AxisTuningSet& set) {
+bool ReadTuningSet(link::LinkContext& link, AxisTuningSet& set, bool* checksumOk) {
     std::array<std::uint8_t, kAxisSetSize<AxisTuningParams>> payload{};
-    if (!link::CMD_READ_AXIS_TUNING(link, payload)) {
+    link::ReadEnvelope envelope{};
+    if (!link::CMD_READ_AXIS_TUNING(link, payload, &envelope)) {
         return false;
     }
+    CheckEnvelope(envelope, payload, checksumOk);
     set = DecodeAxisSet<AxisTuningParams>(payload);
     return true;
 }
 
-bool ReadAccessory(link::LinkContext& link, AccessoryParams& params) {
+bool ReadAccessory(link::LinkContext& link, AccessoryParams& params, bool* checksumOk) {
     std::array<std::uint8_t, AccessoryParams::kSize> payload{};
-    if (!link::CMD_READ_ACCESSORY(link, payload)) {
+    link::ReadEnvelope envelope{};
+    if (!link::CMD_READ_ACCESSORY(link, payload, &envelope)) {
         return false;
     }
+    CheckEnvelope(envelope, payload, checksumOk);
     params = DecodeRecord<AccessoryParams>(payload);
     return true;
 }

@@ -10,11 +10,13 @@
 
 namespace velmora::config {
 
-// Reads take the payload from the reply and never examine the controller's envelope.
-bool ReadSnModel(link::LinkContext& link, SnModelParams& params);
-bool ReadDefineSet(link::LinkContext& link, AxisDefineSet& set);
-bool ReadTuningSet(link::LinkContext& link, AxisTuningSet& set);
-bool ReadAccessory(link::LinkContext& link, AccessoryParams& params);
+// Reads take the payload from the reply as it is. When checksumOk is given it tells whether the
+// checksum in the controller's envelope matches the payload, so a damaged block can be pointed
+// out to the user; the payload is taken either way.
+bool ReadSnModel(link::LinkContext& link, SnModelParams& params, bool* checksumOk = nullptr);
+bool ReadDefineSet(link::LinkContext& link, AxisDefineSet& set, bool* checksumOk = nullptr);
+bool ReadTuningSet(link::LinkContext& link, AxisTuningSet& set, bool* checksumOk = nullptr);
+bool ReadAccessory(link::LinkContext& link, AccessoryParams& params, bool* checksumOk = nullptr);
 
 // status, when given, gets the controller's answer (link/Commands.h).
 bool WriteSnModel(link::LinkContext& link, const SnModelParams& params,

@@ -10,6 +10,14 @@
 
 namespace velmora::config {
 
+// A choice among the four blocks (which a load writes, which a file holds, ...).
+struct BlockSelection {
+    bool snModel = false;
+    bool define = false;
+    bool tuning = false;
+    bool accessory = false;
+};
+
 struct ParameterSet {
     SnModelParams snModel;
     AxisDefineSet define;

@@ -17,16 +17,29 @@ AxisTuningParams TuningEraseBaseline() {
 }
 
 bool ParameterStore::readAllParameters(link::LinkContext& link) {
-    if (!ReadTuningSet(link, read.tuning) || !ReadDefineSet(link, read.define)) {
+    bool tuningOk = true;
+    bool defineOk = true;
+    bool accessoryOk = true;
+    bool snModelOk = true;
+    badChecksums = {};
+    const auto noteChecksums = [&] {
+        badChecksums = {!snModelOk, !defineOk, !tuningOk, !accessoryOk};
+    };
+    if (!ReadTuningSet(link, read.tuning, &tuningOk) ||
+        !ReadDefineSet(link, read.define, &defineOk)) {
+        noteChecksums();
         return false;
     }
     working.define = read.define;
     working.tuning = read.tuning;
-    if (!ReadAccessory(link, read.accessory)) {
+    if (!ReadAccessory(link, read.accessory, &accessoryOk)) {
+        noteChecksums();
         return false;
     }
     working.accessory = read.accessory;
-    if (!ReadSnModel(link, read.snModel)) {
+    const bool snRead = ReadSnModel(link, read.snModel, &snModelOk);
+    noteChecksums();
+    if (!snRead) {
         return false;
     }
     working.snModel = read.snModel;

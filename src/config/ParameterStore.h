@@ -20,6 +20,10 @@ public:
     // The default copy (the grid's baseline); its snModel is not used.
     ParameterSet defaults;
 
+    // The blocks of the last readAllParameters whose checksum did not match their payload
+    // (their values were taken all the same).
+    BlockSelection badChecksums;
+
     // Refreshes the copies from the controller: tuning set, define set (then both working axis
     // sets follow the read copies), accessory, SN/model. The first refused request ends it with
     // false; blocks read before it stay updated, later ones stay as they were.

@@ -1,9 +1,8 @@
 #include "config/SpiHeader.h"
 
 #include "config/BlockEnvelope.h"
+#include "fileio/WholeFile.h"
 
-#include <QFile>
-#include <QSaveFile>
 #include <QtEndian>
 #include <array>
 #include <cstring>
@@ -114,15 +113,7 @@ QByteArray BuildSpiHeader(const SpiHeaderBlocks& blocks) {
 }
 
 bool WriteSpiHeader(const QString& path, const SpiHeaderBlocks& blocks, QString* error) {
-    const QByteArray bytes = BuildSpiHeader(blocks);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error != nullptr) {
-            *error = file.errorString();
-        }
-        return false;
-    }
-    return true;
+    return fileio::WriteWholeFile(path, BuildSpiHeader(blocks), error);
 }
 
 SpiHeaderBlocks ReadSpiHeader(QByteArrayView bytes) {
@@ -156,20 +147,17 @@ SpiHeaderBlocks ReadSpiHeader(QByteArrayView bytes) {
 }
 
 bool ReadSpiHeaderFile(const QString& path, SpiHeaderBlocks& blocks, QString* error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const std::optional<QByteArray> bytes = fileio::ReadRegularFile(path, kLargestFile, error);
+    if (!bytes) {
+        return false;
+    }
+    blocks = ReadSpiHeader(*bytes);
+    if (!blocks.snModel && !blocks.define && !blocks.tuning && !blocks.accessory) {
         if (error != nullptr) {
-            *error = file.errorString();
+            *error = kNoValidBlockError;
         }
         return false;
     }
-    if (file.size() > kLargestFile) {
-        if (error != nullptr) {
-            *error = QStringLiteral("%1 is too large to be a configuration file").arg(path);
-        }
-        return false;
-    }
-    blocks = ReadSpiHeader(file.readAll());
     return true;
 }
 

@@ -35,7 +35,10 @@ bool WriteSpiHeader(const QString& path, const SpiHeaderBlocks& blocks, QString*
 // block is then not valid). A later chunk with the same tag replaces an earlier one.
 SpiHeaderBlocks ReadSpiHeader(QByteArrayView bytes);
 
-// False, with a message in error when given, when the file cannot be read.
+inline const QString kNoValidBlockError = QStringLiteral("no valid configuration block");
+
+// False, with a message in error when given, when the file cannot be read (only regular files
+// of at most 1 MiB are) or holds no valid block at all (the message is then kNoValidBlockError).
 bool ReadSpiHeaderFile(const QString& path, SpiHeaderBlocks& blocks, QString* error = nullptr);
 
 } // namespace velmora::config

@@ -44,6 +44,14 @@ const ComponentTagInfo* FindComponentTag(std::uint32_t tag) {
     return found == kTable.end() ? nullptr : found;
 }
 
+QString NestingError(std::uint32_t container, std::uint32_t child) {
+    const ComponentTagInfo* info = FindComponentTag(child);
+    if (child != tags::kLITE && (info == nullptr || !info->container)) {
+        return {};
+    }
+    return QStringLiteral("a %1 cannot stand inside a %2").arg(TagText(child), TagText(container));
+}
+
 QString TagText(std::uint32_t tag) {
     QString text;
     for (unsigned shift = 0; shift < 32; shift += 8) {

@@ -43,6 +43,11 @@ std::span<const ComponentTagInfo> ComponentTagTable();
 // The table row of tag, or nullptr for a tag the package format does not know.
 const ComponentTagInfo* FindComponentTag(std::uint32_t tag);
 
+// Why a component tagged child cannot stand inside the container tagged container, or an empty
+// text when it can. The LB package holds the LB's own images; a light module image or another
+// container inside it is a packaging mistake the controller would not expect.
+QString NestingError(std::uint32_t container, std::uint32_t child);
+
 // The tag as text: its four characters, a character that is not printable ASCII as "\xNN".
 QString TagText(std::uint32_t tag);
 

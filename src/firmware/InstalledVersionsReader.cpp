@@ -7,7 +7,7 @@ namespace velmora::firmware {
 
 std::optional<InstalledVersions> ReadInstalledVersions(link::LinkContext& link, QString& error) {
     std::array<std::uint8_t, link::kLongReplySize> reply{};
-    if (!link::CMD_READ_VERSIONS(link, reply)) {
+    if (!link::CMD_READ_VERSIONS(link, reply) || reply[3] != link::kStatusAccepted) {
         error = QStringLiteral("the controller did not report its versions");
         return std::nullopt;
     }
@@ -26,6 +26,9 @@ std::optional<InstalledVersions> ReadInstalledVersions(link::LinkContext& link, 
     for (std::uint8_t channel = 0; channel < lights.size(); ++channel) {
         if (!link::CMD_READ_LIGHT_MODULES(link, channel, reply)) {
             break;
+        }
+        if (reply[3] != link::kStatusAccepted) {
+            continue; // a refused reply says nothing about the module
         }
         lights[channel] = records::DecodeLightModuleReply(
             std::span<const std::uint8_t, records::LightModuleReply::kSize>(reply));

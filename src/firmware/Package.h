@@ -21,8 +21,6 @@ inline const QString kLengthMismatchError =
     QStringLiteral("File length does not match actual file size");
 
 inline constexpr std::size_t kMaxTopLevelComponents = 10;
-// Only "P2LB" nests; the limit keeps a hostile file from recursing without end.
-inline constexpr int kMaxComponentDepth = 4;
 
 struct Package {
     QByteArray bytes; // the whole file
@@ -35,10 +33,14 @@ struct PackageLoadResult {
     QString error; // why the package was refused, when it was
 };
 
-// Checks header, digest and component tree of a package file's bytes.
+// Checks header, digest and component tree of a package file's bytes. A package without
+// components, a container without children, and a light module or a container inside a
+// container are refused with the reason.
 PackageLoadResult ParsePackage(QByteArray bytes);
 
-// Reads path whole and parses it.
+// Reads the regular file at path and parses it. Its header is checked first (magic, payload
+// length against the file's size, the build's size cap), so a file that is not a package is
+// never read whole.
 PackageLoadResult LoadPackage(const QString& path);
 
 } // namespace velmora::firmware

@@ -1,18 +1,23 @@
 #include "firmware/PackageManifest.h"
 
+#include "fileio/WholeFile.h"
 #include "firmware/ComponentTags.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <limits>
+#include <velmora/BuildSettings.h>
 
 namespace velmora::firmware {
 
 namespace {
+
+// A manifest is a page of JSON; a payload is at most what a package can hold.
+constexpr qint64 kMaxManifest = 1 << 20;
+constexpr qint64 kMaxPayload = build::kMaxPackageBytes;
 
 const QStringList kKnownKeys = {QStringLiteral("tag"),         QStringLiteral("identifier"),
                                 QStringLiteral("version"),     QStringLiteral("payload"),
@@ -31,7 +36,8 @@ std::optional<std::uint32_t> ParseU32(const QString& text) {
 
 class ManifestReader {
 public:
-    explicit ManifestReader(const QDir& folder) : folder_(folder) {}
+    ManifestReader(const QDir& folder, ManifestOptions options)
+        : folder_(folder), options_(options) {}
 
     std::optional<ComponentEntry> component(const QJsonValue& value, const QString& where) {
         if (!value.isObject()) {
@@ -81,10 +87,20 @@ public:
                     QStringLiteral("a %1 holds children, not a payload").arg(TagText(item.tag)));
             }
             const QJsonArray children = object.value(QStringLiteral("children")).toArray();
+            if (children.isEmpty()) {
+                return fail(where, QStringLiteral("a %1 needs at least one component in "
+                                                  "\"children\"")
+                                       .arg(TagText(item.tag)));
+            }
             for (qsizetype i = 0; i < children.size(); ++i) {
-                auto child = component(children[i], where + QStringLiteral(".children[%1]").arg(i));
+                const QString childWhere = where + QStringLiteral(".children[%1]").arg(i);
+                auto child = component(children[i], childWhere);
                 if (!child) {
                     return std::nullopt;
+                }
+                if (const QString nesting = NestingError(item.tag, child->tag);
+                    !nesting.isEmpty()) {
+                    return fail(childWhere, nesting);
                 }
                 item.children.push_back(std::move(*child));
             }
@@ -108,14 +124,27 @@ public:
             return item;
         }
         const QString file = object.value(QStringLiteral("payload")).toString();
-        QFile payload(folder_.filePath(file));
-        if (file.isEmpty() || !payload.open(QIODevice::ReadOnly)) {
-            return fail(where, QStringLiteral("cannot read payload \"%1\"").arg(file));
+        if (!options_.allowOutsidePayloads && !file.isEmpty()) {
+            if (QDir::isAbsolutePath(file)) {
+                return fail(where, QStringLiteral("payload \"%1\" is an absolute path; give it "
+                                                  "relative to the manifest's folder")
+                                       .arg(file));
+            }
+            const QString clean = QDir::cleanPath(file);
+            if (clean == QLatin1String("..") || clean.startsWith(QLatin1String("../"))) {
+                return fail(
+                    where,
+                    QStringLiteral("payload \"%1\" lies outside the manifest's folder").arg(file));
+            }
         }
-        item.payload = payload.readAll();
-        if (item.payload.size() != payload.size()) {
-            return fail(where, QStringLiteral("cannot read payload \"%1\" whole").arg(file));
+        QString error;
+        std::optional<QByteArray> payload =
+            file.isEmpty() ? std::nullopt
+                           : fileio::ReadRegularFile(folder_.filePath(file), kMaxPayload, &error);
+        if (!payload) {
+            return fail(where, QStringLiteral("cannot read payload \"%1\": %2").arg(file, error));
         }
+        item.payload = std::move(*payload);
         return item;
     }
 
@@ -167,12 +196,14 @@ private:
     }
 
     QDir folder_;
+    ManifestOptions options_;
     QString error_;
 };
 
 } // namespace
 
-ManifestResult ParseManifest(const QByteArray& json, const QDir& payloadFolder) {
+ManifestResult ParseManifest(const QByteArray& json, const QDir& payloadFolder,
+                             ManifestOptions options) {
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
     if (document.isNull()) {
@@ -184,7 +215,7 @@ ManifestResult ParseManifest(const QByteArray& json, const QDir& payloadFolder) 
     if (!document.isObject() || !list.isArray()) {
         return {std::nullopt, QStringLiteral("manifest needs a \"components\" array")};
     }
-    ManifestReader reader(payloadFolder);
+    ManifestReader reader(payloadFolder, options);
     std::vector<ComponentEntry> components;
     const QJsonArray array = list.toArray();
     for (qsizetype i = 0; i < array.size(); ++i) {
@@ -194,15 +225,19 @@ ManifestResult ParseManifest(const QByteArray& json, const QDir& payloadFolder) 
         }
         components.push_back(std::move(*component));
     }
+    if (components.empty()) {
+        return {std::nullopt, QStringLiteral("manifest has no components")};
+    }
     return {std::move(components), {}};
 }
 
-ManifestResult LoadManifest(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return {std::nullopt, QStringLiteral("cannot open %1: %2").arg(path, file.errorString())};
+ManifestResult LoadManifest(const QString& path, ManifestOptions options) {
+    QString error;
+    const std::optional<QByteArray> json = fileio::ReadRegularFile(path, kMaxManifest, &error);
+    if (!json) {
+        return {std::nullopt, QStringLiteral("cannot open %1: %2").arg(path, error)};
     }
-    return ParseManifest(file.readAll(), QFileInfo(path).absoluteDir());
+    return ParseManifest(*json, QFileInfo(path).absoluteDir(), options);
 }
 
 } // namespace velmora::firmware

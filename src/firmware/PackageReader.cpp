@@ -1,9 +1,11 @@
+#include "fileio/WholeFile.h"
 #include "firmware/ComponentTags.h"
 #include "firmware/Package.h"
 #include "firmware/PackageDigest.h"
 
 #include <QFile>
 #include <limits>
+#include <velmora/BuildSettings.h>
 
 namespace velmora::firmware {
 
@@ -19,8 +21,7 @@ public:
     explicit TreeReader(const QByteArray& data) : bytes_(Bytes(data)) {}
 
     // Reads the component at offset, which must end by end.
-    std::optional<PackageComponent> read(std::size_t offset, std::size_t end, bool nested,
-                                         int depth) {
+    std::optional<PackageComponent> read(std::size_t offset, std::size_t end, bool nested) {
         if (end - offset < kComponentHeaderSize) {
             error_ = kLengthMismatchError;
             return std::nullopt;
@@ -42,19 +43,26 @@ public:
             return std::nullopt;
         }
         if (info->container) {
-            if (depth >= kMaxComponentDepth) {
-                error_ = QStringLiteral("Components are nested too deeply");
-                return std::nullopt;
-            }
             // Slack shorter than a component header at the end of a container is padding.
             for (std::size_t at = component.payloadOffset();
                  payloadEnd - at >= kComponentHeaderSize;) {
-                auto child = read(at, payloadEnd, true, depth + 1);
+                // Containers only stand at the top level, so this recursion is one level deep.
+                if (const auto header =
+                        DecodeComponentHeader(bytes_.subspan(at).first<kComponentHeaderSize>());
+                    !NestingError(component.header.tag, header.tag).isEmpty()) {
+                    error_ = NestingError(component.header.tag, header.tag);
+                    return std::nullopt;
+                }
+                auto child = read(at, payloadEnd, true);
                 if (!child) {
                     return std::nullopt;
                 }
                 at = child->payloadOffset() + child->header.length;
                 component.children.push_back(std::move(*child));
+            }
+            if (component.children.empty()) {
+                error_ = QStringLiteral("the %1 holds no components").arg(TagText(info->tag));
+                return std::nullopt;
             }
         }
         return component;
@@ -99,27 +107,49 @@ PackageLoadResult ParsePackage(QByteArray bytes) {
             return Refuse(QStringLiteral("More than %1 components in the package")
                               .arg(kMaxTopLevelComponents));
         }
-        auto component = reader.read(at, size, false, 0);
+        auto component = reader.read(at, size, false);
         if (!component) {
             return Refuse(reader.error());
         }
         at = component->payloadOffset() + component->header.length;
         package.components.push_back(std::move(*component));
     }
+    if (package.components.empty()) {
+        return Refuse(QStringLiteral("The package holds no components"));
+    }
     package.bytes = std::move(bytes);
     return {std::move(package), {}};
 }
 
 PackageLoadResult LoadPackage(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return Refuse(QStringLiteral("Cannot open %1: %2").arg(path, file.errorString()));
+    QFile file;
+    QString error;
+    if (!fileio::OpenRegularFile(file, path, &error)) {
+        return Refuse(QStringLiteral("Cannot open %1: %2").arg(path, error));
     }
-    const qint64 expected = file.size();
-    QByteArray bytes = file.readAll();
-    if (bytes.size() != expected) {
+    const qint64 size = file.size();
+    if (size > build::kMaxPackageBytes) {
+        return Refuse(QStringLiteral("%1 is larger than the largest package this tool reads "
+                                     "(%2 bytes)")
+                          .arg(path)
+                          .arg(build::kMaxPackageBytes));
+    }
+    QByteArray bytes = file.read(kPackageHeaderSize);
+    if (bytes.size() < static_cast<qsizetype>(kPackageHeaderSize)) {
+        return Refuse(QStringLiteral("File is shorter than a package header"));
+    }
+    const PackageHeader header = DecodePackageHeader(Bytes(bytes).first<kPackageHeaderSize>());
+    if (header.magic != kPackageMagic) {
+        return Refuse(QStringLiteral("Not a firmware package (wrong magic number)"));
+    }
+    if (header.payloadLength != static_cast<quint64>(size) - kPackageHeaderSize) {
+        return Refuse(kLengthMismatchError);
+    }
+    std::optional<QByteArray> payload = fileio::ReadAtMost(file, header.payloadLength, &error);
+    if (!payload || payload->size() != static_cast<qsizetype>(header.payloadLength)) {
         return Refuse(QStringLiteral("Cannot read %1 whole").arg(path));
     }
+    bytes.append(*payload);
     return ParsePackage(std::move(bytes));
 }
 

@@ -200,7 +200,9 @@ bool UpgradeWorker::AwaitInstallation() {
     }
     std::uint8_t state = 0;
     for (int poll = 0; poll < timing_.maxPolls; ++poll) {
-        if (!link::CMD_READ_STATUS(link_, record)) {
+        // A refused reply carries no state: it must not read as "installed".
+        if (!link::CMD_READ_STATUS(link_, record) ||
+            link::DecodeMachineStatus(record).status != link::kStatusAccepted) {
             Fail(QStringLiteral("the status could not be read while the controller installed"));
             return false;
         }

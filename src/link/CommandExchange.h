@@ -4,14 +4,17 @@
 // connection value, exchange it, and accept the reply by the command's rule. Internal to the
 // command builders.
 
+#include "link/Commands.h"
 #include "link/PacketExchange.h"
 #include "link/ReplyDispatcher.h"
 #include "link/RequestPacket.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 namespace velmora::link::detail {
 
@@ -41,6 +44,17 @@ bool Exchange(LinkContext& link, RequestPacket<RequestSize>& request, Reply<Repl
         *status = reply[3];
     }
     return accept == Accept::Echo || reply[3] == 0;
+}
+
+// Copies a block read's payload (from offset 12) and, when asked, its envelope (offsets 4 to 11).
+template <std::size_t ReplySize, std::size_t N>
+void TakeBlock(const Reply<ReplySize>& reply, std::span<std::uint8_t, N> payload,
+               ReadEnvelope* envelope) {
+    static_assert(12 + N <= ReplySize);
+    std::copy_n(reply.begin() + 12, N, payload.begin());
+    if (envelope != nullptr) {
+        std::copy_n(reply.begin() + 4, envelope->size(), envelope->begin());
+    }
 }
 
 // A command whose accepted reply carries nothing the caller needs.

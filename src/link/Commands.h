@@ -44,6 +44,11 @@ inline constexpr std::size_t kFirmwareChunkSize = 512;
 inline constexpr std::size_t kLogTextSize = 256;
 inline constexpr std::size_t kMaxLightValues = 40;
 
+// The envelope (u32 version, u32 checksum) in front of a parameter block in a read reply. The
+// block reads copy it out when given somewhere to put it; they never judge it.
+inline constexpr std::size_t kReadEnvelopeSize = 8;
+using ReadEnvelope = std::array<std::uint8_t, kReadEnvelopeSize>;
+
 // Reply status bytes.
 inline constexpr std::uint8_t kStatusAccepted = 0;
 inline constexpr std::uint8_t kStatusComponentComplete = 240;
@@ -80,7 +85,8 @@ bool CMD_READ_STATUS(LinkContext& link);
 bool CMD_READ_STATUS(LinkContext& link, Buffer<kLongReplySize> record);
 bool CMD_CLEAR_FAULTS(LinkContext& link);
 bool CMD_RESET_ZB_USB(LinkContext& link);
-bool CMD_READ_SN_MODEL(LinkContext& link, Buffer<kSnModelParamsSize> params);
+bool CMD_READ_SN_MODEL(LinkContext& link, Buffer<kSnModelParamsSize> params,
+                       ReadEnvelope* envelope = nullptr);
 // With a block: writes it (byte 2 = 0). Without: erases the block (byte 2 = 1). The block writes
 // tell, through status, what the controller answered.
 bool CMD_WRITE_SN_MODEL(LinkContext& link, std::optional<Bytes<kWrappedSnModelSize>> block,
@@ -108,10 +114,12 @@ bool CMD_READ_VOLUME(LinkContext& link); // publishes WM_CTRL_VOLUME
 bool CMD_ERASE_VOLUME(LinkContext& link);
 bool CMD_READ_INDEX_COUNT(LinkContext& link); // publishes WM_CTRL_INDEX_COUNT
 bool CMD_READ_LEAD_CAL(LinkContext& link);    // publishes WM_CTRL_LEAD_CAL
-bool CMD_READ_AXIS_TUNING(LinkContext& link, Buffer<kAxisParamsSetSize> params);
+bool CMD_READ_AXIS_TUNING(LinkContext& link, Buffer<kAxisParamsSetSize> params,
+                          ReadEnvelope* envelope = nullptr);
 bool CMD_WRITE_AXIS_TUNING(LinkContext& link, Bytes<kWrappedAxisParamsSize> wrapped,
                            ReplyStatus* status = nullptr);
-bool CMD_READ_AXIS_DEFINE(LinkContext& link, Buffer<kAxisParamsSetSize> params);
+bool CMD_READ_AXIS_DEFINE(LinkContext& link, Buffer<kAxisParamsSetSize> params,
+                          ReadEnvelope* envelope = nullptr);
 bool CMD_WRITE_AXIS_DEFINE(LinkContext& link, Bytes<kWrappedAxisParamsSize> wrapped,
                            ReplyStatus* status = nullptr);
 bool CMD_RELOAD_CONFIG(LinkContext& link);
@@ -155,7 +163,8 @@ bool CMD_READ_PLATEN(LinkContext& link, PlatenSelector what, Buffer<kLongReplySi
 bool CMD_WRITE_PLATEN_TUNING(LinkContext& link, Bytes<kPlatenTuningSize> tuning);
 bool CMD_PLATEN_ACTION(LinkContext& link, PlatenAction action);
 bool CMD_WRITE_PLATEN_CONFIG(LinkContext& link, Bytes<kPlatenConfigSize> config);
-bool CMD_READ_ACCESSORY(LinkContext& link, Buffer<kAccessoryParamsSize> params);
+bool CMD_READ_ACCESSORY(LinkContext& link, Buffer<kAccessoryParamsSize> params,
+                        ReadEnvelope* envelope = nullptr);
 bool CMD_WRITE_ACCESSORY(LinkContext& link, Bytes<kWrappedAccessorySize> wrapped,
                          ReplyStatus* status = nullptr);
 bool CMD_ERASE_ACCESSORY(LinkContext& link);

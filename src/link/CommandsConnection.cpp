@@ -66,13 +66,14 @@ bool CMD_RESET_ZB_USB(LinkContext& link) {
     return detail::Command(link, request);
 }
 
-bool CMD_READ_SN_MODEL(LinkContext& link, Buffer<kSnModelParamsSize> params) {
+bool CMD_READ_SN_MODEL(LinkContext& link, Buffer<kSnModelParamsSize> params,
+                       ReadEnvelope* envelope) {
     ShortRequest request(10, 30);
     Reply<kLongReplySize> reply{};
     if (!Exchange(link, request, reply, Accept::Status0)) {
         return false;
     }
-    std::copy_n(reply.begin() + 12, params.size(), params.begin());
+    detail::TakeBlock(reply, params, envelope);
     return true;
 }
 

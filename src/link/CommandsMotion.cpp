@@ -15,13 +15,14 @@ using detail::Reply;
 namespace {
 
 // A read whose accepted reply carries a parameter set at offset 12.
-bool ReadParamsSet(LinkContext& link, std::uint8_t code, Buffer<kAxisParamsSetSize> params) {
+bool ReadParamsSet(LinkContext& link, std::uint8_t code, Buffer<kAxisParamsSetSize> params,
+                   ReadEnvelope* envelope) {
     ShortRequest request(11, code);
     Reply<kLongReplySize> reply{};
     if (!Exchange(link, request, reply, Accept::Status0)) {
         return false;
     }
-    std::copy_n(reply.begin() + 12, params.size(), params.begin());
+    detail::TakeBlock(reply, params, envelope);
     return true;
 }
 
@@ -98,8 +99,9 @@ bool CMD_READ_LEAD_CAL(LinkContext& link) {
     return Publish<kLongReplySize>(link, request);
 }
 
-bool CMD_READ_AXIS_TUNING(LinkContext& link, Buffer<kAxisParamsSetSize> params) {
-    return ReadParamsSet(link, 30, params);
+bool CMD_READ_AXIS_TUNING(LinkContext& link, Buffer<kAxisParamsSetSize> params,
+                          ReadEnvelope* envelope) {
+    return ReadParamsSet(link, 30, params, envelope);
 }
 
 bool CMD_WRITE_AXIS_TUNING(LinkContext& link, Bytes<kWrappedAxisParamsSize> wrapped,
@@ -107,8 +109,9 @@ bool CMD_WRITE_AXIS_TUNING(LinkContext& link, Bytes<kWrappedAxisParamsSize> wrap
     return WriteParamsSet(link, 31, wrapped, status);
 }
 
-bool CMD_READ_AXIS_DEFINE(LinkContext& link, Buffer<kAxisParamsSetSize> params) {
-    return ReadParamsSet(link, 32, params);
+bool CMD_READ_AXIS_DEFINE(LinkContext& link, Buffer<kAxisParamsSetSize> params,
+                          ReadEnvelope* envelope) {
+    return ReadParamsSet(link, 32, params, envelope);
 }
 
 bool CMD_WRITE_AXIS_DEFINE(LinkContext& link, Bytes<kWrappedAxisParamsSize> wrapped,

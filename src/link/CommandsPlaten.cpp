@@ -41,13 +41,14 @@ bool CMD_WRITE_PLATEN_CONFIG(LinkContext& link, Bytes<kPlatenConfigSize> config)
     return Command(link, request);
 }
 
-bool CMD_READ_ACCESSORY(LinkContext& link, Buffer<kAccessoryParamsSize> params) {
+bool CMD_READ_ACCESSORY(LinkContext& link, Buffer<kAccessoryParamsSize> params,
+                        ReadEnvelope* envelope) {
     ShortRequest request(14, 30);
     Reply<kLongReplySize> reply{};
     if (!Exchange(link, request, reply, Accept::Status0)) {
         return false;
     }
-    std::copy_n(reply.begin() + 12, params.size(), params.begin());
+    detail::TakeBlock(reply, params, envelope);
     return true;
 }
 

@@ -56,6 +56,7 @@ int main(int argc, char** argv) {
     }
     const auto machine = velmora::sim::MakeRealTimeMachine(seedValue);
     velmora::sim::SimServer server(machine);
+    server.SetNoticeSink([](const QString& text) { Print(text.toStdString() + "\n"); });
     if (!server.Listen(parser.value(listen))) {
         std::cerr << "velmora-sim: " << server.error().toStdString() << "\n";
         return 1;

@@ -1,6 +1,6 @@
 #include "xml/SAXWriter.h"
 
-#include <QSaveFile>
+#include "fileio/WholeFile.h"
 
 namespace xmlc {
 namespace {
@@ -76,15 +76,7 @@ QByteArray SerializeDocument(const Document& roots) {
 }
 
 bool WriteDocument(const QString& path, const Document& roots, QString* error) {
-    QSaveFile file(path);
-    const QByteArray bytes = SerializeDocument(roots);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error != nullptr) {
-            *error = file.errorString();
-        }
-        return false;
-    }
-    return true;
+    return velmora::fileio::WriteWholeFile(path, SerializeDocument(roots), error);
 }
 
 } // namespace xmlc

@@ -4,6 +4,22 @@
 
 namespace xmlc {
 
+XmlElement::~XmlElement() {
+    std::vector<std::shared_ptr<XmlElement>> pending = std::move(children);
+    while (!pending.empty()) {
+        std::shared_ptr<XmlElement> last = std::move(pending.back());
+        pending.pop_back();
+        // The last owner of an element takes its children over before the element dies, so
+        // each destructor finds an empty child list.
+        if (last.use_count() == 1) {
+            for (auto& child : last->children) {
+                pending.push_back(std::move(child));
+            }
+            last->children.clear();
+        }
+    }
+}
+
 std::shared_ptr<XmlElement> MakeElement(const QString& name, const QString& text) {
     auto element = std::make_shared<XmlElement>();
     element->name = name;

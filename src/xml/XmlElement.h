@@ -15,6 +15,14 @@ struct XmlAttribute {
 };
 
 struct XmlElement {
+    XmlElement() = default;
+    XmlElement(const XmlElement&) = default;
+    XmlElement(XmlElement&&) = default;
+    XmlElement& operator=(const XmlElement&) = default;
+    XmlElement& operator=(XmlElement&&) = default;
+    // Releases the subtree with a loop rather than recursion, so no tree is too deep to free.
+    ~XmlElement();
+
     QString name; // qualified name as written, prefix included
     QString text; // trimmed at both ends; empty when the element holds no text
     std::vector<std::shared_ptr<XmlAttribute>> attributes;

@@ -1,8 +1,8 @@
 #include "xml/XmlReader.h"
 
+#include "fileio/WholeFile.h"
 #include "xml/CSAXParseHandler.h"
 
-#include <QFile>
 #include <QXmlStreamReader>
 
 namespace xmlc {
@@ -10,6 +10,37 @@ namespace {
 
 // Configuration documents are a few kilobytes; a larger file is not one and is not read whole.
 constexpr qint64 kLargestDocument = 16 << 20;
+
+// Attributes that can stand on one element. Qt's reader checks each attribute of a tag against
+// all earlier ones, so a tag with a hundred thousand of them takes minutes; such a document is
+// refused before it reaches the reader.
+constexpr int kMaxAttributes = 256;
+
+// A rough count of the attributes in each tag: "=" signs outside quotes between "<" and ">". It
+// can only undercount (an apostrophe in a comment opens a quote that hides what follows), so a
+// document it refuses does have a tag with too many attributes.
+bool HasTagWithTooManyAttributes(QByteArrayView bytes) {
+    bool inTag = false;
+    char quote = 0;
+    int count = 0;
+    for (const char c : bytes) {
+        if (!inTag) {
+            inTag = c == '<';
+            count = 0;
+        } else if (quote != 0) {
+            quote = c == quote ? 0 : quote;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '=') {
+            if (++count > kMaxAttributes) {
+                return true;
+            }
+        } else if (c == '>') {
+            inTag = false;
+        }
+    }
+    return false;
+}
 
 bool IsXmlBlank(QChar c) {
     return c == u'\t' || c == u'\n' || c == u'\r' || c == u' ';
@@ -26,13 +57,20 @@ public:
     qint64 lineNumber() const override { return xml_.lineNumber(); }
 
     bool run(SAXParseHandler& handler, QString* error) {
+        int depth = 0;
         while (!xml_.atEnd()) {
             switch (xml_.readNext()) {
             case QXmlStreamReader::StartElement:
+                if (++depth > kMaxElementDepth) {
+                    return fail(error,
+                                QStringLiteral("elements are nested more than %1 levels deep")
+                                    .arg(kMaxElementDepth));
+                }
                 flushText(handler);
                 handler.startElement(*this, xml_.qualifiedName().toString(), attributes());
                 break;
             case QXmlStreamReader::EndElement:
+                --depth;
                 flushText(handler);
                 handler.endElement(*this, xml_.qualifiedName().toString());
                 break;
@@ -103,6 +141,12 @@ private:
 } // namespace
 
 bool ParseSax(QByteArrayView bytes, SAXParseHandler& handler, QString* error) {
+    if (HasTagWithTooManyAttributes(bytes)) {
+        if (error != nullptr) {
+            *error = QStringLiteral("an element has more than %1 attributes").arg(kMaxAttributes);
+        }
+        return false;
+    }
     StreamReader reader(bytes);
     return reader.run(handler, error);
 }
@@ -119,20 +163,9 @@ bool ParseText(QByteArrayView bytes, Document& roots, QString* error) {
 
 bool ParseFile(const QString& path, Document& roots, QString* error) {
     roots.clear();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error != nullptr) {
-            *error = file.errorString();
-        }
-        return false;
-    }
-    if (file.size() > kLargestDocument) {
-        if (error != nullptr) {
-            *error = QStringLiteral("%1 is too large to be a configuration document").arg(path);
-        }
-        return false;
-    }
-    return ParseText(file.readAll(), roots, error);
+    const std::optional<QByteArray> bytes =
+        velmora::fileio::ReadRegularFile(path, kLargestDocument, error);
+    return bytes && ParseText(*bytes, roots, error);
 }
 
 } // namespace xmlc

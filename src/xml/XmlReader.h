@@ -11,12 +11,17 @@
 
 namespace xmlc {
 
+// Configuration documents nest a handful of levels; deeper documents are refused, so neither
+// the reader nor the tree it builds ever recurses without bound.
+inline constexpr int kMaxElementDepth = 32;
+
 // Feeds the events of a document to handler. False, with a message in error when given, when
-// the document is not well formed or carries a DTD.
+// the document is not well formed, carries a DTD, nests deeper than kMaxElementDepth or has an
+// element with more than a few hundred attributes.
 bool ParseSax(QByteArrayView bytes, SAXParseHandler& handler, QString* error = nullptr);
 
 // The root list of a document; true only when it parsed completely (roots is cleared first).
-// Files above 16 MiB are refused unread.
+// Only regular files are read, and at most 16 MiB of them; a larger file is refused.
 bool ParseText(QByteArrayView bytes, Document& roots, QString* error = nullptr);
 bool ParseFile(const QString& path, Document& roots, QString* error = nullptr);
 

@@ -3,10 +3,15 @@
 #include "cli/CliMain.h"
 #include "cli/ExitCodes.h"
 #include "cli/MonitorCommands.h"
+#include "config/SpiHeader.h"
+#include "firmware/ComponentTags.h"
+#include "firmware/PackageBuilder.h"
 #include "sim/ControlCommands.h"
 #include "sim/SimBackend.h"
 #include "sim/SimServerThread.h"
+#include "support/TempDir.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -104,6 +109,87 @@ TEST(CliOnSimulator, AStatusThatNeverComesBackFailsWithExitOne) {
     EXPECT_FALSE(r.err.isEmpty());
 }
 
+// Replies with a non-zero status byte carry no record: they are reported, never decoded and
+// shown as an all-zero machine.
+TEST(CliOnSimulator, RefusedRepliesAreNeverShown) {
+    const auto machine = sim::MakeRealTimeMachine();
+    sim::SimServerThread server(machine);
+    const QString address = server.Listen(QStringLiteral("tcp://127.0.0.1:0"));
+    ASSERT_FALSE(address.isEmpty());
+    const struct {
+        const char* fault;
+        QStringList args;
+        const char* says;
+    } cases[] = {
+        {"refuse 10/3 always", {"status"}, "refused the status request (status"},
+        {"refuse 10/3 always", {"status", "--json"}, "refused the status request (status"},
+        {"refuse 10/3 always", {"watch", "--period", "10", "--count", "3"}, "refused"},
+        {"refuse 10/1 always", {"versions"}, "the version request failed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        ASSERT_TRUE(sim::RunControlCommand(*machine, "clear").ok);
+        ASSERT_TRUE(sim::RunControlCommand(*machine, c.fault).ok);
+        const CliRun r = Cli(QStringList{QStringLiteral("--device"), address} + c.args);
+        EXPECT_EQ(r.code, kExitFailed);
+        EXPECT_TRUE((r.out + r.err).contains(QLatin1String(c.says)))
+            << (r.out + r.err).toStdString();
+        EXPECT_FALSE(r.out.contains(QStringLiteral("Unknown"))) << r.out.toStdString();
+        EXPECT_FALSE(r.out.contains(QStringLiteral("machineState"))) << r.out.toStdString();
+        EXPECT_FALSE(r.out.contains(QStringLiteral("Software version name")));
+    }
+}
+
+TEST(CliOnSimulator, CommandsThatFindNoControllerExitThree) {
+    test::TempDir dir;
+    const QString package = dir.file("fw.pkg");
+    {
+        firmware::ComponentEntry light{firmware::tags::kLITE, 0x101, {1, 0, 0}, "light", {}, false};
+        QFile file(package);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(firmware::PackageBuilder().add(light).build());
+    }
+    ASSERT_TRUE(
+        config::WriteSpiHeader(dir.file("c.spiheader"), {{}, {}, config::AxisTuningSet{}, {}}));
+    const QString nobody = QStringLiteral("tcp://127.0.0.1:1");
+    for (const QStringList& args :
+         {QStringList{"--device", nobody, "config", "save", dir.file("s.configxml")},
+          QStringList{"--device", nobody, "config", "load", dir.file("c.spiheader"), "--yes"},
+          QStringList{"pkg", "inspect", package, "--device", nobody}}) {
+        const CliRun r = Cli(args);
+        EXPECT_EQ(r.code, kExitNoController) << args.join(' ').toStdString() << r.err.toStdString();
+    }
+}
+
+// Blocks read with a checksum that does not match are still taken, and the user is told.
+TEST(CliOnSimulator, BlocksThatFailTheirChecksumAreReported) {
+    const auto machine = sim::MakeRealTimeMachine();
+    sim::SimServerThread server(machine);
+    const QString address = server.Listen(QStringLiteral("tcp://127.0.0.1:0"));
+    ASSERT_FALSE(address.isEmpty());
+    test::TempDir dir;
+    for (const bool corrupt : {false, true}) {
+        SCOPED_TRACE(corrupt ? "corrupt on" : "corrupt off");
+        ASSERT_TRUE(sim::RunControlCommand(*machine, corrupt ? "corrupt on" : "corrupt off").ok);
+        const CliRun r = Cli({"--device", address, "config", "save", dir.file("c.spiheader")});
+        EXPECT_EQ(r.code, kExitOk) << r.err.toStdString();
+        EXPECT_EQ(r.err.contains(QStringLiteral(
+                      "SN/model, define set, tuning set, accessory failed its checksum")),
+                  corrupt)
+            << r.err.toStdString();
+        config::SpiHeaderBlocks saved;
+        ASSERT_TRUE(config::ReadSpiHeaderFile(dir.file("c.spiheader"), saved));
+        EXPECT_TRUE(saved.tuning.has_value()) << "the payload is taken either way";
+    }
+}
+
+TEST(CliOnSimulator, HelpListsEveryExitCode) {
+    const CliRun r = Cli({QStringLiteral("--help")});
+    for (const char* code : {"  0  ", "  1  ", "  2  ", "  3  ", "  4  "}) {
+        EXPECT_TRUE(r.out.contains(QLatin1String(code))) << code;
+    }
+}
+
 struct ExitCase {
     const char* name;
     QStringList args;
@@ -141,7 +227,13 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"NobodyListening",
                  {QStringLiteral("--device"), QStringLiteral("tcp://127.0.0.1:1"),
                   QStringLiteral("status")},
-                 kExitNoController}),
+                 kExitNoController},
+        ExitCase{"ConfigSaveNobodyListening",
+                 {"--device", "tcp://127.0.0.1:1", "config", "save", "/nonexistent/a.configxml"},
+                 kExitNoController},
+        ExitCase{"ConvertToAnotherExtension",
+                 {"config", "convert", "/nonexistent/a.configxml", "/nonexistent/a.txt"},
+                 kExitUsage}),
     [](const ::testing::TestParamInfo<ExitCase>& p) { return std::string(p.param.name); });
 
 } // namespace

@@ -91,22 +91,21 @@ TEST_P(UpgradeSelectionTest, SendsExactlyWhatWasConfirmedAndSelected) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, UpgradeSelectionTest,
     ::testing::Values(
-        SelectionCase{"Declined", {}, "n\n", cli::kUpgradeRefused, {}, "nothing was sent"},
-        SelectionCase{"NoAnswer", {}, "", cli::kUpgradeRefused, {}, "nothing was sent"},
+        SelectionCase{"Declined", {}, "n\n", cli::kExitRefused, {}, "nothing was sent"},
+        SelectionCase{"NoAnswer", {}, "", cli::kExitRefused, {}, "nothing was sent"},
+        SelectionCase{"Accepted", {}, "y\n", cli::kExitOk, {tags::kLITE, tags::kPDSP}, "DONE!"},
         SelectionCase{
-            "Accepted", {}, "y\n", cli::kUpgradeDone, {tags::kLITE, tags::kPDSP}, "DONE!"},
-        SelectionCase{
-            "OnlyDsp", {"--yes", "--only", "PDSP"}, "", cli::kUpgradeDone, {tags::kPDSP}, "DONE!"},
+            "OnlyDsp", {"--yes", "--only", "PDSP"}, "", cli::kExitOk, {tags::kPDSP}, "DONE!"},
         SelectionCase{"OnlyAbsentTag",
                       {"--yes", "--only", "PLAT"},
                       "",
-                      cli::kUpgradeRefused,
+                      cli::kExitRefused,
                       {},
                       "Nothing to upgrade"},
         SelectionCase{"OnlyUnknownTag",
                       {"--yes", "--only", "APPL"},
                       "",
-                      cli::kUpgradeUsage,
+                      cli::kExitUsage,
                       {},
                       "not a top-level component tag"}),
     [](const auto& param) { return std::string(param.param.name); });
@@ -122,7 +121,7 @@ TEST_F(UpgradeCommandTest, AnUnreadablePackageSendsNothing) {
 
     const CliRun run = Run({path, QStringLiteral("--yes")});
 
-    EXPECT_EQ(run.exit, cli::kUpgradeUsage);
+    EXPECT_EQ(run.exit, cli::kExitUsage);
     EXPECT_TRUE(run.err.startsWith(kPackageOpenFailedMessage));
     EXPECT_EQ(tap->heads().size(), 0U);
 }
@@ -134,7 +133,7 @@ TEST_F(UpgradeCommandTest, AFailedChunkEndsInUpgradeFailedWithItsReason) {
 
     const CliRun run = Run({Write(LightAndDsp()), QStringLiteral("--yes")});
 
-    EXPECT_EQ(run.exit, cli::kUpgradeFailed);
+    EXPECT_EQ(run.exit, cli::kExitFailed);
     EXPECT_TRUE(run.out.contains(QLatin1String("Upgrade Failed")));
     EXPECT_TRUE(run.err.contains(QLatin1String("status 1")));
     EXPECT_EQ(SentTags(), std::vector{tags::kLITE});
@@ -146,7 +145,7 @@ TEST_F(UpgradeCommandTest, AnLbPackageWaitsForTheRestartAndShowsTheNewVersions) 
 
     const CliRun run = Run({Write(builder), QStringLiteral("--yes")});
 
-    EXPECT_EQ(run.exit, cli::kUpgradeDone) << run.err.toStdString();
+    EXPECT_EQ(run.exit, cli::kExitOk) << run.err.toStdString();
     const qsizetype restart = run.out.indexOf(QLatin1String("The controller restarts"));
     const qsizetype done = run.out.indexOf(QLatin1String("DONE!"));
     const qsizetype after = run.out.indexOf(QLatin1String("Installed now"));

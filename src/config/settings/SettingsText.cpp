@@ -46,9 +46,6 @@ qsizetype LineContentEnd(const QString& text, qsizetype from) {
 } // namespace
 
 std::optional<QString> DecodeSettingsFile(const QByteArray& bytes) {
-    if (bytes.isEmpty()) {
-        return QString();
-    }
     if (bytes.size() < 2 || static_cast<unsigned char>(bytes[0]) != 0xFF ||
         static_cast<unsigned char>(bytes[1]) != 0xFE) {
         return std::nullopt;
@@ -65,8 +62,8 @@ std::optional<QString> DecodeSettingsFile(const QByteArray& bytes) {
         }
         text.append(QChar(unit));
     }
-    if (text.isEmpty() && bytes.size() > 2) {
-        return std::nullopt;
+    if (text.isEmpty()) {
+        return std::nullopt; // nothing usable: an empty file, the mark alone, or NUL first
     }
     return text;
 }

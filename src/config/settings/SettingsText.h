@@ -2,7 +2,7 @@
 
 // The settings file's text: UTF-16LE behind the byte-order mark FF FE, CR LF line ends,
 // "[name]" section headers (blanks may stand before them on their line) and "key=value" lines.
-// These functions work on the text in memory; Configuration adds the file, the lock and saving.
+// These functions work on the text in memory; SettingsStore adds the file, the lock and saving.
 
 #include <QByteArray>
 #include <QString>
@@ -11,8 +11,8 @@
 namespace velmora::config {
 
 // The text of a settings file's bytes, or nothing when the file is unusable: bytes that do not
-// start with the byte-order mark, or a text that starts with NUL. An empty file is an empty text.
-// The text ends at its first NUL.
+// start with the byte-order mark, or an empty text (an empty file, the mark alone, or NUL
+// first). The text ends at its first NUL.
 std::optional<QString> DecodeSettingsFile(const QByteArray& bytes);
 
 // The file bytes of text: the byte-order mark (only when text is not empty) and the code units.

@@ -119,6 +119,14 @@ QByteArray EncodeAttachReply(std::optional<std::uint64_t> session) {
     return Frame(MessageType::AttachReply, p);
 }
 
+QByteArray EncodeAttachRefusal(const QString& reason) {
+    QByteArray p;
+    AppendU8(p, 0);
+    AppendU64(p, 0);
+    p.append(reason.toUtf8());
+    return Frame(MessageType::AttachReply, p);
+}
+
 QByteArray EncodeExchangeReply(const ExchangeAnswer& e) {
     QByteArray p;
     AppendU8(p, static_cast<std::uint8_t>(e.outcome));
@@ -157,6 +165,14 @@ std::optional<std::optional<std::uint64_t>> DecodeAttachReply(const QByteArray& 
         return std::nullopt;
     }
     return attached ? std::optional<std::uint64_t>(session) : std::nullopt;
+}
+
+QString AttachRefusalReason(const QByteArray& body) {
+    Cursor c(body);
+    const bool isReply = c.Take<quint8>() == static_cast<std::uint8_t>(MessageType::AttachReply);
+    const bool attached = c.Take<quint8>() != 0;
+    c.Take<quint64>();
+    return isReply && !attached && c.ok() ? QString::fromUtf8(c.Rest()) : QString();
 }
 
 std::optional<ExchangeAnswer> DecodeExchangeReply(const QByteArray& body) {

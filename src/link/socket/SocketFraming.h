@@ -38,6 +38,8 @@ public:
     // The next complete body, nothing while incomplete; error() turns true on an oversized frame.
     std::optional<QByteArray> Next();
     bool error() const { return error_; }
+    // Bytes of a frame not yet complete are waiting.
+    bool HasPartialFrame() const { return !buffer_.isEmpty(); }
 
 private:
     QByteArray buffer_;
@@ -51,11 +53,16 @@ QByteArray EncodeExchange(ExchangeDevice device, std::uint64_t session, std::siz
                           std::span<const std::uint8_t> request);
 QByteArray EncodeListReply(const std::vector<PresentDevice>& devices);
 QByteArray EncodeAttachReply(std::optional<std::uint64_t> session);
+// An attach reply that refuses, followed by the reason as UTF-8 text (a decoder that knows only
+// the plain reply reads it as "not attached").
+QByteArray EncodeAttachRefusal(const QString& reason);
 QByteArray EncodeExchangeReply(const ExchangeAnswer& exchange);
 
 // Decoders of bodies (type byte included); nothing when malformed.
 std::optional<std::vector<PresentDevice>> DecodeListReply(const QByteArray& body);
 std::optional<std::optional<std::uint64_t>> DecodeAttachReply(const QByteArray& body);
+// The reason an attach reply gives for a refusal; empty when it gives none.
+QString AttachRefusalReason(const QByteArray& body);
 std::optional<ExchangeAnswer> DecodeExchangeReply(const QByteArray& body);
 
 // The server's side: what a request body asks for; nothing when it is malformed, which ends

@@ -102,7 +102,7 @@ TEST_F(FileCommands, InspectWithADeviceShowsTheComparison) {
         return std::optional<firmware::InstalledVersions>();
     };
     const Outcome failed = pkg({"inspect", pkgPath, "--device", "usb"}, failing);
-    EXPECT_EQ(failed.code, kExitFailed);
+    EXPECT_EQ(failed.code, kExitNoController);
     EXPECT_TRUE(failed.err.contains("no controller"));
 }
 

@@ -19,17 +19,35 @@ class ConfigCommandTest : public config::ControllerRig {
 protected:
     // Runs "config args..." with answer on standard input.
     int Run(const QStringList& args, const QString& answer = {}) {
+        return RunWith(
+            args, [this](QString&) { return link.get(); }, answer);
+    }
+
+    // Runs "config args..." where connecting fails with connectError.
+    int RunUnconnected(const QStringList& args, const QString& connectError) {
+        return RunWith(args, [connectError](QString& error) -> link::LinkContext* {
+            error = connectError;
+            return nullptr;
+        });
+    }
+
+    int RunWith(const QStringList& args, const LinkProvider& connect, const QString& answer = {}) {
         output.clear();
         errors.clear();
         QString input = answer;
         QTextStream in(&input);
         QTextStream out(&output);
         QTextStream err(&errors);
-        const int code =
-            RunConfigCommand(args, {in, out, err}, [this](QString&) { return link.get(); });
+        const int code = RunConfigCommand(args, {in, out, err}, connect);
         out.flush();
         err.flush();
         return code;
+    }
+
+    void WriteRaw(const char* name, const QByteArray& bytes) const {
+        QFile file(File(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
     }
 
     std::size_t WritesSeen() const {
@@ -157,6 +175,88 @@ TEST_F(ConfigCommandTest, ShowListsEveryBlockTheFileHolds) {
     EXPECT_TRUE(output.contains(QStringLiteral("  fKdff")));
     EXPECT_FALSE(output.contains(QStringLiteral("sn-model")));
     EXPECT_TRUE(output.contains(QStringLiteral("no valid SN/model, define set, accessory")));
+}
+
+// Binary files in which no block is valid are unreadable for every verb, and nothing reaches
+// the controller.
+TEST_F(ConfigCommandTest, SpiHeaderWithoutAValidBlockIsUnreadable) {
+    const ParameterSet set = SampleSet();
+    QByteArray good = config::BuildSpiHeader({set.snModel, set.define, set.tuning, set.accessory});
+    QByteArray everyChecksumBad = good;
+    for (const qsizetype at : {8 + 4, 140 + 4, 540 + 4, 940 + 4}) { // each chunk's checksum
+        everyChecksumBad[at] = static_cast<char>(everyChecksumBad[at] ^ 0x5A);
+    }
+    QByteArray wrongVersions = good;
+    for (const qsizetype at : {8, 140, 540, 940}) {
+        wrongVersions[at] = 9;
+    }
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"empty", QByteArray()},
+        {"garbage", QByteArray("this is not a configuration file at all\n").repeated(20)},
+        {"every checksum bad", everyChecksumBad},
+        {"every version wrong", wrongVersions},
+        {"end marker first", "CONF" + QByteArray(4, '\0') + good},
+        {"cut inside the first chunk", good.left(100)},
+        {"a chunk header alone", good.left(8)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteRaw("bad.spiheader", c.bytes);
+        ASSERT_TRUE(config::WriteSpiHeader(File("good.spiheader"), {{}, {}, set.tuning, {}}));
+        const QString expected = "no valid configuration block in " + File("bad.spiheader");
+        EXPECT_EQ(Run({"show", File("bad.spiheader")}), 2);
+        EXPECT_TRUE(errors.contains(expected)) << errors.toStdString();
+        EXPECT_EQ(Run({"diff", File("bad.spiheader"), File("good.spiheader")}), 2);
+        EXPECT_EQ(Run({"diff", File("good.spiheader"), File("bad.spiheader")}), 2);
+        EXPECT_FALSE(output.contains(QStringLiteral("No changes")));
+        EXPECT_EQ(Run({"load", File("bad.spiheader"), "--yes"}), 2);
+        EXPECT_TRUE(errors.contains(expected));
+        EXPECT_EQ(Run({"convert", File("bad.spiheader"), File("out.configxml")}), 2);
+        EXPECT_FALSE(QFile::exists(File("out.configxml")));
+        EXPECT_TRUE(controller->Seen().empty());
+    }
+}
+
+TEST_F(ConfigCommandTest, PartlyValidSpiHeaderSaysWhichBlocksWereTaken) {
+    const ParameterSet set = SampleSet();
+    QByteArray file = config::BuildSpiHeader({set.snModel, set.define, set.tuning, set.accessory});
+    file[8 + 4] = static_cast<char>(file[8 + 4] ^ 1);       // SN/model checksum
+    file[940 + 20] = static_cast<char>(file[940 + 20] ^ 1); // an accessory payload byte
+    WriteRaw("part.spiheader", file);
+    const QString note =
+        File("part.spiheader") + ": took define set, tuning set; no valid SN/model, accessory";
+    EXPECT_EQ(Run({"load", File("part.spiheader"), "--yes"}), 0) << errors.toStdString();
+    EXPECT_TRUE(output.contains(note)) << output.toStdString();
+    ASSERT_TRUE(config::WriteSpiHeader(File("full.spiheader"),
+                                       {set.snModel, set.define, set.tuning, set.accessory}));
+    Run({"diff", File("full.spiheader"), File("part.spiheader")});
+    EXPECT_TRUE(errors.contains(note)) << errors.toStdString();
+}
+
+// One table of exit codes for every verb: no controller is 3, a bad device or name is 2.
+TEST_F(ConfigCommandTest, ExitCodesWithoutAController) {
+    ASSERT_TRUE(config::WriteSpiHeader(File("a.spiheader"), {{}, {}, SampleSet().tuning, {}}));
+    const struct {
+        QStringList args;
+        QString connectError;
+        int code;
+    } cases[] = {
+        {{"save", File("s.configxml")}, "no controller answered within 3 s", 3},
+        {{"save", File("s.spiheader")}, "no controller answered within 3 s", 3},
+        {{"load", File("a.spiheader"), "--yes"}, "no controller answered within 3 s", 3},
+        {{"save", File("s.configxml")}, "unknown device \"usbx\"", 2},
+        {{"convert", File("a.spiheader"), File("a.txt")}, {}, 2},
+        {{"convert", File("a.spiheader"), File("a")}, {}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        EXPECT_EQ(RunUnconnected(c.args, c.connectError), c.code) << errors.toStdString();
+        EXPECT_FALSE(errors.isEmpty());
+        EXPECT_FALSE(QFile::exists(File("s.configxml")) || QFile::exists(File("a.txt")));
+    }
 }
 
 TEST_F(ConfigCommandTest, UsageErrors) {

@@ -184,7 +184,7 @@ TEST(SpiHeaderFile, HugeFileIsRefused) {
     SpiHeaderBlocks blocks;
     QString error;
     EXPECT_FALSE(ReadSpiHeaderFile(dir.file("big.spiheader"), blocks, &error));
-    EXPECT_TRUE(error.contains("too large"));
+    EXPECT_TRUE(error.contains("larger than"));
 }
 
 } // namespace

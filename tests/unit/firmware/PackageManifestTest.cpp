@@ -52,6 +52,27 @@ TEST_F(ManifestFolder, BuildsAPackageTheReaderAccepts) {
     EXPECT_EQ(components[1].children[2].header.identifier, 17u);
 }
 
+TEST_F(ManifestFolder, PayloadsOutsideTheFolderOnlyWithTheOption) {
+    velmora::test::TempDir outside;
+    {
+        QFile out(outside.file("boot.bin"));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("BOOT");
+    }
+    const QString relative = QDir(dir_.path()).relativeFilePath(outside.file("boot.bin"));
+    for (const QString& path : {outside.file("boot.bin"), relative}) {
+        SCOPED_TRACE(path.toStdString());
+        const QByteArray json =
+            QStringLiteral(R"({"components": [{"tag": "PDSP", "payload": "%1"}]})")
+                .arg(path)
+                .toUtf8();
+        EXPECT_FALSE(parse(json).components);
+        const auto allowed = ParseManifest(json, QDir(dir_.path()), {true});
+        ASSERT_TRUE(allowed.components) << allowed.error.toStdString();
+        EXPECT_EQ(allowed.components->at(0).payload, QByteArray("BOOT"));
+    }
+}
+
 struct BadManifest {
     const char* name;
     const char* json;
@@ -66,6 +87,7 @@ class ManifestRefusal : public ManifestFolder, public ::testing::WithParamInterf
 
 TEST_P(ManifestRefusal, NamesTheFault) {
     const auto& c = GetParam();
+    ASSERT_TRUE(QFile::link("/dev/zero", dir_.file("zero.bin")));
     const auto result = parse(c.json);
     EXPECT_FALSE(result.components);
     EXPECT_TRUE(result.error.contains(QString::fromUtf8(c.errorPart)))
@@ -115,7 +137,33 @@ INSTANTIATE_TEST_SUITE_P(
         BadManifest{
             "NestedFaultIsLocated",
             R"({"components": [{"tag": "P2LB", "children": [{"tag": "BOOT", "payload-hex": ""}, {"tag": "NOPE", "payload-hex": ""}]}]})",
-            "components[0].children[1]: unknown tag"}),
+            "components[0].children[1]: unknown tag"},
+        BadManifest{"EmptyComponentList", R"({"components": []})", "no components"},
+        BadManifest{"ContainerWithoutChildren", R"({"components": [{"tag": "P2LB"}]})",
+                    "needs at least one component"},
+        BadManifest{"ContainerWithEmptyChildren",
+                    R"({"components": [{"tag": "P2LB", "children": []}]})",
+                    "needs at least one component"},
+        BadManifest{
+            "LbInsideLb",
+            R"({"components": [{"tag": "P2LB", "children": [{"tag": "P2LB", "children": [{"tag": "BOOT", "payload-hex": ""}]}]}]})",
+            "components[0].children[0]: a P2LB cannot stand inside a P2LB"},
+        BadManifest{
+            "LightInsideLb",
+            R"({"components": [{"tag": "P2LB", "children": [{"tag": "LITE", "payload-hex": "00"}]}]})",
+            "a LITE cannot stand inside a P2LB"},
+        BadManifest{"AbsolutePayload",
+                    R"({"components": [{"tag": "PDSP", "payload": "/etc/passwd"}]})",
+                    "is an absolute path"},
+        BadManifest{"PayloadLeavingTheFolder",
+                    R"({"components": [{"tag": "PDSP", "payload": "../../../../etc/passwd"}]})",
+                    "lies outside the manifest's folder"},
+        BadManifest{"PayloadLeavingThroughASubfolder",
+                    R"({"components": [{"tag": "PDSP", "payload": "zb/../../x.bin"}]})",
+                    "lies outside the manifest's folder"},
+        BadManifest{"PayloadThatIsADevice",
+                    R"({"components": [{"tag": "PDSP", "payload": "zero.bin"}]})",
+                    "not a regular file"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 } // namespace

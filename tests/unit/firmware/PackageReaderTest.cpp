@@ -133,15 +133,35 @@ INSTANTIATE_TEST_SUITE_P(
                         return builder.build();
                     },
                     {}},
-        RefusalCase{"NestedTooDeeply",
+        RefusalCase{"NestedDeeply",
                     [] {
                         ComponentEntry item = Leaf(tags::kBOOT, {}, "b");
-                        for (int i = 0; i < kMaxComponentDepth + 1; ++i) {
+                        for (int i = 0; i < 5; ++i) {
                             item = Container({item});
                         }
                         return PackageBuilder().add(item).build();
                     },
-                    {}}),
+                    "a P2LB cannot stand inside a P2LB"},
+        RefusalCase{"LbInsideLb",
+                    [] {
+                        return PackageBuilder()
+                            .add(Container({Container({Leaf(tags::kBOOT, {}, "b")})}))
+                            .build();
+                    },
+                    "a P2LB cannot stand inside a P2LB"},
+        RefusalCase{"LightInsideLb",
+                    [] {
+                        return PackageBuilder()
+                            .add(Container({Leaf(tags::kBOOT, {}, "b"),
+                                            Leaf(tags::kLITE, {1, 0, 0}, "l", kCoaxLight)}))
+                            .build();
+                    },
+                    "a LITE cannot stand inside a P2LB"},
+        RefusalCase{"ContainerWithoutChildren",
+                    [] { return PackageBuilder().add(Container({})).build(); },
+                    "the P2LB holds no components"},
+        RefusalCase{"NoComponents", [] { return PackageBuilder().build(); },
+                    "The package holds no components"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_P(PackageRefusal, RefusesWithAReason) {
@@ -170,12 +190,6 @@ TEST(ParsePackage, TenTopLevelComponentsAreAccepted) {
     EXPECT_EQ(result.package->components.size(), 10u);
 }
 
-TEST(ParsePackage, EmptyPackageHasNoComponents) {
-    const auto result = ParsePackage(PackageBuilder().build());
-    ASSERT_TRUE(result.package);
-    EXPECT_TRUE(result.package->components.empty());
-}
-
 TEST(LoadPackage, ReadsAFileAndReportsAMissingOne) {
     velmora::test::TempDir dir;
     const QString path = dir.file("fw.pkg");
@@ -191,6 +205,44 @@ TEST(LoadPackage, ReadsAFileAndReportsAMissingOne) {
     const auto missing = LoadPackage(dir.file("absent.pkg"));
     EXPECT_FALSE(missing.package);
     EXPECT_TRUE(missing.error.contains("absent.pkg"));
+}
+
+// Files that are not packages are refused from what their header and size say, before (or
+// instead of) being read whole.
+TEST(LoadPackage, RefusesWhatIsNotAPackageFileFromItsHeader) {
+    velmora::test::TempDir dir;
+    const auto sparse = [&](const char* name, qint64 size, const QByteArray& head) {
+        QFile out(dir.file(name));
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(head);
+        EXPECT_TRUE(out.resize(size));
+        return dir.file(name);
+    };
+    QByteArray header = Typical().left(40);
+    header[4] = 0x10; // claims a payload length the file does not have
+    const struct {
+        const char* name;
+        QString path;
+        const char* error;
+    } cases[] = {
+        {"device behind a link",
+         QFile::link("/dev/zero", dir.file("zero.pkg")) ? dir.file("zero.pkg") : QString(),
+         "not a regular file"},
+        {"folder", dir.path(), "not a regular file"},
+        {"sparse giant", sparse("giant.pkg", qint64{4608} << 20, Typical().left(40)),
+         "larger than the largest package"},
+        {"large without magic", sparse("nomagic.pkg", qint64{200} << 20, "MZ"), "wrong magic"},
+        {"header with another length", sparse("length.pkg", qint64{100} << 20, header),
+         "File length does not match"},
+        {"shorter than a header", sparse("short.pkg", 39, QByteArray(39, 'x')), "shorter"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.path.isEmpty());
+        const auto loaded = LoadPackage(c.path);
+        EXPECT_FALSE(loaded.package);
+        EXPECT_TRUE(loaded.error.contains(c.error)) << loaded.error.toStdString();
+    }
 }
 
 } // namespace

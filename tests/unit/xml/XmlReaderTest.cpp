@@ -127,7 +127,71 @@ TEST(XmlReader, OversizedFileIsRefusedUnread) {
     Document roots;
     QString error;
     EXPECT_FALSE(ParseFile(dir.file("big.xml"), roots, &error));
-    EXPECT_TRUE(error.contains("too large"));
+    EXPECT_TRUE(error.contains("larger than"));
+}
+
+QByteArray Nested(int depth) {
+    return QByteArray("<e>").repeated(depth) + QByteArray("</e>").repeated(depth);
+}
+
+QByteArray WithAttributes(int count) {
+    QByteArray tag("<r");
+    for (int i = 0; i < count; ++i) {
+        tag += " a" + QByteArray::number(i) + "=\"" + QByteArray::number(i) + "\"";
+    }
+    return tag + "/>";
+}
+
+// Hostile shapes that are well formed: refused quickly with a reason, never a crash.
+TEST(XmlReader, RefusesDeepNestingAndAttributeFloods) {
+    const struct {
+        const char* name;
+        QByteArray document;
+        const char* error;
+    } cases[] = {
+        {"175,000 nested elements", Nested(175000), "nested more than 32 levels"},
+        {"one level too deep", Nested(kMaxElementDepth + 1), "nested more than 32 levels"},
+        {"100,000 attributes", WithAttributes(100000), "more than 256 attributes"},
+        {"257 attributes", WithAttributes(257), "more than 256 attributes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document roots;
+        QString error;
+        EXPECT_FALSE(ParseText(c.document, roots, &error));
+        EXPECT_TRUE(roots.empty());
+        EXPECT_TRUE(error.contains(c.error)) << error.toStdString();
+    }
+}
+
+TEST(XmlReader, AcceptsTheDeepestAndWidestAllowedShapes) {
+    Document roots;
+    ASSERT_TRUE(ParseText(Nested(kMaxElementDepth), roots));
+    ASSERT_TRUE(ParseText(WithAttributes(256), roots));
+    EXPECT_EQ(roots.at(0)->attributes.size(), 256u);
+    // Quoted "=" signs and text between tags are not attributes.
+    ASSERT_TRUE(
+        ParseText("<r a='" + QByteArray(1000, '=') + "'>" + QByteArray(1000, '=') + "</r>", roots));
+}
+
+TEST(XmlElement, AVeryDeepTreeIsFreedWithoutRecursion) {
+    auto root = MakeElement("e");
+    XmlElement* last = root.get();
+    for (int i = 0; i < 1000000; ++i) {
+        last = AddChild(*last, "e").get();
+    }
+    root.reset(); // a recursive release would overflow the stack here
+    SUCCEED();
+}
+
+TEST(XmlReader, NonRegularFilesAreRefused) {
+    velmora::test::TempDir dir;
+    ASSERT_TRUE(QFile::link("/dev/zero", dir.file("zero.configxml")));
+    Document roots;
+    QString error;
+    EXPECT_FALSE(ParseFile(dir.file("zero.configxml"), roots, &error));
+    EXPECT_TRUE(error.contains("not a regular file"));
+    EXPECT_FALSE(ParseFile(dir.path(), roots, &error));
 }
 
 TEST(XmlReader, MissingFileFails) {

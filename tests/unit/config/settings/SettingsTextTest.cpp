@@ -123,8 +123,8 @@ TEST_P(SettingsDecode, ReadsUtf16LeBehindTheByteOrderMark) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, SettingsDecode,
     ::testing::Values(
-        DecodeCase{"Empty", QByteArray(), QString()},
-        DecodeCase{"MarkOnly", QByteArray("\xFF\xFE", 2), QString()},
+        DecodeCase{"Empty", QByteArray(), std::nullopt},
+        DecodeCase{"MarkOnly", QByteArray("\xFF\xFE", 2), std::nullopt},
         DecodeCase{"Text", QByteArray("\xFF\xFE[\0A\0]\0", 8), QStringLiteral("[A]")},
         DecodeCase{"NonLatin", QByteArray("\xFF\xFE\xB5\x00\x3A\x04", 6), QStringLiteral("µк")},
         DecodeCase{"NoMark", QByteArray("[\0A\0]\0", 6), std::nullopt},

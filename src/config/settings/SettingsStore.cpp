@@ -1,9 +1,9 @@
-#include "config/settings/Configuration.h"
+#include "config/settings/SettingsStore.h"
 
 #include "config/settings/SettingsText.h"
+#include "fileio/WholeFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace velmora::config {
 
@@ -13,24 +13,25 @@ const QString kBackupSuffix = QStringLiteral(".backup");
 const QString kCorruptSuffix = QStringLiteral(".corrupt");
 const QString kLockSuffix = QStringLiteral(".lock");
 
+// A settings file holds a few lines; anything larger is not one and is not read whole.
+constexpr qint64 kLargestFile = 1 << 20;
+
 std::optional<QByteArray> ReadWhole(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return std::nullopt;
-    }
-    return file.readAll();
+    return fileio::ReadRegularFile(path, kLargestFile);
 }
 
 } // namespace
 
-Configuration::Configuration(QString path, bool keepBackup)
+SettingsStore::SettingsStore(QString path, bool keepBackup)
     : path_(std::move(path)), keepBackup_(keepBackup) {}
 
-Configuration::~Configuration() {
-    save();
+SettingsStore::~SettingsStore() {
+    Save();
+    text_.reset();
+    lock_.reset();
 }
 
-bool Configuration::openSection(const QString& name, bool createIfMissing) {
+bool SettingsStore::openSection(const QString& name, bool createIfMissing) {
     if (!IsValidSectionName(name) || !load(createIfMissing)) {
         return false;
     }
@@ -46,7 +47,7 @@ bool Configuration::openSection(const QString& name, bool createIfMissing) {
     return true;
 }
 
-std::optional<QString> Configuration::value(const QString& key) const {
+std::optional<QString> SettingsStore::value(const QString& key) const {
     if (!text_ || !sectionBody_ || !IsValidKey(key)) {
         return std::nullopt;
     }
@@ -57,7 +58,7 @@ std::optional<QString> Configuration::value(const QString& key) const {
     return text_->mid(found->start, found->length);
 }
 
-bool Configuration::setValue(const QString& key, const QString& value) {
+bool SettingsStore::setValue(const QString& key, const QString& value) {
     if (!text_ || !sectionBody_ || !IsValidKey(key) || !IsValidValue(value)) {
         return false;
     }
@@ -67,7 +68,7 @@ bool Configuration::setValue(const QString& key, const QString& value) {
     return true;
 }
 
-bool Configuration::load(bool createIfMissing) {
+bool SettingsStore::load(bool createIfMissing) {
     if (text_) {
         return true;
     }
@@ -84,12 +85,13 @@ bool Configuration::load(bool createIfMissing) {
             return false;
         }
     }
-    std::optional<QByteArray> bytes = ReadWhole(path_);
+    const std::optional<QByteArray> bytes = ReadWhole(path_);
     if (!bytes) {
         if (!createIfMissing || QFile::exists(path_)) {
             return false;
         }
-        bytes = QByteArray();
+        text_ = QString(); // a new file
+        return true;
     }
     if (auto text = DecodeSettingsFile(*bytes)) {
         text_ = std::move(text);
@@ -99,11 +101,14 @@ bool Configuration::load(bool createIfMissing) {
     if (!keepBackup_) {
         return false;
     }
+    // The recovered text replaces the unusable file even when nothing else changes.
+    fileUnusable_ = true;
+    modified_ = true;
     text_ = readBackup().value_or(QString());
     return true;
 }
 
-std::optional<QString> Configuration::readBackup() const {
+std::optional<QString> SettingsStore::readBackup() const {
     const QString backupPath = path_ + kBackupSuffix;
     const auto bytes = ReadWhole(backupPath);
     if (!bytes) {
@@ -116,23 +121,28 @@ std::optional<QString> Configuration::readBackup() const {
     return text;
 }
 
-void Configuration::save() {
-    if (text_ && (modified_ || (corrupt_ && keepBackup_))) {
-        QSaveFile out(path_);
-        if (out.open(QIODevice::WriteOnly)) {
-            const QByteArray bytes = EncodeSettingsFile(*text_);
-            if (out.write(bytes) == bytes.size()) {
-                if (keepBackup_ && QFile::exists(path_)) {
-                    const QString kept = path_ + (corrupt_ ? kCorruptSuffix : kBackupSuffix);
-                    QFile::remove(kept);
-                    QFile::copy(path_, kept);
-                }
-                out.commit();
-            }
-        }
+// The file about to be replaced is kept: as the backup when it was usable, or aside as
+// ".corrupt" when it was not, so a good backup is never replaced by an unusable file.
+void SettingsStore::keepPreviousFile() const {
+    if (!keepBackup_ || !QFile::exists(path_)) {
+        return;
     }
-    text_.reset();
-    lock_.reset();
+    const QString kept = path_ + (fileUnusable_ ? kCorruptSuffix : kBackupSuffix);
+    QFile::remove(kept);
+    QFile::copy(path_, kept);
+}
+
+bool SettingsStore::Save(QString* error) {
+    if (!text_ || !modified_) {
+        return true;
+    }
+    keepPreviousFile();
+    if (!fileio::WriteWholeFile(path_, EncodeSettingsFile(*text_), error)) {
+        return false;
+    }
+    modified_ = false;
+    fileUnusable_ = false;
+    return true;
 }
 
 } // namespace velmora::config

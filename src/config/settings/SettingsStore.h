@@ -12,16 +12,16 @@
 
 namespace velmora::config {
 
-class Configuration {
+class SettingsStore {
 public:
     // An empty path gives a store that is bound to no file: every open fails. With keepBackup the
     // previous file is kept as path + ".backup" at each save, and an unusable file is replaced by
     // the text of that backup (the unusable file is kept as path + ".corrupt").
-    explicit Configuration(QString path = {}, bool keepBackup = false);
-    virtual ~Configuration();
+    explicit SettingsStore(QString path = {}, bool keepBackup = false);
+    virtual ~SettingsStore();
 
-    Configuration(const Configuration&) = delete;
-    Configuration& operator=(const Configuration&) = delete;
+    SettingsStore(const SettingsStore&) = delete;
+    SettingsStore& operator=(const SettingsStore&) = delete;
 
     // Selects section name; with createIfMissing an absent section is added. The first call loads
     // the file (waiting for its lock). False on an empty or invalid name, an unbound store, a
@@ -35,13 +35,18 @@ public:
     // value that the file's line structure cannot hold (line breaks, NUL, "=" in the key).
     virtual bool setValue(const QString& key, const QString& value);
 
+    // Writes the file now when it needs writing (the destructor does the same): the new text
+    // replaces the file in one step after a flush and check. False, with the system's reason in
+    // error when given, when the file could not be written whole; it is then left as it was.
+    bool Save(QString* error = nullptr);
+
     const QString& path() const { return path_; }
     bool isCorrupt() const { return corrupt_; }
 
 private:
     bool load(bool createIfMissing);
     std::optional<QString> readBackup() const;
-    void save();
+    void keepPreviousFile() const;
 
     QString path_;
     bool keepBackup_ = false;
@@ -50,6 +55,7 @@ private:
     std::optional<qsizetype> sectionBody_;
     bool modified_ = false;
     bool corrupt_ = false;
+    bool fileUnusable_ = false; // the file on disk is the unusable one found at load
 };
 
 } // namespace velmora::config

@@ -1,13 +1,13 @@
-#include "config/settings/QuorinConfig.h"
+#include "config/settings/ToolSettings.h"
 
 #include <QDir>
 #include <QStandardPaths>
 
 namespace velmora::config {
 
-QuorinConfig::QuorinConfig() = default;
+ToolSettings::ToolSettings() = default;
 
-QuorinConfig::QuorinConfig(const QString& path) : Configuration(path, true) {}
+ToolSettings::ToolSettings(const QString& path) : SettingsStore(path, true) {}
 
 QString UserSettingsPath() {
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
@@ -22,7 +22,7 @@ QString UserSettingsPath() {
 }
 
 std::optional<QString> RememberedConfigurationPath(const QString& settingsPath) {
-    QuorinConfig store(settingsPath);
+    ToolSettings store(settingsPath);
     if (!store.openSection(kOpenSaveSection, false)) {
         return std::nullopt;
     }
@@ -30,8 +30,9 @@ std::optional<QString> RememberedConfigurationPath(const QString& settingsPath) 
 }
 
 bool RememberConfigurationPath(const QString& settingsPath, const QString& path) {
-    QuorinConfig store(settingsPath);
-    return store.openSection(kOpenSaveSection, true) && store.setValue(kTuneConfigPathKey, path);
+    ToolSettings store(settingsPath);
+    return store.openSection(kOpenSaveSection, true) && store.setValue(kTuneConfigPathKey, path) &&
+           store.Save();
 }
 
 } // namespace velmora::config

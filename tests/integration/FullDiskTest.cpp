@@ -1,0 +1,233 @@
+// Every writer of the tools on a file system that is full: the old file stays as it was, no
+// temporary file is left behind, the reason ("No space left on device") reaches the caller and
+// the command fails. The file system is a small tmpfs mounted in a private mount namespace; the
+// outer test sets it up and runs the FullDiskInside tests of this program inside it.
+#include "cli/CliMain.h"
+#include "cli/ControllerSession.h"
+#include "cli/ExitCodes.h"
+#include "config/ConfigXml.h"
+#include "config/ParameterStore.h"
+#include "config/SpiHeader.h"
+#include "config/settings/ToolSettings.h"
+#include "machine/ConfigWorkflow.h"
+#include "machine/catalogue/MachineModels.h"
+#include "support/TempDir.h"
+#include "xml/SAXWriter.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace velmora {
+namespace {
+
+const char* const kInsideVariable = "VELMORA_FULL_DISK_DIR";
+const QString kNoSpace = QStringLiteral("No space left on device");
+
+QString InsideFolder() {
+    return qEnvironmentVariable(kInsideVariable);
+}
+
+void WriteRaw(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+QByteArray ReadRaw(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// Takes the last free block of the file system that folder is on.
+void FillUp(const QString& folder) {
+    QFile filler(folder + QStringLiteral("/filler"));
+    ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    const QByteArray block(4096, 'f');
+    while (filler.write(block) > 0) {
+    }
+}
+
+struct CliRun {
+    int code = -1;
+    QString err;
+};
+
+CliRun Cli(const QStringList& args) {
+    CliRun run;
+    QString input;
+    QString output;
+    QTextStream in(&input);
+    QTextStream out(&output);
+    QTextStream err(&run.err);
+    run.code = cli::RunCli(args, in, out, err);
+    err.flush();
+    return run;
+}
+
+// A writer: replaces the file at path, gives false and the reason when it could not.
+using Writer = std::function<bool(const QString& path, QString& error)>;
+
+Writer CliWriter(std::function<QStringList(const QString& path)> args) {
+    return [args](const QString& path, QString& error) {
+        const CliRun run = Cli(args(path));
+        error = run.err;
+        // A write that failed is exit code 1, as docs/cli.md lists it.
+        EXPECT_EQ(run.code, cli::kExitFailed) << run.err.toStdString();
+        return run.code == cli::kExitOk;
+    };
+}
+
+TEST(FullDiskInside, EveryWriterKeepsTheOldFileAndSaysWhy) {
+    const QString folder = InsideFolder();
+    if (folder.isEmpty()) {
+        GTEST_SKIP() << "runs inside the file system that FullDisk sets up";
+    }
+    test::TempDir sources; // inputs live on an ordinary file system
+    const config::ParameterSet set;
+    ASSERT_TRUE(config::WriteSpiHeader(sources.file("in.spiheader"),
+                                       {set.snModel, set.define, set.tuning, set.accessory}));
+    WriteRaw(sources.file("boot.bin"), QByteArray(20000, 'b'));
+    WriteRaw(sources.file("manifest.json"),
+             R"({"components": [{"tag": "P2LB", "children": [
+                 {"tag": "BOOT", "version": "1.0.0", "payload": "boot.bin"}]}]})");
+    const QString model = QString(machine::MachineModels().front().displayName);
+    std::unique_ptr<config::ToolSettings> settings;
+
+    const struct {
+        const char* name;
+        const char* file;
+        Writer write;
+        std::function<void(const QString& path)> prepare = {};
+    } writers[] = {
+        {"XML document", "doc.xml",
+         [](const QString& path, QString& error) {
+             const xmlc::Document document{xmlc::MakeElement("r", QString(3000, u'x'))};
+             return xmlc::WriteDocument(path, document, &error);
+         }},
+        {"configuration XML", "c.configxml",
+         [&](const QString& path, QString& error) {
+             return config::WriteConfiguration(path, config::kAllSections, set, "t", &error);
+         }},
+        {".spiheader", "c.spiheader",
+         [&](const QString& path, QString& error) {
+             return config::WriteSpiHeader(
+                 path, {set.snModel, set.define, set.tuning, set.accessory}, &error);
+         }},
+        {"settings file", "settings.cfg",
+         [&](const QString&, QString& error) {
+             // The store was opened (and its lock taken) before the disk filled up.
+             return settings &&
+                    settings->setValue(config::kTuneConfigPathKey, QString(3000, u'p')) &&
+                    settings->Save(&error);
+         },
+         [&](const QString& path) {
+             settings = std::make_unique<config::ToolSettings>(path);
+             ASSERT_TRUE(settings->openSection(config::kOpenSaveSection, true));
+         }},
+        {"config convert", "out.configxml", CliWriter([&](const QString& path) {
+             return QStringList{"config", "convert", sources.file("in.spiheader"), path};
+         })},
+        {"config save", "saved.spiheader", CliWriter([](const QString& path) {
+             return QStringList{"--device", "sim", "config", "save", path};
+         })},
+        {"models export", "model.configxml", CliWriter([&](const QString& path) {
+             return QStringList{"models", "export", model, path};
+         })},
+        {"pkg build", "fw.pkg", CliWriter([&](const QString& path) {
+             return QStringList{"pkg", "build", sources.file("manifest.json"), "-o", path};
+         })},
+    };
+    for (const auto& writer : writers) {
+        SCOPED_TRACE(writer.name);
+        const QString path = folder + QLatin1Char('/') + QLatin1String(writer.file);
+        QFile::remove(folder + QStringLiteral("/filler"));
+        // The old file: a settings file must be usable to be kept as it is.
+        const QByteArray old = QByteArray(writer.file) == "settings.cfg"
+                                   ? QByteArray("\xFF\xFE[\0A\0]\0\r\0\n\0", 12)
+                                   : QByteArray("the old file");
+        WriteRaw(path, old);
+        if (writer.prepare) {
+            writer.prepare(path);
+        }
+        FillUp(folder);
+        QString error;
+        EXPECT_FALSE(writer.write(path, error));
+        EXPECT_TRUE(error.contains(kNoSpace)) << error.toStdString();
+        EXPECT_EQ(ReadRaw(path), old);
+        settings.reset();
+        QStringList left = QDir(folder).entryList(QDir::Files);
+        left.removeAll(QStringLiteral("filler"));
+        left.removeAll(QString::fromLatin1(writer.file));
+        left.removeAll(QString::fromLatin1(writer.file) + QStringLiteral(".backup"));
+        EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
+        QFile::remove(path);
+        QFile::remove(path + QStringLiteral(".backup"));
+    }
+}
+
+TEST(FullDiskInside, DeleteErasesNothingWhenItsBackupFails) {
+    const QString folder = InsideFolder();
+    if (folder.isEmpty()) {
+        GTEST_SKIP() << "runs inside the file system that FullDisk sets up";
+    }
+    cli::ControllerSession session;
+    QString error;
+    ASSERT_TRUE(session.Connect(QStringLiteral("sim"), error)) << error.toStdString();
+    config::ParameterStore store;
+    ASSERT_TRUE(store.readAllParameters(session.link()));
+    const config::ParameterSet before = store.read;
+    QFile::remove(folder + QStringLiteral("/filler"));
+    FillUp(folder);
+
+    machine::DeleteRequest request{
+        true, true, true, true, true, true, folder + QStringLiteral("/backup.spiheader")};
+    const machine::WorkflowResult result =
+        machine::deleteConfiguration(session.link(), store, request);
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(result.message.contains(kNoSpace)) << result.message.toStdString();
+    EXPECT_FALSE(QFile::exists(request.backupPath));
+
+    config::ParameterStore after;
+    ASSERT_TRUE(after.readAllParameters(session.link()));
+    EXPECT_EQ(after.read.define, before.define);
+    EXPECT_EQ(after.read.tuning, before.tuning);
+    EXPECT_EQ(config::RecordBytes(after.read.snModel), config::RecordBytes(before.snModel));
+    EXPECT_EQ(config::RecordBytes(after.read.accessory), config::RecordBytes(before.accessory));
+}
+
+// Sets up a 64 KiB tmpfs in a private mount namespace and runs the tests above inside it.
+TEST(FullDisk, EveryWriterOnATinyFileSystem) {
+    if (!InsideFolder().isEmpty()) {
+        GTEST_SKIP() << "already inside";
+    }
+    if (QProcess::execute(QStringLiteral("unshare"), {"-m", "true"}) != 0) {
+        GTEST_SKIP() << "this machine allows no private mount namespace (unshare -m)";
+    }
+    test::TempDir mountPoint;
+    QProcess inside;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kInsideVariable), mountPoint.path());
+    inside.setProcessEnvironment(environment);
+    inside.setProcessChannelMode(QProcess::MergedChannels);
+    inside.start(QStringLiteral("unshare"),
+                 {"-m", "sh", "-c",
+                  "mount -t tmpfs -o size=64k velmora-full \"$0\" || exit 77; "
+                  "exec \"$1\" --gtest_filter='FullDiskInside.*'",
+                  mountPoint.path(), QCoreApplication::applicationFilePath()});
+    ASSERT_TRUE(inside.waitForFinished(240000));
+    const QString log = QString::fromLocal8Bit(inside.readAll());
+    if (inside.exitCode() == 77) {
+        GTEST_SKIP() << "mounting a tmpfs is not allowed here: " << log.toStdString();
+    }
+    EXPECT_EQ(inside.exitCode(), 0) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("[  PASSED  ] 2 tests"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("SKIPPED"))) << log.toStdString();
+}
+
+} // namespace
+} // namespace velmora

@@ -1,0 +1,185 @@
+// velmora-sim's server with more than one client: the device is held by one client at a time,
+// clients that do not read or leave frames half sent are dropped, and listening on a local
+// socket path never removes a file that is not a stale socket.
+#include "sim/SimBackend.h"
+#include "sim/SimServer.h"
+#include "sim/SimServerThread.h"
+#include "sim/SocketFraming.h"
+#include "support/TempDir.h"
+
+#include <QFile>
+#include <QLocalServer>
+#include <QTcpSocket>
+#include <QUrl>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace velmora::sim {
+namespace {
+
+// A blocking client of the server speaking the framing directly.
+class RawClient {
+public:
+    explicit RawClient(const QString& address) {
+        const QUrl url(address);
+        socket_.connectToHost(url.host(), static_cast<quint16>(url.port()));
+        connected_ = socket_.waitForConnected(3000);
+    }
+
+    bool connected() const { return connected_; }
+    QTcpSocket& socket() { return socket_; }
+
+    std::optional<QByteArray> Call(const QByteArray& frame) {
+        socket_.write(frame);
+        socket_.flush();
+        while (true) {
+            if (auto body = reader_.Next()) {
+                return body;
+            }
+            if (!socket_.waitForReadyRead(3000)) {
+                return std::nullopt;
+            }
+            reader_.Feed(socket_.readAll());
+        }
+    }
+
+private:
+    QTcpSocket socket_;
+    wire::FrameReader reader_;
+    bool connected_ = false;
+};
+
+class SimServerPeers : public ::testing::Test {
+protected:
+    void SetUp() override {
+        address = server.Listen(QStringLiteral("tcp://127.0.0.1:0"));
+        ASSERT_FALSE(address.isEmpty());
+    }
+
+    std::shared_ptr<SimulatedMachine> machine = MakeRealTimeMachine();
+    SimServerThread server{machine};
+    QString address;
+};
+
+TEST_F(SimServerPeers, ASecondClientIsRefusedAndTheFirstKeepsItsSession) {
+    RawClient first(address);
+    ASSERT_TRUE(first.connected());
+    const auto attached = first.Call(wire::EncodeAttach(SimDevice::Controller));
+    ASSERT_TRUE(attached);
+    const auto session = wire::DecodeAttachReply(*attached);
+    ASSERT_TRUE(session && *session);
+
+    for (int i = 0; i < 3; ++i) { // again and again: the holder never changes
+        RawClient second(address);
+        ASSERT_TRUE(second.connected());
+        const auto refused = second.Call(wire::EncodeAttach(SimDevice::Controller));
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(wire::DecodeAttachReply(*refused),
+                  std::optional<std::optional<std::uint64_t>>(std::optional<std::uint64_t>()));
+        const QString reason = wire::AttachRefusalReason(*refused);
+        EXPECT_TRUE(reason.contains(QStringLiteral("in use by client 1 (127.0.0.1:")))
+            << reason.toStdString();
+        // A guessed session gets nothing either.
+        const std::uint8_t request[64] = {10, 3};
+        const auto stolen = second.Call(
+            wire::EncodeExchange(SimDevice::Controller, **session, 0, std::span(request)));
+        ASSERT_TRUE(stolen);
+        EXPECT_EQ(wire::DecodeExchangeReply(*stolen)->outcome, SimExchange::Outcome::Gone);
+    }
+    // The zoom device is a device of its own.
+    RawClient zoomUser(address);
+    const auto zoom = zoomUser.Call(wire::EncodeAttach(SimDevice::Zoom));
+    ASSERT_TRUE(zoom);
+    EXPECT_TRUE(wire::DecodeAttachReply(*zoom).value_or(std::nullopt).has_value());
+
+    const std::uint8_t request[64] = {10, 3};
+    const auto reply =
+        first.Call(wire::EncodeExchange(SimDevice::Controller, **session, 0, std::span(request)));
+    ASSERT_TRUE(reply);
+    EXPECT_NE(wire::DecodeExchangeReply(*reply)->outcome, SimExchange::Outcome::Gone);
+
+    first.socket().disconnectFromHost();
+    RawClient next(address);
+    bool taken = false;
+    for (int attempt = 0; attempt < 50 && !taken; ++attempt) { // once the server saw it go
+        const auto again = next.Call(wire::EncodeAttach(SimDevice::Controller));
+        taken = again && wire::DecodeAttachReply(*again).value_or(std::nullopt).has_value();
+    }
+    EXPECT_TRUE(taken) << "the device is free once its holder disconnected";
+}
+
+TEST_F(SimServerPeers, AClientThatDoesNotReadIsDropped) {
+    RawClient greedy(address);
+    ASSERT_TRUE(greedy.connected());
+    const QByteArray many = wire::EncodeList().repeated(200000);
+    bool dropped = false;
+    for (int round = 0; round < 20 && !dropped; ++round) {
+        greedy.socket().write(many);
+        while (greedy.socket().bytesToWrite() > 0 && greedy.socket().waitForBytesWritten(2000)) {
+        }
+        dropped = greedy.socket().state() != QAbstractSocket::ConnectedState ||
+                  greedy.socket().waitForDisconnected(500);
+    }
+    EXPECT_TRUE(dropped);
+}
+
+TEST_F(SimServerPeers, AHalfSentFrameTimesOut) {
+    RawClient slow(address);
+    ASSERT_TRUE(slow.connected());
+    slow.socket().write(QByteArray("\x10\x00", 2)); // half a length field, then nothing
+    slow.socket().flush();
+    EXPECT_TRUE(slow.socket().waitForDisconnected(
+        static_cast<int>(SimServer::kFrameTimeout.count()) + 3000));
+}
+
+TEST(SimServerListen, NeverRemovesAFileThatIsNotAStaleSocket) {
+    test::TempDir dir;
+    const QString plain = dir.file("notes.txt");
+    {
+        QFile file(plain);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("keep me");
+    }
+    ASSERT_TRUE(QFile::link(plain, dir.file("link")));
+    QLocalServer other; // a live server on a socket path
+    ASSERT_TRUE(other.listen(dir.file("live.sock")));
+    const struct {
+        const char* name;
+        QString path;
+        const char* error;
+    } cases[] = {
+        {"regular file", plain, "is not a socket"},
+        {"link to a file", dir.file("link"), "is not a socket"},
+        {"folder", dir.path(), "is not a socket"},
+        {"live socket", dir.file("live.sock"), "another server is listening"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimServer server(MakeRealTimeMachine());
+        EXPECT_FALSE(server.Listen(QStringLiteral("unix:") + c.path));
+        EXPECT_TRUE(server.error().contains(QLatin1String(c.error)))
+            << server.error().toStdString();
+    }
+    QFile file(plain);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("keep me"));
+    EXPECT_TRUE(QFile::exists(dir.file("link")));
+
+    // A stale socket file (its server is gone, the file stayed) is replaced.
+    const QByteArray stalePath = QFile::encodeName(dir.file("stale.sock"));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un name{};
+    name.sun_family = AF_UNIX;
+    std::memcpy(name.sun_path, stalePath.constData(), static_cast<std::size_t>(stalePath.size()));
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&name), sizeof name), 0);
+    ::close(fd);
+    SimServer server(MakeRealTimeMachine());
+    EXPECT_TRUE(server.Listen(QStringLiteral("unix:") + dir.file("stale.sock")))
+        << server.error().toStdString();
+}
+
+} // namespace
+} // namespace velmora::sim
