@@ -53,10 +53,15 @@ bool ControllerSession::Connect(const link::DeviceChoice& device, QString& error
         QThread::msleep(5);
     }
     if (receiver_->connects.load() == 0) {
-        error =
-            link_->device.LastOpenDeniedAccess()
-                ? QStringLiteral("the controller is present but access was refused (udev rule?)")
-                : QStringLiteral("no controller answered on %1").arg(link::DeviceText(device));
+        const QString refusal = QString::fromStdString(link_->device.LastOpenRefusal());
+        if (!refusal.isEmpty()) {
+            error = QStringLiteral("no controller answered on %1: %2")
+                        .arg(link::DeviceText(device), refusal);
+        } else if (link_->device.LastOpenDeniedAccess()) {
+            error = QStringLiteral("the controller is present but access was refused (udev rule?)");
+        } else {
+            error = QStringLiteral("no controller answered on %1").arg(link::DeviceText(device));
+        }
         return false;
     }
     return true;

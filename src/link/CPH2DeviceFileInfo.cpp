@@ -34,10 +34,12 @@ int CPH2DeviceFileInfo::Open(std::uint16_t vendorId, std::uint16_t productId) {
     Close();
     const std::lock_guard life(lifecycle_);
     bool denied = false;
+    std::string refusal;
     for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
         if (OpenCandidateMatching(vendorId, productId)) {
             if (ConfigureEndpoints()) {
                 accessDenied_.store(false);
+                SetRefusal({});
                 errorReported_.store(false);
                 open_.store(true);
                 return 0;
@@ -45,10 +47,24 @@ int CPH2DeviceFileInfo::Open(std::uint16_t vendorId, std::uint16_t productId) {
             backend_->Close();
         }
         denied = denied || backend_->LastOpenDeniedAccess();
+        if (refusal.empty()) {
+            refusal = backend_->LastOpenRefusal();
+        }
     }
     accessDenied_.store(denied);
+    SetRefusal(std::move(refusal));
     errorReported_.store(true);
     return 1;
+}
+
+std::string CPH2DeviceFileInfo::LastOpenRefusal() const {
+    const std::lock_guard lock(refusalLock_);
+    return refusal_;
+}
+
+void CPH2DeviceFileInfo::SetRefusal(std::string refusal) {
+    const std::lock_guard lock(refusalLock_);
+    refusal_ = std::move(refusal);
 }
 
 bool CPH2DeviceFileInfo::OpenCandidateMatching(std::uint16_t vendorId, std::uint16_t productId) {

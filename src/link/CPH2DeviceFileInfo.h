@@ -18,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <string>
 
 namespace velmora::link {
 
@@ -56,6 +57,8 @@ public:
     TransportError LastError() const { return lastError_.load(); }
     // True after an Open that failed because a matching device refused access (udev rule).
     bool LastOpenDeniedAccess() const { return accessDenied_.load(); }
+    // What the holder of a matching device said when it refused the last Open; empty when none.
+    std::string LastOpenRefusal() const;
     bool ErrorReported() const { return errorReported_.load(); }
 
     // The reporter that shows the error box; null keeps the device silent. Set before use.
@@ -69,6 +72,7 @@ private:
         std::optional<std::uint8_t> in;  // guarded by lock
     };
 
+    void SetRefusal(std::string refusal);
     bool OpenCandidateMatching(std::uint16_t vendorId, std::uint16_t productId);
     bool ConfigureEndpoints();
     TransportError RunAttempts(std::size_t pair, PipePair& p, std::span<const std::uint8_t> request,
@@ -86,6 +90,8 @@ private:
     std::atomic<bool> errorReported_{false};
     std::atomic<bool> showErrors_{true};
     std::atomic<bool> accessDenied_{false};
+    mutable std::mutex refusalLock_;
+    std::string refusal_; // guarded by refusalLock_
     std::atomic<TransportError> lastError_{TransportError::None};
     std::atomic<TransferErrorReporter*> reporter_{nullptr};
 };

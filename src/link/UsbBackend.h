@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace velmora::link {
@@ -96,6 +97,9 @@ public:
     // True when the last failed Open found the device present but the operating system refused
     // access to it (missing udev rule, device owned by another user).
     virtual bool LastOpenDeniedAccess() const { return false; }
+    // Why the device's present holder refused the last failed Open (a device held by another
+    // program that can say so, such as a simulated controller); empty when nothing was said.
+    virtual std::string LastOpenRefusal() const { return {}; }
 };
 
 } // namespace velmora::link

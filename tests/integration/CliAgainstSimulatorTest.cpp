@@ -1,6 +1,7 @@
 // velmora-cli's front and link subcommands against the simulated controller, in this process
 // and through velmora-sim's server, checking what a script relies on: output and exit codes.
 #include "cli/CliMain.h"
+#include "cli/ControllerSession.h"
 #include "cli/ExitCodes.h"
 #include "cli/MonitorCommands.h"
 #include "config/SpiHeader.h"
@@ -97,6 +98,25 @@ TEST(CliOnSimulator, VersionsOverLoopbackTcpFromVelmoraSimsServer) {
     const CliRun status = Cli({QStringLiteral("--device"), address, QStringLiteral("status")});
     EXPECT_TRUE(status.out.contains(QStringLiteral("chassis ACTIVATED")));
     EXPECT_TRUE(status.out.contains(QStringLiteral("Machine state:  Asleep")));
+}
+
+// The simulated controller is held by one tool at a time, as a USB device is: a second tool is
+// told who holds it, and the first keeps its session.
+TEST(CliOnSimulator, ASecondToolIsToldWhoHoldsTheController) {
+    const auto machine = sim::MakeRealTimeMachine();
+    sim::SimServerThread server(machine);
+    const QString address = server.Listen(QStringLiteral("tcp://127.0.0.1:0"));
+    ASSERT_FALSE(address.isEmpty());
+    ControllerSession first;
+    QString error;
+    ASSERT_TRUE(first.Connect(*link::ParseDeviceChoice(address, nullptr), error))
+        << error.toStdString();
+
+    const CliRun second = Cli({QStringLiteral("--device"), address, QStringLiteral("status")});
+    EXPECT_EQ(second.code, kExitNoController);
+    EXPECT_TRUE(second.err.contains(QStringLiteral("is in use by client 1")))
+        << second.err.toStdString();
+    EXPECT_TRUE(first.connected());
 }
 
 TEST(CliOnSimulator, AStatusThatNeverComesBackFailsWithExitOne) {

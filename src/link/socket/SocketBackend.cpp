@@ -115,8 +115,10 @@ std::vector<PresentDevice> SocketBackend::ListDevices() {
 std::optional<std::uint64_t> SocketBackend::AttachDevice(ExchangeDevice device) {
     const std::optional<QByteArray> body = channel_.Call(wire::EncodeAttach(device));
     if (!body) {
+        lastRefusal_.clear();
         return std::nullopt;
     }
+    lastRefusal_ = wire::AttachRefusalReason(*body).toStdString();
     return wire::DecodeAttachReply(*body).value_or(std::nullopt);
 }
 

@@ -52,6 +52,8 @@ public:
     // address: a choice of kind Tcp or Local.
     explicit SocketBackend(DeviceChoice address);
 
+    std::string LastOpenRefusal() const override { return lastRefusal_; }
+
 private:
     std::vector<PresentDevice> ListDevices() override;
     std::optional<std::uint64_t> AttachDevice(ExchangeDevice device) override;
@@ -59,6 +61,7 @@ private:
                                 std::span<const std::uint8_t> request) override;
 
     SocketChannel channel_;
+    std::string lastRefusal_; // set and read under the device class's open lock
 };
 
 } // namespace velmora::link
