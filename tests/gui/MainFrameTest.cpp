@@ -6,8 +6,6 @@
 #include "app/SimulatorPanel.h"
 #include "app/dialogs/CAboutDlg.h"
 #include "app/views/configuration/CMachineSetupAndConfigDlg.h"
-#include "link/ControllerMessages.h"
-#include "link/ReplyEvent.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,12 +26,7 @@ public:
     explicit ProbeView(CMainFrame& frame) : CControllerView(frame) {}
     int connects = 0;
 
-protected:
-    void controllerMessage(const velmora::link::ReplyEvent& message) override {
-        if (message.message() == velmora::link::WM_CTRL_CONNECTED) {
-            ++connects;
-        }
-    }
+    void OnLinkUp() override { ++connects; }
 };
 
 QStringList fileMenuTexts(const CMainFrame& frame) {
@@ -61,7 +54,7 @@ private slots:
             qobject_cast<velmora::app::CMachineSetupAndConfigDlg*>(rig.frame->activeView());
         QVERIFY(view != nullptr);
         QCOMPARE(view->linkText(), QStringLiteral("Connected to Machine"));
-        QVERIFY(view->pollingActive());
+        QVERIFY(view->Polling());
         QVERIFY(view->versionText().startsWith(QStringLiteral("Software Version Name: ")));
     }
 
@@ -130,7 +123,7 @@ private slots:
         auto* view =
             qobject_cast<velmora::app::CMachineSetupAndConfigDlg*>(rig.frame->activeView());
         QVERIFY(view != nullptr);
-        QVERIFY(rig.waitFor([view] { return view->pollingActive(); }));
+        QVERIFY(rig.waitFor([view] { return view->Polling(); }));
     }
 
     void enterAndEscapeNeverCloseTheView() {

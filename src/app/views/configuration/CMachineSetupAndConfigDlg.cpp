@@ -5,9 +5,7 @@
 #include "app/ResultIcon.h"
 #include "config/ParameterStore.h"
 #include "link/Commands.h"
-#include "link/ControllerMessages.h"
 #include "link/MachineStatus.h"
-#include "link/ReplyEvent.h"
 #include "link/records/VersionRecord.h"
 #include "machine/MachineConfigurator.h"
 #include "machine/MachineStateText.h"
@@ -15,6 +13,7 @@
 #include "machine/VersionText.h"
 #include "machine/catalogue/MachineModels.h"
 #include "machine/catalogue/PlatenModels.h"
+#include "machine/polling/PollSteps.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -32,7 +31,6 @@ namespace velmora::app {
 
 namespace {
 
-constexpr int kPollMs = 50;
 constexpr std::uint8_t kUnconfigured = 1;
 constexpr std::uint32_t kErased = 0xFFFFFFFFU;
 
@@ -99,8 +97,6 @@ CMachineSetupAndConfigDlg::CMachineSetupAndConfigDlg(CMainFrame& frame)
       m_platenEdit(records::ErasedPlatenRecord()) {
     setObjectName(QStringLiteral("CMachineSetupAndConfigDlg"));
     setWindowTitle(QStringLiteral("Configuration"));
-    m_timer.setInterval(kPollMs);
-    connect(&m_timer, &QTimer::timeout, this, &CMachineSetupAndConfigDlg::poll);
     buildLayout();
 }
 
@@ -273,30 +269,13 @@ void CMachineSetupAndConfigDlg::initialUpdate() {
     CControllerView::initialUpdate();
 }
 
-void CMachineSetupAndConfigDlg::controllerMessage(const link::ReplyEvent& message) {
-    switch (message.message()) {
-    case link::WM_CTRL_CONNECTED:
-        onConnected();
-        break;
-    case link::WM_CTRL_DISCONNECTED:
-        onDisconnected();
-        frame().setCaption(machine::disconnectedSetupCaption());
-        break;
-    case link::WM_CTRL_STATUS:
-        onStatus(message);
-        break;
-    default:
-        // The index-count reply is shown by its own dialog, which the tuning tools bring.
-        break;
-    }
+void CMachineSetupAndConfigDlg::OnLinkUp() {
+    onConnected();
 }
 
-void CMachineSetupAndConfigDlg::upgradeNotify(int code) {
-    if (code == 0) {
-        m_timer.stop();
-    } else if (code == 1 || code == 2) {
-        m_timer.start(kPollMs);
-    }
+void CMachineSetupAndConfigDlg::OnLinkDown() {
+    onDisconnected();
+    frame().setCaption(machine::disconnectedSetupCaption());
 }
 
 void CMachineSetupAndConfigDlg::onConnected() {
@@ -306,7 +285,8 @@ void CMachineSetupAndConfigDlg::onConnected() {
     rebuildVersionText();
     platenCheck();
     fillIdentityFields();
-    m_timer.start(kPollMs);
+    StartPolling(machine::kConfigurationPollPeriod,
+                 machine::ConfigurationPollSteps(frame().link(), frame().Model()));
     enableControls();
     showMachineState(m_machineState);
     resetResultIcons();
@@ -315,26 +295,36 @@ void CMachineSetupAndConfigDlg::onConnected() {
 void CMachineSetupAndConfigDlg::onDisconnected() {
     m_linkText->setText(QStringLiteral("Disconnected from Machine"));
     m_linkIcon->showIcon(indicatorIcon("neutral"), QStringLiteral("disconnected"));
-    m_timer.stop();
+    StopPolling();
     m_machineState = 0;
     enableControls();
     m_estopText->clear();
 }
 
-void CMachineSetupAndConfigDlg::poll() {
-    link::CMD_READ_STATUS(frame().link());
-    const auto before = m_lights;
-    readLights();
-    platenCheck();
-    bool changed = false;
+void CMachineSetupAndConfigDlg::OnLightModules(const machine::LightModules& modules) {
     for (std::size_t i = 0; i < m_lights.size(); ++i) {
-        const bool was = before[i] && before[i]->present;
-        const bool now = m_lights[i] && m_lights[i]->present;
-        changed = changed || was != now;
+        const bool was = m_lights[i] && m_lights[i]->present;
+        const bool now = modules[i] && modules[i]->present;
+        m_versionTextStale = m_versionTextStale || was != now;
     }
-    if (changed) {
-        rebuildVersionText();
+    m_lights = modules;
+}
+
+void CMachineSetupAndConfigDlg::OnVersions(const records::VersionRecord& versions) {
+    // The poll reads the versions right after the lights: a change of lights shows with them.
+    if (m_versionTextStale) {
+        m_versionTextStale = false;
+        showVersionText(versions);
     }
+}
+
+void CMachineSetupAndConfigDlg::OnPlatenIdentity(bool platenPresent,
+                                                 const machine::OptionalPlatenRecord& identity) {
+    std::optional<machine::PlatenFields> installed;
+    if (identity) {
+        installed = identityOf(*identity);
+    }
+    showPlatenCheck(platenPresent, installed);
 }
 
 bool CMachineSetupAndConfigDlg::readLights() {
@@ -357,19 +347,16 @@ void CMachineSetupAndConfigDlg::rebuildVersionText() {
     if (!link::CMD_READ_VERSIONS(frame().link(), reply)) {
         return;
     }
-    const records::VersionRecord versions = records::DecodeVersionRecord(reply);
+    showVersionText(records::DecodeVersionRecord(reply));
+}
+
+void CMachineSetupAndConfigDlg::showVersionText(const records::VersionRecord& versions) {
     m_platenPresent = versions.platenPresent;
     m_versionText->setPlainText(machine::buildVersionText(
         versions, frame().store().working.snModel.parameterSetVersion, m_lights));
 }
 
-void CMachineSetupAndConfigDlg::onStatus(const link::ReplyEvent& message) {
-    const auto reply = message.reply();
-    if (reply.size() < link::kMachineStatusSize) {
-        return;
-    }
-    const link::MachineStatus status =
-        link::DecodeMachineStatus(reply.first<link::kMachineStatusSize>());
+void CMachineSetupAndConfigDlg::OnStatus(const link::MachineStatus& status) {
     m_machineState = status.machineState;
     if (m_machineState == kUnconfigured) {
         for (QWidget* w :
@@ -475,6 +462,11 @@ void CMachineSetupAndConfigDlg::platenCheck() {
                 std::span<const std::uint8_t>(reply).subspan<4, records::PlatenRecord::kSize>()));
         }
     }
+    showPlatenCheck(present, installed);
+}
+
+void CMachineSetupAndConfigDlg::showPlatenCheck(
+    bool present, const std::optional<machine::PlatenFields>& installed) {
     const machine::PlatenCheckResult result =
         machine::checkPlaten(present, installed, identityOf(m_platenEdit), m_platenSerial->text(),
                              frame().access().engineeringUnlocked());

@@ -5,8 +5,8 @@
 #include "link/records/PlatenRecord.h"
 #include "machine/EStopIndicators.h"
 #include "machine/MachineIdentityForm.h"
+#include "machine/PlatenCheck.h"
 
-#include <QTimer>
 #include <array>
 #include <optional>
 
@@ -36,15 +36,16 @@ public:
     QString estopText() const;
     QString linkText() const;
     std::uint8_t machineState() const { return m_machineState; }
-    bool pollingActive() const { return m_timer.isActive(); }
-    // One poll as timer 2 does it; the screenshot walk and the tests use it to step.
-    void poll();
     // Fills the configurator fields from the SN/model working copy.
     void fillIdentityFields();
 
-protected:
-    void controllerMessage(const link::ReplyEvent& message) override;
-    void upgradeNotify(int code) override;
+    void OnLinkUp() override;
+    void OnLinkDown() override;
+    void OnStatus(const link::MachineStatus& status) override;
+    void OnLightModules(const machine::LightModules& modules) override;
+    void OnVersions(const records::VersionRecord& versions) override;
+    void OnPlatenIdentity(bool platenPresent,
+                          const machine::OptionalPlatenRecord& identity) override;
 
 private:
     void buildLayout();
@@ -54,12 +55,13 @@ private:
 
     void onConnected();
     void onDisconnected();
-    void onStatus(const link::ReplyEvent& message);
     void showMachineState(std::uint8_t state);
     void showEStop();
     void rebuildVersionText();
+    void showVersionText(const records::VersionRecord& versions);
     bool readLights();
     void platenCheck();
+    void showPlatenCheck(bool present, const std::optional<machine::PlatenFields>& installed);
     void enableControls();
     void resetResultIcons();
 
@@ -71,12 +73,13 @@ private:
     void configurePlaten(machine::ConfigureMode mode);
     void deletePlatenConfig();
 
-    QTimer m_timer;
     machine::EStopIndicators m_estop;
     std::uint8_t m_machineState = 0;
     records::PlatenRecord m_platenEdit;
     std::array<std::optional<records::LightModuleReply>, 4> m_lights;
     bool m_platenPresent = false;
+    // A light came or went: the next version record rebuilds the version text.
+    bool m_versionTextStale = false;
 
     QLabel* m_linkText = nullptr;
     IconLabel* m_linkIcon = nullptr;
