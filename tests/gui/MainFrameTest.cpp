@@ -4,6 +4,7 @@
 #include "GuiRig.h"
 #include "app/CControllerView.h"
 #include "app/SimulatorPanel.h"
+#include "app/UpgradeNotifyEvent.h"
 #include "app/dialogs/CAboutDlg.h"
 #include "app/views/configuration/CMachineSetupAndConfigDlg.h"
 
@@ -124,6 +125,25 @@ private slots:
             qobject_cast<velmora::app::CMachineSetupAndConfigDlg*>(rig.frame->activeView());
         QVERIFY(view != nullptr);
         QVERIFY(rig.waitFor([view] { return view->Polling(); }));
+    }
+
+    void upgradeNoticePausesAndResumesThePolling() {
+        velmora::test::GuiRig rig;
+        QVERIFY(rig.waitIdle());
+        auto* view = rig.frame->activeView();
+        QVERIFY(view->Polling());
+        velmora::app::UpgradeNotifyEvent pause(0);
+        QCoreApplication::sendEvent(view, &pause);
+        QVERIFY(rig.frame->Polls().Paused());
+        QVERIFY2(view->Polling(), "the registration outlives the pause");
+        velmora::app::UpgradeNotifyEvent resume(2);
+        QCoreApplication::sendEvent(view, &resume);
+        QVERIFY(!rig.frame->Polls().Paused());
+        // Polling carries on: the machine state keeps arriving through the model.
+        int statuses = 0;
+        QObject::connect(&rig.frame->Model(), &velmora::machine::ControllerModel::StatusReceived,
+                         [&statuses] { ++statuses; });
+        QVERIFY(rig.waitFor([&statuses] { return statuses >= 2; }));
     }
 
     void enterAndEscapeNeverCloseTheView() {
