@@ -135,6 +135,10 @@ void ControllerModel::Publish(int message, std::span<const std::uint8_t> reply) 
 }
 
 void ControllerModel::HandleLightModuleReplies(const std::vector<LongReply>& replies) {
+    // A poll that raced with the link's loss must not bring back what the loss cleared.
+    if (!LinkUp()) {
+        return;
+    }
     LightModules modules;
     for (std::size_t channel = 0; channel < modules.size() && channel < replies.size(); ++channel) {
         modules[channel] = records::DecodeLightModuleReply(replies[channel]);
@@ -144,6 +148,9 @@ void ControllerModel::HandleLightModuleReplies(const std::vector<LongReply>& rep
 
 void ControllerModel::HandlePlatenReplies(const std::optional<LongReply>& versions,
                                           const std::optional<LongReply>& identity) {
+    if (!LinkUp()) {
+        return;
+    }
     bool present = false;
     if (versions) {
         const records::VersionRecord decoded = records::DecodeVersionRecord(*versions);

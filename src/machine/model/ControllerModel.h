@@ -56,6 +56,7 @@ public:
     // status byte, wrong echo, short reply) change nothing and publish nothing.
     void HandleReply(const link::ReplyEvent& message);
 
+    // Both are dropped while the link is down (a poll that ended after the link's loss).
     // The replies of one light-module poll: channel 0 first, ending at the first failed read.
     void HandleLightModuleReplies(const std::vector<LongReply>& replies);
     // The replies of one platen check: the version record (empty when its read failed) and the

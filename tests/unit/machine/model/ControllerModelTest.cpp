@@ -273,6 +273,7 @@ TEST_F(ControllerModelTest, VolumeIsPublishedInMillimetresOnlyWhileTheVolumeIsKn
 }
 
 TEST_F(ControllerModelTest, LightModulesEndAtTheFirstFailedChannel) {
+    Handle(ConnectReply());
     std::optional<LightModules> got;
     QObject::connect(&model, &ControllerModel::LightModulesReceived,
                      [&](const LightModules& m) { got = m; });
@@ -313,6 +314,7 @@ TEST_F(ControllerModelTest, PlatenCheckPublishesPresenceAndIdentity) {
     identity.modelCode = 42;
     LongReply identityReply{};
     records::EncodePlatenRecord(identity, std::span<std::uint8_t>(identityReply).subspan<4, 98>());
+    Handle(ConnectReply());
 
     model.HandlePlatenReplies(versionReply(true), identityReply);
     model.HandlePlatenReplies(versionReply(true), std::nullopt);
@@ -327,6 +329,11 @@ TEST_F(ControllerModelTest, PlatenCheckPublishesPresenceAndIdentity) {
     EXPECT_EQ(got[2], std::pair(false, OptionalPlatenRecord{})) << "no platen: no identity";
     EXPECT_EQ(got[3], std::pair(false, OptionalPlatenRecord{})) << "version read failed";
     EXPECT_EQ(versions, 3);
+
+    model.HandleReply(link::ReplyEvent(link::WM_CTRL_DISCONNECTED));
+    model.HandlePlatenReplies(versionReply(true), identityReply);
+    model.HandleLightModuleReplies({identityReply});
+    EXPECT_EQ(got.size(), 4U) << "a poll that ended after the link's loss is dropped";
 }
 
 TEST_F(ControllerModelTest, RepliesPostedFromAnotherThreadArriveOnTheModelsThread) {
@@ -336,6 +343,7 @@ TEST_F(ControllerModelTest, RepliesPostedFromAnotherThreadArriveOnTheModelsThrea
         got = m;
         receivedOn = std::this_thread::get_id();
     });
+    Handle(ConnectReply());
     LongReply reply{};
     records::LightModuleReply present;
     present.present = true;
