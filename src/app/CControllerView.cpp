@@ -2,25 +2,22 @@
 
 #include "app/CMainFrame.h"
 #include "app/UpgradeNotifyEvent.h"
-#include "link/ControllerMessages.h"
-#include "link/ReplyEvent.h"
 
-#include <QCoreApplication>
 #include <QKeyEvent>
-#include <cstring>
 
 namespace velmora::app {
 
 CControllerView::CControllerView(CMainFrame& frame) : m_frame(frame) {}
 
+CControllerView::~CControllerView() {
+    StopPolling();
+}
+
 void CControllerView::initialUpdate() {
     m_frame.setActiveView(this);
-    if (m_frame.state().linkUp()) {
-        const auto& reply = m_frame.state().lastConnectReply();
-        auto copy = std::make_unique<std::uint8_t[]>(reply.size());
-        std::memcpy(copy.get(), reply.data(), reply.size());
-        QCoreApplication::postEvent(
-            this, new link::ReplyEvent(link::WM_CTRL_CONNECTED, 0, std::move(copy), reply.size()));
+    if (m_frame.Model().LinkUp()) {
+        // Posted, as the connection itself would arrive, so the view has finished its set-up.
+        QMetaObject::invokeMethod(this, &CControllerView::OnLinkUp, Qt::QueuedConnection);
     }
 }
 
@@ -28,14 +25,34 @@ void CControllerView::reloadFirmwareConfiguration() {
     m_frame.sendReloadConfig();
 }
 
+std::string CControllerView::PollOwner() const {
+    // A switch creates the new view before the old one dies: the address keeps their
+    // registrations apart.
+    return "view@" + std::to_string(reinterpret_cast<std::uintptr_t>(this));
+}
+
+void CControllerView::StartPolling(std::chrono::milliseconds period,
+                                   std::vector<machine::PollScheduler::Step> steps) {
+    m_frame.Polls().SetPollSet(PollOwner(), period, std::move(steps));
+}
+
+void CControllerView::StopPolling() {
+    m_frame.Polls().RemovePollSet(PollOwner());
+}
+
+bool CControllerView::Polling() const {
+    return m_frame.Polls().HasPollSet(PollOwner());
+}
+
 bool CControllerView::event(QEvent* event) {
-    const int type = static_cast<int>(event->type());
-    if (link::IsControllerMessage(type)) {
-        controllerMessage(*static_cast<link::ReplyEvent*>(event));
-        return true;
-    }
-    if (type == WM_UPGRADE_NOTIFY) {
-        upgradeNotify(static_cast<UpgradeNotifyEvent*>(event)->code());
+    if (static_cast<int>(event->type()) == WM_UPGRADE_NOTIFY) {
+        const int code = static_cast<UpgradeNotifyEvent*>(event)->code();
+        if (code == 0) {
+            m_frame.Polls().Pause();
+        } else if (code == 1 || code == 2) {
+            m_frame.Polls().Resume();
+        }
+        upgradeNotify(code);
         return true;
     }
     return QWidget::event(event);

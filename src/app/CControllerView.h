@@ -1,23 +1,27 @@
 #pragma once
 
-#include <QWidget>
+#include "machine/model/ControllerModel.h"
+#include "machine/polling/PollScheduler.h"
 
-namespace velmora::link {
-class ReplyEvent;
-}
+#include <QWidget>
+#include <chrono>
+#include <vector>
 
 namespace velmora::app {
 
 class CMainFrame;
 
-// A form view the frame shows. The frame forwards every controller message to the active view
-// after handling it itself; views read the reply during the call and keep no pointer to it.
+// A form view the frame shows. After the controller model has handled a reply, the frame calls
+// the matching typed hook of the active view; a view reads the record during the call and copies
+// what it needs later. A view's periodic exchanges run on the frame's poll scheduler, registered
+// under the view's object name while it polls and removed when it stops or dies.
 class CControllerView : public QWidget {
     Q_OBJECT
 public:
     explicit CControllerView(CMainFrame& frame);
+    ~CControllerView() override;
 
-    // Registers with the frame and replays the last connect reply when the link is up.
+    // Registers with the frame and replays the connection when the link is up.
     virtual void initialUpdate();
     // Ctrl+Alt+P: the frame has run the gate; the view enables what the unlock allows.
     virtual void engineeringUnlocked() {}
@@ -29,16 +33,45 @@ public:
     // After a configuration was loaded into the controller.
     virtual void refreshAfterLoad() {}
 
+    // Typed controller data, called on the active view only.
+    virtual void OnLinkUp() {}
+    virtual void OnLinkDown() {}
+    virtual void OnStatus(const link::MachineStatus& status) { (void)status; }
+    virtual void OnLeadCalibration(const records::LeadCalibration& leads) { (void)leads; }
+    virtual void OnVolume(const records::VolumeData& volume) { (void)volume; }
+    virtual void OnTemperatures(const records::TemperatureSensors& sensors) { (void)sensors; }
+    virtual void OnAxisFeedback(const machine::AxisFeedback& feedback) { (void)feedback; }
+    virtual void OnSyncSettings(const records::SyncSettings& settings) { (void)settings; }
+    virtual void OnIndexCounts(const machine::IndexCounts& counts) { (void)counts; }
+    virtual void OnZoomParams(const records::ZoomParams& params) { (void)params; }
+    virtual void OnLightModules(const machine::LightModules& modules) { (void)modules; }
+    virtual void OnVersions(const records::VersionRecord& versions) { (void)versions; }
+    virtual void OnPlatenIdentity(bool platenPresent,
+                                  const machine::OptionalPlatenRecord& identity) {
+        (void)platenPresent;
+        (void)identity;
+    }
+
+    // Whether this view's poll set is registered with the scheduler.
+    bool Polling() const;
+
 protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    virtual void controllerMessage(const link::ReplyEvent& message) = 0;
-    // The firmware upgrade's notice: 0 pauses polling, 1 and 2 resume it.
+    // The firmware upgrade's notice: 0 pauses polling, 1 and 2 resume it. The scheduler is
+    // paused and resumed before this is called.
     virtual void upgradeNotify(int code) { (void)code; }
+
+    // Starts (or replaces) this view's periodic exchanges, and ends them.
+    void StartPolling(std::chrono::milliseconds period,
+                      std::vector<machine::PollScheduler::Step> steps);
+    void StopPolling();
 
     CMainFrame& frame() const { return m_frame; }
 
 private:
+    std::string PollOwner() const;
+
     CMainFrame& m_frame;
     int m_indexCountAxis = 0;
 };

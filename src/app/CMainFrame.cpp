@@ -15,10 +15,7 @@
 #include "link/Commands.h"
 #include "link/ControllerMessages.h"
 #include "link/LinkContext.h"
-#include "link/MachineStatus.h"
 #include "link/ReplyEvent.h"
-#include "link/records/LeadCalibration.h"
-#include "link/records/VolumeData.h"
 #include "machine/access/PasswordCheck.h"
 #include "machine/estop/FaultClearing.h"
 
@@ -48,7 +45,9 @@ machine::AccessGate::Checker checkerFor(QByteArray digest) {
 
 CMainFrame::CMainFrame(link::LinkContext& link, config::ParameterStore& store)
     : m_link(link), m_store(store), m_commands(std::make_unique<LinkCommandPort>(link, store)),
-      m_state(std::make_unique<machine::ControllerState>(*m_commands)),
+      m_model(std::make_unique<machine::ControllerModel>(*m_commands,
+                                                         [this] { return resolutions(); })),
+      m_polls(std::make_unique<machine::PollScheduler>()),
       m_transfer(std::make_unique<DesktopTransferWorkflow>(*this)),
       m_access(checkerFor(machine::EngineeringPasswordDigest()),
                checkerFor(machine::UnsafeModePasswordDigest())),
@@ -60,6 +59,7 @@ CMainFrame::CMainFrame(link::LinkContext& link, config::ParameterStore& store)
     setViewFactory(ViewKind::Configuration, [](CMainFrame& frame) -> CControllerView* {
         return new CMachineSetupAndConfigDlg(frame);
     });
+    ForwardModelToActiveView();
     qApp->installEventFilter(this);
     updateLinkDependentItems();
 }
@@ -67,6 +67,9 @@ CMainFrame::CMainFrame(link::LinkContext& link, config::ParameterStore& store)
 CMainFrame::~CMainFrame() {
     qApp->removeEventFilter(this);
     shutDown();
+    // The view ends its polling as it dies, so it must go while the scheduler is still there.
+    m_activeView = nullptr;
+    delete m_view.data();
 }
 
 void CMainFrame::start() {
@@ -89,7 +92,8 @@ void CMainFrame::shutDown() {
     m_shutDown = true;
     saveGeometry();
     m_activeView = nullptr;
-    m_state->shutDown();
+    m_polls->Pause();
+    m_model->State().shutDown();
     link::StopLink(m_link);
     m_link.SetTarget(nullptr);
     m_warning.close();
@@ -241,7 +245,7 @@ void CMainFrame::editCommand(const char* slot) {
 }
 
 void CMainFrame::updateLinkDependentItems() {
-    const bool up = m_state->linkUp();
+    const bool up = m_model->State().linkUp();
     const bool unlocked = m_access.engineeringUnlocked();
     for (int id : {cmd::SaveConfigToPc, cmd::ReloadFirmwareConfig, cmd::UpgradeFirmware,
                    cmd::CalibrateVolume, cmd::FindVolume, cmd::ClearAllFault, cmd::ResetZbUsb,
@@ -333,10 +337,10 @@ void CMainFrame::runUnsafeMode() {
 }
 
 machine::EStopBytes CMainFrame::lastEStopBytes() const {
-    if (!m_state->hasStatus()) {
+    if (!m_model->State().hasStatus()) {
         return {};
     }
-    const link::MachineStatus status = link::DecodeMachineStatus(m_state->lastStatus());
+    const link::MachineStatus& status = m_model->State().lastStatus();
     return {status.pendantEStop, status.chassisEStop, status.softwareEStop, status.estopAux};
 }
 
@@ -372,13 +376,13 @@ void CMainFrame::calibrateVolume() {
                        "from the stage before continuing.\n"),
         QMessageBox::Ok | QMessageBox::Cancel);
     if (answer == QMessageBox::Ok) {
-        m_state->calibrateVolume();
+        m_model->State().calibrateVolume();
     }
 }
 
 void CMainFrame::findVolume() {
-    if (!m_state->findVolumeNeedsQuestion()) {
-        m_state->findVolume();
+    if (!m_model->State().findVolumeNeedsQuestion()) {
+        m_model->State().findVolume();
         return;
     }
     const auto answer = QMessageBox::warning(
@@ -386,84 +390,105 @@ void CMainFrame::findVolume() {
         QStringLiteral("No calibration currently exists for the machine. Please remove any "
                        "objects from the stage before continuing.\n"),
         QMessageBox::Ok | QMessageBox::Cancel);
-    m_state->findVolumeAnswered(answer == QMessageBox::Ok);
+    m_model->State().findVolumeAnswered(answer == QMessageBox::Ok);
 }
 
 bool CMainFrame::event(QEvent* event) {
-    const int type = static_cast<int>(event->type());
-    if (!link::IsControllerMessage(type)) {
+    if (!link::IsControllerMessage(static_cast<int>(event->type()))) {
         return QMainWindow::event(event);
     }
-    const auto& message = *static_cast<link::ReplyEvent*>(event);
-    handleControllerMessage(message);
-    if (m_activeView) {
-        QCoreApplication::sendEvent(m_activeView, event);
-    }
-    return true; // the copy dies with the event
+    // The model decodes and publishes; the frame and the active view hear it through its
+    // signals (ForwardModelToActiveView). The copy dies with the event.
+    m_model->HandleReply(*static_cast<link::ReplyEvent*>(event));
+    return true;
 }
 
-void CMainFrame::handleControllerMessage(const link::ReplyEvent& message) {
-    const auto reply = message.reply();
-    switch (message.message()) {
-    case link::WM_CTRL_CONNECTED:
-        if (reply.size() >= machine::kReplySize) {
-            m_state->onConnected(reply.first<machine::kReplySize>());
-        }
+void CMainFrame::ForwardModelToActiveView() {
+    using machine::ControllerModel;
+    ControllerModel* model = m_model.get();
+    // The frame's own handling comes first, then the active view's.
+    connect(model, &ControllerModel::Connected, this, [this] {
         updateLinkDependentItems();
         emit linkStateChanged(true);
         CUpgradeProgressBar::ControllerReconnected();
-        break;
-    case link::WM_CTRL_DISCONNECTED:
-        m_state->onDisconnected();
+        if (m_activeView) {
+            m_activeView->OnLinkUp();
+        }
+    });
+    connect(model, &ControllerModel::Disconnected, this, [this] {
         updateLinkDependentItems();
         emit linkStateChanged(false);
-        break;
-    case link::WM_CTRL_STATUS:
-        if (reply.size() >= machine::kReplySize) {
-            const auto record = reply.first<machine::kReplySize>();
-            const link::MachineStatus status = link::DecodeMachineStatus(record);
-            machine::StatusFacts facts;
-            facts.positionCounts = status.positionCounts;
-            facts.calibrationPresent = status.calibrationPresent();
-            facts.volumeKnown = status.volumeKnown();
-            m_state->onStatus(record, facts, resolutions());
+        if (m_activeView) {
+            m_activeView->OnLinkDown();
         }
-        break;
-    case link::WM_CTRL_LEAD_CAL:
-        if (reply.size() >= records::LeadCalibration::kReplySize) {
-            const records::LeadCalibration lead =
-                records::DecodeLeadCalibration(reply.first<records::LeadCalibration::kReplySize>());
-            m_state->onLeadCalibration({lead.nominal[0], lead.nominal[1], lead.nominal[2],
-                                        lead.calibrated[0], lead.calibrated[1], lead.calibrated[2],
-                                        lead.inUse[0], lead.inUse[1], lead.inUse[2]},
-                                       resolutions());
+    });
+    connect(model, &ControllerModel::StatusReceived, this, [this](const link::MachineStatus& s) {
+        if (m_activeView) {
+            m_activeView->OnStatus(s);
         }
-        break;
-    case link::WM_CTRL_VOLUME:
-        handleVolume(message);
-        break;
-    default:
-        break;
-    }
-}
-
-void CMainFrame::handleVolume(const link::ReplyEvent& message) {
-    const auto reply = message.reply();
-    if (reply.size() < records::VolumeData::kReplySize) {
-        return;
-    }
-    const std::uint32_t level = m_state->protocolLevel();
-    const records::VolumeData volume =
-        records::DecodeVolumeData(reply.first<records::VolumeData::kReplySize>(), level);
-    bool show = false;
-    if (level >= records::kVolumeCountsProtocolLevel) {
-        show = m_state->onVolumeCounts({volume.counts, volume.extra}, resolutions());
-    } else {
-        show = m_state->onVolumeMm({volume.millimetres, volume.extra});
-    }
+    });
+    connect(model, &ControllerModel::LeadCalibrationReceived, this,
+            [this](const records::LeadCalibration& leads) {
+                if (m_activeView) {
+                    m_activeView->OnLeadCalibration(leads);
+                }
+            });
     // The Volume Data dialog belongs to the tuning tools; until it exists the data is kept for
     // the views and nothing is opened.
-    (void)show;
+    connect(model, &ControllerModel::VolumeReceived, this,
+            [this](const records::VolumeData& volume, bool /*openDialog*/) {
+                if (m_activeView) {
+                    m_activeView->OnVolume(volume);
+                }
+            });
+    connect(model, &ControllerModel::TemperaturesReceived, this,
+            [this](const records::TemperatureSensors& sensors) {
+                if (m_activeView) {
+                    m_activeView->OnTemperatures(sensors);
+                }
+            });
+    connect(model, &ControllerModel::AxisFeedbackReceived, this,
+            [this](const machine::AxisFeedback& feedback) {
+                if (m_activeView) {
+                    m_activeView->OnAxisFeedback(feedback);
+                }
+            });
+    connect(model, &ControllerModel::SyncSettingsReceived, this,
+            [this](const records::SyncSettings& settings) {
+                if (m_activeView) {
+                    m_activeView->OnSyncSettings(settings);
+                }
+            });
+    connect(model, &ControllerModel::IndexCountsReceived, this,
+            [this](const machine::IndexCounts& counts) {
+                if (m_activeView) {
+                    m_activeView->OnIndexCounts(counts);
+                }
+            });
+    connect(model, &ControllerModel::ZoomParamsReceived, this,
+            [this](const records::ZoomParams& params) {
+                if (m_activeView) {
+                    m_activeView->OnZoomParams(params);
+                }
+            });
+    connect(model, &ControllerModel::LightModulesReceived, this,
+            [this](const machine::LightModules& modules) {
+                if (m_activeView) {
+                    m_activeView->OnLightModules(modules);
+                }
+            });
+    connect(model, &ControllerModel::VersionsReceived, this,
+            [this](const records::VersionRecord& versions) {
+                if (m_activeView) {
+                    m_activeView->OnVersions(versions);
+                }
+            });
+    connect(model, &ControllerModel::PlatenIdentityReceived, this,
+            [this](bool present, const machine::OptionalPlatenRecord& identity) {
+                if (m_activeView) {
+                    m_activeView->OnPlatenIdentity(present, identity);
+                }
+            });
 }
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {

@@ -5,6 +5,8 @@
 #include "machine/access/AccessGate.h"
 #include "machine/estop/EStopIndicators.h"
 #include "machine/estop/EStopWarning.h"
+#include "machine/model/ControllerModel.h"
+#include "machine/polling/PollScheduler.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -17,8 +19,7 @@ class QMenu;
 
 namespace velmora::link {
 class LinkContext;
-class ReplyEvent;
-} // namespace velmora::link
+}
 namespace velmora::config {
 class ParameterStore;
 }
@@ -84,7 +85,11 @@ public:
     config::ParameterStore& store() const { return m_store; }
     // What views and dialogs send through.
     machine::CommandPort& commandPort() const;
-    machine::ControllerState& state() { return *m_state; }
+    machine::ControllerState& state() { return m_model->State(); }
+    // Typed controller data for views and dialogs; every controller message goes through it.
+    machine::ControllerModel& Model() const { return *m_model; }
+    // The views' periodic exchanges, off the UI thread.
+    machine::PollScheduler& Polls() const { return *m_polls; }
     machine::AccessGate& access() { return m_access; }
     machine::EStopWarning& estopWarning() { return m_warning; }
     EStopDialog* estopDialog() const;
@@ -120,8 +125,7 @@ private:
     QAction* addCommand(QMenu* menu, int id, const QString& text,
                         const QKeySequence& shortcut = {});
     void updateLinkDependentItems();
-    void handleControllerMessage(const link::ReplyEvent& message);
-    void handleVolume(const link::ReplyEvent& message);
+    void ForwardModelToActiveView();
     void calibrateVolume();
     void findVolume();
     void editCommand(const char* slot);
@@ -137,7 +141,9 @@ private:
     link::LinkContext& m_link;
     config::ParameterStore& m_store;
     std::unique_ptr<LinkCommandPort> m_commands;
-    std::unique_ptr<machine::ControllerState> m_state;
+    std::unique_ptr<machine::ControllerModel> m_model;
+    // Declared after the model: its steps post to the model, so it must end first.
+    std::unique_ptr<machine::PollScheduler> m_polls;
     std::unique_ptr<DesktopTransferWorkflow> m_transfer;
     machine::AccessGate m_access;
     machine::EStopWarning m_warning;

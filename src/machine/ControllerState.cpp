@@ -10,7 +10,6 @@ namespace velmora::machine {
 namespace {
 
 constexpr std::size_t kProtocolLevelOffset = 12;
-constexpr std::uint32_t kCountsProtocolLevel = 4;
 constexpr std::uint8_t kRoutineCalibrate = 1;
 constexpr std::uint8_t kRoutineFind = 2;
 
@@ -47,32 +46,33 @@ void ControllerState::onDisconnected() {
     m_cycleRunning = false;
 }
 
-void ControllerState::onStatus(std::span<const std::uint8_t, kReplySize> record,
-                               const StatusFacts& facts, const Resolutions& resolutions) {
-    std::copy(record.begin(), record.end(), m_lastStatus.begin());
-    m_lastFacts = facts;
+void ControllerState::onStatus(const link::MachineStatus& status, const Resolutions& resolutions) {
+    m_lastStatus = status;
     m_hasStatus = true;
     for (std::size_t axis = 0; axis < 3; ++axis) {
-        m_positionMm[axis] = toMm(facts.positionCounts[axis], resolutions[axis].linear);
+        m_positionMm[axis] = toMm(status.positionCounts[axis], resolutions[axis].linear);
     }
 
-    m_calibrationFlag = facts.calibrationPresent;
-    if (facts.calibrationPresent != m_previousCalibrationBit || m_firstStatusPending) {
-        m_previousCalibrationBit = facts.calibrationPresent;
-        if (facts.calibrationPresent) {
+    const bool calibration = status.calibrationPresent();
+    m_calibrationFlag = calibration;
+    if (calibration != m_previousCalibrationBit || m_firstStatusPending) {
+        m_previousCalibrationBit = calibration;
+        if (calibration) {
             m_commands.readLeadCalibration();
         } else {
             m_calibrationFlag = false;
         }
     }
 
-    if (facts.volumeKnown != m_previousVolumeBit) {
-        m_previousVolumeBit = facts.volumeKnown;
-        if (facts.volumeKnown) {
+    const bool volume = status.volumeKnown();
+    if (volume != m_previousVolumeBit) {
+        m_previousVolumeBit = volume;
+        if (volume) {
             m_showVolumeDialog = true;
             m_commands.readVolume();
         } else {
-            m_volume = VolumeData{};
+            m_volume = records::VolumeData{};
+            m_volumeValid = false;
         }
     } else if (m_firstStatusPending) {
         m_commands.readVolume();
@@ -80,46 +80,41 @@ void ControllerState::onStatus(std::span<const std::uint8_t, kReplySize> record,
     m_firstStatusPending = false;
 }
 
-void ControllerState::onLeadCalibration(const std::array<float, 9>& leads,
+void ControllerState::onLeadCalibration(const records::LeadCalibration& leads,
                                         const Resolutions& resolutions) {
+    m_leadCal = leads;
     for (std::size_t axis = 0; axis < 3; ++axis) {
-        m_leadCal.nominalLead[axis] = leads[axis];
-        m_leadCal.calibratedLead[axis] = leads[3 + axis];
-        m_leadCal.leadInUse[axis] = leads[6 + axis];
         const AxisResolution& r = resolutions[axis];
         // A define set without a rotary resolution has no ratio; keep it 0 rather than inf.
-        m_leadCal.rotaryToLinear[axis] = r.rotary == 0
-                                             ? 0.0
-                                             : static_cast<double>(r.linear) *
-                                                   static_cast<double>(m_leadCal.leadInUse[axis]) /
-                                                   static_cast<double>(r.rotary);
+        m_rotaryToLinear[axis] = r.rotary == 0 ? 0.0
+                                               : static_cast<double>(r.linear) *
+                                                     static_cast<double>(leads.inUse[axis]) /
+                                                     static_cast<double>(r.rotary);
     }
-    if (m_hasStatus && m_lastFacts.calibrationPresent) {
+    if (m_hasStatus && m_lastStatus.calibrationPresent()) {
         m_calibrationFlag = true;
     }
 }
 
-bool ControllerState::onVolumeCounts(const VolumeCounts& counts, const Resolutions& resolutions) {
-    VolumeMm mm;
-    for (std::size_t axis = 0; axis < 3; ++axis) {
-        for (std::size_t i = 0; i < 4; ++i) {
-            mm.limits[axis][i] = toMm(counts.limits[axis][i], resolutions[axis].linear);
-        }
-    }
-    mm.value = counts.value;
-    return onVolumeMm(mm);
-}
-
-bool ControllerState::onVolumeMm(const VolumeMm& mm) {
-    if (!m_hasStatus || !m_lastFacts.volumeKnown) {
+bool ControllerState::onVolume(const records::VolumeData& volume, const Resolutions& resolutions,
+                               bool& showDialog) {
+    showDialog = false;
+    if (!m_hasStatus || !m_lastStatus.volumeKnown()) {
         return false;
     }
-    m_volume.limitsMm = mm.limits;
-    m_volume.value = mm.value;
-    m_volume.valid = true;
-    const bool show = m_showVolumeDialog;
+    m_volume = volume;
+    if (protocolLevel() >= records::kVolumeCountsProtocolLevel) {
+        for (std::size_t axis = 0; axis < 3; ++axis) {
+            for (std::size_t i = 0; i < 4; ++i) {
+                m_volume.millimetres[axis][i] =
+                    toMm(volume.counts[axis][i], resolutions[axis].linear);
+            }
+        }
+    }
+    m_volumeValid = true;
+    showDialog = m_showVolumeDialog;
     m_showVolumeDialog = false;
-    return show;
+    return true;
 }
 
 void ControllerState::calibrateVolume() {

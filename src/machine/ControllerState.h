@@ -1,5 +1,8 @@
 #pragma once
 
+#include "link/MachineStatus.h"
+#include "link/records/LeadCalibration.h"
+#include "link/records/VolumeData.h"
 #include "machine/ControllerCommands.h"
 
 #include <array>
@@ -17,43 +20,12 @@ enum class TripMode : std::uint8_t { Ignore = 0, Expected = 1, Unexpected = 2 };
 inline constexpr std::uint16_t kProbeSignalTrigger = 0x1000;
 inline constexpr std::uint16_t kProbeSignalIgnore = 0x1002;
 
-// The facts of one status record the application-wide state acts on; the application fills it
-// from the decoded MachineStatus.
-struct StatusFacts {
-    std::array<std::int32_t, 3> positionCounts{};
-    bool calibrationPresent = false;
-    bool volumeKnown = false;
-};
-
 // Per axis, from the define set of the parameter store.
 struct AxisResolution {
     std::uint32_t linear = 0;
     std::uint32_t rotary = 0;
 };
 using Resolutions = std::array<AxisResolution, 3>;
-
-struct LeadCalibration {
-    std::array<float, 3> nominalLead{};
-    std::array<float, 3> calibratedLead{};
-    std::array<float, 3> leadInUse{};
-    std::array<double, 3> rotaryToLinear{};
-};
-
-struct VolumeData {
-    bool valid = false;
-    std::array<std::array<double, 4>, 3> limitsMm{};
-    std::array<std::uint32_t, 3> value{};
-};
-
-// Per axis, the four limits of a volume reply as the controller sent them.
-struct VolumeCounts {
-    std::array<std::array<std::int32_t, 4>, 3> limits{};
-    std::array<std::uint32_t, 3> value{};
-};
-struct VolumeMm {
-    std::array<std::array<double, 4>, 3> limits{};
-    std::array<std::uint32_t, 3> value{};
-};
 
 // The controller state the frame keeps for the whole run and its reactions to the controller
 // messages. What to send is decided here and sent through ControllerCommands.
@@ -63,12 +35,13 @@ public:
 
     void onConnected(std::span<const std::uint8_t, kReplySize> connectReply);
     void onDisconnected();
-    void onStatus(std::span<const std::uint8_t, kReplySize> record, const StatusFacts& facts,
-                  const Resolutions& resolutions);
-    void onLeadCalibration(const std::array<float, 9>& leads, const Resolutions& resolutions);
-    // Returns true when the Volume Data dialog should be shown now.
-    bool onVolumeCounts(const VolumeCounts& counts, const Resolutions& resolutions);
-    bool onVolumeMm(const VolumeMm& mm);
+    void onStatus(const link::MachineStatus& status, const Resolutions& resolutions);
+    void onLeadCalibration(const records::LeadCalibration& leads, const Resolutions& resolutions);
+    // A volume reply decoded in the layout of protocolLevel(). Returns false when it is ignored
+    // (volumeKnown was last seen clear); showDialog is then true when the Volume Data dialog
+    // should be shown now.
+    bool onVolume(const records::VolumeData& volume, const Resolutions& resolutions,
+                  bool& showDialog);
 
     // The question before Find Volume is needed without a calibration or before the first
     // status of this connection.
@@ -89,12 +62,16 @@ public:
     bool firstStatusPending() const { return m_firstStatusPending; }
     bool hasStatus() const { return m_hasStatus; }
     const ReplyBytes& lastConnectReply() const { return m_lastConnectReply; }
-    const ReplyBytes& lastStatus() const { return m_lastStatus; }
-    const StatusFacts& lastFacts() const { return m_lastFacts; }
+    // The last status record; a default record (machine state 0) before one arrived.
+    const link::MachineStatus& lastStatus() const { return m_lastStatus; }
     const std::array<double, 3>& positionMm() const { return m_positionMm; }
     bool calibrationPresent() const { return m_calibrationFlag; }
-    const LeadCalibration& leadCal() const { return m_leadCal; }
-    const VolumeData& volumeData() const { return m_volume; }
+    const records::LeadCalibration& leadCal() const { return m_leadCal; }
+    // Per axis: linear encoder resolution x lead in use / rotary encoder resolution.
+    const std::array<double, 3>& rotaryToLinear() const { return m_rotaryToLinear; }
+    // The last volume data with its limits in millimetres whatever the controller sent.
+    const records::VolumeData& volumeData() const { return m_volume; }
+    bool volumeValid() const { return m_volumeValid; }
     TripMode tripMode() const { return m_tripMode; }
     const std::array<std::uint8_t, 64>& probeTripBlock() const { return m_probeTripBlock; }
     bool cycleRunning() const { return m_cycleRunning; }
@@ -107,14 +84,15 @@ private:
     bool m_firstStatusPending = false;
     bool m_hasStatus = false;
     ReplyBytes m_lastConnectReply{};
-    ReplyBytes m_lastStatus{};
-    StatusFacts m_lastFacts;
+    link::MachineStatus m_lastStatus;
     std::array<double, 3> m_positionMm{};
     bool m_calibrationFlag = false;
     bool m_previousCalibrationBit = false;
     bool m_previousVolumeBit = false;
-    LeadCalibration m_leadCal;
-    VolumeData m_volume;
+    records::LeadCalibration m_leadCal;
+    std::array<double, 3> m_rotaryToLinear{};
+    records::VolumeData m_volume;
+    bool m_volumeValid = false;
     bool m_showVolumeDialog = false;
     TripMode m_tripMode = TripMode::Ignore;
     std::array<std::uint8_t, 64> m_probeTripBlock{};

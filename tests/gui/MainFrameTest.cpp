@@ -4,10 +4,9 @@
 #include "GuiRig.h"
 #include "app/CControllerView.h"
 #include "app/SimulatorPanel.h"
+#include "app/UpgradeNotifyEvent.h"
 #include "app/dialogs/CAboutDlg.h"
 #include "app/views/configuration/CMachineSetupAndConfigDlg.h"
-#include "link/ControllerMessages.h"
-#include "link/ReplyEvent.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,12 +27,7 @@ public:
     explicit ProbeView(CMainFrame& frame) : CControllerView(frame) {}
     int connects = 0;
 
-protected:
-    void controllerMessage(const velmora::link::ReplyEvent& message) override {
-        if (message.message() == velmora::link::WM_CTRL_CONNECTED) {
-            ++connects;
-        }
-    }
+    void OnLinkUp() override { ++connects; }
 };
 
 QStringList fileMenuTexts(const CMainFrame& frame) {
@@ -61,7 +55,7 @@ private slots:
             qobject_cast<velmora::app::CMachineSetupAndConfigDlg*>(rig.frame->activeView());
         QVERIFY(view != nullptr);
         QCOMPARE(view->linkText(), QStringLiteral("Connected to Machine"));
-        QVERIFY(view->pollingActive());
+        QVERIFY(view->Polling());
         QVERIFY(view->versionText().startsWith(QStringLiteral("Software Version Name: ")));
     }
 
@@ -130,7 +124,26 @@ private slots:
         auto* view =
             qobject_cast<velmora::app::CMachineSetupAndConfigDlg*>(rig.frame->activeView());
         QVERIFY(view != nullptr);
-        QVERIFY(rig.waitFor([view] { return view->pollingActive(); }));
+        QVERIFY(rig.waitFor([view] { return view->Polling(); }));
+    }
+
+    void upgradeNoticePausesAndResumesThePolling() {
+        velmora::test::GuiRig rig;
+        QVERIFY(rig.waitIdle());
+        auto* view = rig.frame->activeView();
+        QVERIFY(view->Polling());
+        velmora::app::UpgradeNotifyEvent pause(0);
+        QCoreApplication::sendEvent(view, &pause);
+        QVERIFY(rig.frame->Polls().Paused());
+        QVERIFY2(view->Polling(), "the registration outlives the pause");
+        velmora::app::UpgradeNotifyEvent resume(2);
+        QCoreApplication::sendEvent(view, &resume);
+        QVERIFY(!rig.frame->Polls().Paused());
+        // Polling carries on: the machine state keeps arriving through the model.
+        int statuses = 0;
+        QObject::connect(&rig.frame->Model(), &velmora::machine::ControllerModel::StatusReceived,
+                         [&statuses] { ++statuses; });
+        QVERIFY(rig.waitFor([&statuses] { return statuses >= 2; }));
     }
 
     void enterAndEscapeNeverCloseTheView() {

@@ -125,26 +125,30 @@ void ConfigurationPresenter::OnStatus(const link::MachineStatus& status) {
     screen_.caption = configurationCaption(machineState_);
 }
 
-void ConfigurationPresenter::PollTick() {
-    port_.RequestStatus();
-    const auto before = lights_;
-    ReadLights();
-    CheckPlaten();
-    bool changed = false;
+void ConfigurationPresenter::OnLightModules(
+    const std::array<std::optional<records::LightModuleReply>, 4>& modules) {
     for (std::size_t i = 0; i < lights_.size(); ++i) {
-        changed = changed || Present(before[i]) != Present(lights_[i]);
+        versionTextStale_ = versionTextStale_ || Present(lights_[i]) != Present(modules[i]);
     }
-    if (changed) {
-        RebuildVersionText();
-    }
+    lights_ = modules;
 }
 
-void ConfigurationPresenter::UpgradeNotify(int code) {
-    if (code == 0) {
-        screen_.pollingWanted = false;
-    } else if (code == 1 || code == 2) {
-        screen_.pollingWanted = true;
+void ConfigurationPresenter::OnVersions(const records::VersionRecord& versions) {
+    if (!versionTextStale_) {
+        return;
     }
+    versionTextStale_ = false;
+    screen_.versionText =
+        buildVersionText(versions, store_.working.snModel.parameterSetVersion, lights_);
+}
+
+void ConfigurationPresenter::OnPlatenIdentity(
+    bool platenPresent, const std::optional<records::PlatenRecord>& identity) {
+    std::optional<PlatenFields> installed;
+    if (platenPresent && identity) {
+        installed = IdentityOf(*identity);
+    }
+    ShowPlaten(platenPresent, installed);
 }
 
 void ConfigurationPresenter::EngineeringUnlocked() {
@@ -186,6 +190,11 @@ void ConfigurationPresenter::CheckPlaten() {
             installed = IdentityOf(*identity);
         }
     }
+    ShowPlaten(present, installed);
+}
+
+void ConfigurationPresenter::ShowPlaten(bool present,
+                                        const std::optional<PlatenFields>& installed) {
     screen_.platen = checkPlaten(present, installed, IdentityOf(platenEdit_), platenSerial_,
                                  access_.engineeringUnlocked());
     if (screen_.platen.serialField) {

@@ -2,6 +2,7 @@
 
 #include "link/records/LightModuleReply.h"
 #include "link/records/PlatenRecord.h"
+#include "link/records/VersionRecord.h"
 #include "machine/configuration/MachineConfigurator.h"
 #include "machine/configuration/PlatenCheck.h"
 #include "machine/estop/EStopIndicators.h"
@@ -50,7 +51,7 @@ struct ConfigurationScreen {
     ResultIcon permanentIcon = ResultIcon::Neutral;
     ResultIcon temporaryIcon = ResultIcon::Neutral;
     PlatenCheckResult platen;
-    bool pollingWanted = false;
+    bool pollingWanted = false; // while the link is up (an upgrade pauses the whole scheduler)
 };
 
 // The Configuration view's rules: what it shows for the link, the status, the versions and the
@@ -78,11 +79,12 @@ public:
     void OnConnected();
     void OnDisconnected();
     void OnStatus(const link::MachineStatus& status);
-    // One tick of the 50 ms poll: the status request, the four light modules, the platen
-    // check, and the version text again when a light module came or went.
-    void PollTick();
-    // The firmware upgrade's notice: 0 pauses polling, 1 and 2 resume it.
-    void UpgradeNotify(int code);
+    // The replies of a poll tick after the status (the poll scheduler reads them in this order):
+    // the light modules, then the version record, then the platen identity. A light module that
+    // came or went rebuilds the version text from the version record that follows.
+    void OnLightModules(const std::array<std::optional<records::LightModuleReply>, 4>& modules);
+    void OnVersions(const records::VersionRecord& versions);
+    void OnPlatenIdentity(bool platenPresent, const std::optional<records::PlatenRecord>& identity);
     void EngineeringUnlocked();
     void RefreshAfterLoad();
 
@@ -101,6 +103,7 @@ private:
     void ReadLights();
     void RebuildVersionText();
     void CheckPlaten();
+    void ShowPlaten(bool present, const std::optional<PlatenFields>& installed);
     void FillIdentityFields();
     void EnableControls();
 
@@ -113,6 +116,7 @@ private:
     QString message_;
     std::uint8_t machineState_ = 0;
     std::array<std::optional<records::LightModuleReply>, 4> lights_;
+    bool versionTextStale_ = false; // a light came or went since the version text was built
     records::PlatenRecord platenEdit_;
     QString platenSerial_;
     ModelChoice chosenModel_;

@@ -5,6 +5,7 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velmora::machine {
@@ -21,11 +22,17 @@ protected:
         commands.calls.clear();
     }
     void status(bool calibration, bool volume, std::array<std::int32_t, 3> counts = {}) {
-        StatusFacts facts;
-        facts.calibrationPresent = calibration;
-        facts.volumeKnown = volume;
-        facts.positionCounts = counts;
-        state.onStatus(ReplyBytes{}, facts, resolutions);
+        link::MachineStatus record;
+        record.machineFlags =
+            static_cast<std::uint8_t>((calibration ? 1U : 0U) | (volume ? 2U : 0U));
+        record.positionCounts = counts;
+        state.onStatus(record, resolutions);
+    }
+    // Whether the state took the volume reply, and whether it asked for the dialog.
+    std::pair<bool, bool> volume(const records::VolumeData& data) {
+        bool show = false;
+        const bool taken = state.onVolume(data, resolutions, show);
+        return {taken, show};
     }
 
     RecordingCommands commands;
@@ -79,31 +86,40 @@ TEST_F(ControllerStateTest, VolumeBitRisingReadsAndShowsFallingZeroes) {
     status(false, true);
     EXPECT_EQ(commands.calls, std::vector<std::string>{"volume"});
 
-    VolumeCounts counts;
-    counts.limits[0] = {1000, -2000, 500, -500};
-    counts.value = {7, 8, 9};
-    EXPECT_TRUE(state.onVolumeCounts(counts, resolutions)) << "rising bit shows the dialog";
-    EXPECT_TRUE(state.volumeData().valid);
-    EXPECT_DOUBLE_EQ(state.volumeData().limitsMm[0][1], -2.0);
-    EXPECT_FALSE(state.onVolumeCounts(counts, resolutions)) << "only once";
+    records::VolumeData counts;
+    counts.counts[0] = {1000, -2000, 500, -500};
+    counts.extra = {7, 8, 9};
+    EXPECT_EQ(volume(counts), std::pair(true, true)) << "rising bit shows the dialog";
+    EXPECT_TRUE(state.volumeValid());
+    EXPECT_DOUBLE_EQ(state.volumeData().millimetres[0][1], -2.0);
+    EXPECT_EQ(volume(counts), std::pair(true, false)) << "only once";
 
     commands.calls.clear();
     status(false, false);
     EXPECT_TRUE(commands.calls.empty());
-    EXPECT_FALSE(state.volumeData().valid);
-    EXPECT_EQ(state.volumeData().value[0], 0U);
-    EXPECT_FALSE(state.onVolumeMm(VolumeMm{})) << "ignored while volumeKnown is clear";
-    EXPECT_FALSE(state.volumeData().valid);
+    EXPECT_FALSE(state.volumeValid());
+    EXPECT_EQ(state.volumeData().extra[0], 0U);
+    EXPECT_EQ(volume(counts), std::pair(false, false)) << "ignored while volumeKnown is clear";
+    EXPECT_FALSE(state.volumeValid());
+}
+
+TEST_F(ControllerStateTest, OldControllersSendTheVolumeInMillimetres) {
+    connect(3);
+    status(false, true);
+    records::VolumeData mm;
+    mm.millimetres[2] = {1.5, -1.5, 1.0, -1.0};
+    EXPECT_EQ(volume(mm), std::pair(true, true));
+    EXPECT_DOUBLE_EQ(state.volumeData().millimetres[2][0], 1.5);
 }
 
 TEST_F(ControllerStateTest, LeadCalibrationComputesRatiosAndSetsTheFlag) {
     connect();
     status(true, false);
-    state.onLeadCalibration({1, 2, 3, 4, 5, 6, 2.0F, 4.0F, 8.0F}, resolutions);
+    state.onLeadCalibration({{1, 2, 3}, {4, 5, 6}, {2.0F, 4.0F, 8.0F}}, resolutions);
     EXPECT_TRUE(state.calibrationPresent());
-    EXPECT_DOUBLE_EQ(state.leadCal().rotaryToLinear[0], 1000.0 * 2.0 / 4000.0);
-    EXPECT_DOUBLE_EQ(state.leadCal().rotaryToLinear[2], 0.0);
-    EXPECT_FLOAT_EQ(state.leadCal().calibratedLead[1], 5.0F);
+    EXPECT_DOUBLE_EQ(state.rotaryToLinear()[0], 1000.0 * 2.0 / 4000.0);
+    EXPECT_DOUBLE_EQ(state.rotaryToLinear()[2], 0.0);
+    EXPECT_FLOAT_EQ(state.leadCal().calibrated[1], 5.0F);
 }
 
 TEST_F(ControllerStateTest, FindVolumeQuestionAndAnswers) {

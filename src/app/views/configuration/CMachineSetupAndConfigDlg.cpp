@@ -1,11 +1,9 @@
 #include "app/views/configuration/CMachineSetupAndConfigDlg.h"
 
 #include "app/CMainFrame.h"
-#include "app/ControllerReplies.h"
 #include "app/DesktopTransferWorkflow.h"
 #include "app/ResultIcon.h"
-#include "link/ControllerMessages.h"
-#include "link/ReplyEvent.h"
+#include "machine/polling/PollSteps.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -24,7 +22,6 @@ namespace velmora::app {
 
 namespace {
 
-constexpr int kPollMs = 50;
 QLineEdit* makeEdit(QWidget* parent, int id, bool readOnly = false) {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(QStringLiteral("edit%1").arg(id));
@@ -71,8 +68,6 @@ CMachineSetupAndConfigDlg::CMachineSetupAndConfigDlg(CMainFrame& frame)
       presenter_(frame.commandPort(), frame.store(), frame.access(), frame.estopWarning()) {
     setObjectName(QStringLiteral("CMachineSetupAndConfigDlg"));
     setWindowTitle(QStringLiteral("Configuration"));
-    timer_.setInterval(kPollMs);
-    connect(&timer_, &QTimer::timeout, this, &CMachineSetupAndConfigDlg::poll);
     buildLayout();
 }
 
@@ -252,33 +247,33 @@ void CMachineSetupAndConfigDlg::initialUpdate() {
     CControllerView::initialUpdate();
 }
 
-void CMachineSetupAndConfigDlg::controllerMessage(const link::ReplyEvent& message) {
-    switch (message.message()) {
-    case link::WM_CTRL_CONNECTED:
-        presenter_.OnConnected();
-        break;
-    case link::WM_CTRL_DISCONNECTED:
-        presenter_.OnDisconnected();
-        break;
-    case link::WM_CTRL_STATUS:
-        if (const auto status = StatusOf(message)) {
-            presenter_.OnStatus(*status);
-        }
-        break;
-    default:
-        // The index-count reply is shown by its own dialog, which the tuning tools bring.
-        return;
-    }
+void CMachineSetupAndConfigDlg::OnLinkUp() {
+    presenter_.OnConnected();
     Draw();
 }
 
-void CMachineSetupAndConfigDlg::upgradeNotify(int code) {
-    presenter_.UpgradeNotify(code);
+void CMachineSetupAndConfigDlg::OnLinkDown() {
+    presenter_.OnDisconnected();
     Draw();
 }
 
-void CMachineSetupAndConfigDlg::poll() {
-    presenter_.PollTick();
+void CMachineSetupAndConfigDlg::OnStatus(const link::MachineStatus& status) {
+    presenter_.OnStatus(status);
+    Draw();
+}
+
+void CMachineSetupAndConfigDlg::OnLightModules(const machine::LightModules& modules) {
+    presenter_.OnLightModules(modules);
+}
+
+void CMachineSetupAndConfigDlg::OnVersions(const records::VersionRecord& versions) {
+    presenter_.OnVersions(versions);
+    Draw();
+}
+
+void CMachineSetupAndConfigDlg::OnPlatenIdentity(bool platenPresent,
+                                                 const machine::OptionalPlatenRecord& identity) {
+    presenter_.OnPlatenIdentity(platenPresent, identity);
     Draw();
 }
 
@@ -351,10 +346,11 @@ void CMachineSetupAndConfigDlg::Draw() {
     }
     m_platenDelete->setEnabled(platen.deleteEnabled);
 
-    if (screen.pollingWanted && !timer_.isActive()) {
-        timer_.start(kPollMs);
-    } else if (!screen.pollingWanted) {
-        timer_.stop();
+    if (screen.pollingWanted && !Polling()) {
+        StartPolling(machine::kConfigurationPollPeriod,
+                     machine::ConfigurationPollSteps(frame().link(), frame().Model()));
+    } else if (!screen.pollingWanted && Polling()) {
+        StopPolling();
     }
     DrawIdentityFields();
     if (const QString message = presenter_.TakeMessage(); !message.isEmpty()) {

@@ -3,8 +3,6 @@
 #include "app/CControllerView.h"
 #include "machine/configuration/ConfigurationPresenter.h"
 
-#include <QTimer>
-
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -32,13 +30,14 @@ public:
     QString estopText() const;
     QString linkText() const;
     std::uint8_t machineState() const { return presenter_.MachineState(); }
-    bool pollingActive() const { return timer_.isActive(); }
-    // One poll as the timer does it; the screenshot walk and the tests use it to step.
-    void poll();
 
-protected:
-    void controllerMessage(const link::ReplyEvent& message) override;
-    void upgradeNotify(int code) override;
+    void OnLinkUp() override;
+    void OnLinkDown() override;
+    void OnStatus(const link::MachineStatus& status) override;
+    void OnLightModules(const machine::LightModules& modules) override;
+    void OnVersions(const records::VersionRecord& versions) override;
+    void OnPlatenIdentity(bool platenPresent,
+                          const machine::OptionalPlatenRecord& identity) override;
 
 private:
     void buildLayout();
@@ -51,7 +50,6 @@ private:
     void configureMachine(machine::ConfigureMode mode);
 
     machine::ConfigurationPresenter presenter_;
-    QTimer timer_;
 
     QLabel* m_linkText = nullptr;
     IconLabel* m_linkIcon = nullptr;

@@ -71,52 +71,49 @@ TEST_F(ConfigurationPresenterTest, ConnectionReadsLightsVersionsAndPlatenThenPol
     EXPECT_TRUE(presenter.Screen().caption.contains(QStringLiteral("Disconnected from Machine")));
 }
 
-TEST_F(ConfigurationPresenterTest, APollTickSendsStatusLightsAndPlatenCheckInOrder) {
+// The poll scheduler reads a tick's replies off the UI thread; the presenter takes them typed and
+// sends nothing itself. A light that came or went rebuilds the version text from the version
+// record that follows it; the platen identity feeds the platen check.
+TEST_F(ConfigurationPresenterTest, PollRepliesUpdateVersionTextAndPlatenWithoutSending) {
+    using Lights = std::array<std::optional<records::LightModuleReply>, 4>;
     struct Case {
         const char* name;
-        bool platenPresent;
-        std::optional<bool> channel1; // nothing: the read fails
-        Calls calls;
+        Lights lights;
+        bool textRebuilt;
+        bool channel2Listed;
     };
     const Case cases[] = {
-        {"nothing changed",
-         false,
+        {"nothing changed", {Light(true), Light(true), Light(false), Light(false)}, false, false},
+        {"a module plugged in", {Light(true), Light(true), Light(true), Light(false)}, true, true},
+        {"a failed read ends the listing",
+         {Light(true), std::nullopt, std::nullopt, std::nullopt},
          true,
-         {"status", "light 0", "light 1", "light 2", "light 3", "versions"}},
-        {"platen present",
-         true,
-         true,
-         {"status", "light 0", "light 1", "light 2", "light 3", "versions", "platen"}},
-        {"a module unplugged rebuilds the version text",
-         false,
-         false,
-         {"status", "light 0", "light 1", "light 2", "light 3", "versions", "versions"}},
-        {"a failed read stops the round and counts as a change",
-         false,
-         std::nullopt,
-         {"status", "light 0", "light 1", "versions", "versions"}},
+         false},
     };
     for (const Case& c : cases) {
-        port.lights[1] = Light(true);
         Connect();
-        port.versions->platenPresent = c.platenPresent;
-        if (c.channel1) {
-            port.lights[1] = Light(*c.channel1);
-        } else {
-            port.lights.erase(1);
-        }
-        presenter.PollTick();
-        EXPECT_EQ(port.calls, c.calls) << c.name;
+        const QString before = presenter.Screen().versionText;
+        records::VersionRecord versions;
+        versions.lbApplication.major = 9; // tells a rebuilt text from the old one
+        presenter.OnLightModules(c.lights);
+        presenter.OnVersions(versions);
+        EXPECT_EQ(presenter.Screen().versionText != before, c.textRebuilt) << c.name;
+        EXPECT_EQ(presenter.Screen().versionText.contains(QStringLiteral("\tSpi Chan 2\n")),
+                  c.channel2Listed)
+            << c.name;
+        presenter.OnVersions(versions);
+        EXPECT_TRUE(port.calls.empty()) << c.name;
+        presenter.OnLightModules({Light(true), Light(true), Light(false), Light(false)});
+        presenter.OnVersions(records::VersionRecord{});
     }
-}
 
-TEST_F(ConfigurationPresenterTest, UpgradeNoticesPauseAndResumeThePoll) {
-    Connect();
-    const std::pair<int, bool> steps[] = {{0, false}, {1, true}, {0, false}, {2, true}, {7, true}};
-    for (const auto& [code, polling] : steps) {
-        presenter.UpgradeNotify(code);
-        EXPECT_EQ(presenter.Screen().pollingWanted, polling) << code;
-    }
+    Unlock();
+    records::PlatenRecord identity = records::ErasedPlatenRecord();
+    presenter.OnPlatenIdentity(true, identity);
+    EXPECT_TRUE(presenter.Screen().platen.controlsEnabled);
+    presenter.OnPlatenIdentity(false, std::nullopt);
+    EXPECT_FALSE(presenter.Screen().platen.controlsEnabled);
+    EXPECT_TRUE(port.calls.empty());
 }
 
 TEST_F(ConfigurationPresenterTest, ConfiguratorEnablingFollowsLinkUnlockAndUnconfiguredMachine) {

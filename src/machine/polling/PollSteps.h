@@ -1,0 +1,34 @@
+#pragma once
+
+// The periodic exchanges the views poll, as steps for the PollScheduler, and the poll sets of
+// the views that exist. Each step exchanges on the calling (poll) thread and hands its reply on
+// by posting: the status through the link's reply dispatcher, the synchronous reads through the
+// controller model.
+
+#include "machine/polling/PollScheduler.h"
+
+#include <chrono>
+#include <vector>
+
+namespace velmora::link {
+class LinkContext;
+}
+
+namespace velmora::machine {
+
+class ControllerModel;
+
+inline constexpr std::chrono::milliseconds kConfigurationPollPeriod{50};
+
+// CMD_READ_STATUS; the record arrives as WM_CTRL_STATUS.
+PollScheduler::Step ReadStatusStep(link::LinkContext& link);
+// CMD_READ_LIGHT_MODULES for SPI channels 0 to 3, ending at the first failed read.
+PollScheduler::Step ReadLightModulesStep(link::LinkContext& link, ControllerModel& model);
+// The platen check's reads: the version record and, when it reports a platen, its identity.
+PollScheduler::Step PlatenCheckStep(link::LinkContext& link, ControllerModel& model);
+
+// The Configuration view's tick: status, light modules, platen check.
+std::vector<PollScheduler::Step> ConfigurationPollSteps(link::LinkContext& link,
+                                                        ControllerModel& model);
+
+} // namespace velmora::machine
