@@ -1,6 +1,6 @@
 #include "machine/ControllerState.h"
 
-#include "machine/ProbeTripBlock.h"
+#include "machine/testing/ProbeTripDefaults.h"
 
 #include <QtEndian>
 #include <algorithm>
@@ -19,7 +19,7 @@ double toMm(std::int32_t counts, std::uint32_t resolution) {
 
 } // namespace
 
-ControllerState::ControllerState(ControllerCommands& commands)
+ControllerState::ControllerState(CommandPort& commands)
     : m_commands(commands), m_probeTripBlock(probeTripBlockFor(TripMode::Ignore)) {}
 
 std::uint32_t ControllerState::protocolLevel() const {

@@ -3,7 +3,7 @@
 #include "link/MachineStatus.h"
 #include "link/records/LeadCalibration.h"
 #include "link/records/VolumeData.h"
-#include "machine/ControllerCommands.h"
+#include "machine/CommandPort.h"
 
 #include <array>
 #include <cstdint>
@@ -28,10 +28,10 @@ struct AxisResolution {
 using Resolutions = std::array<AxisResolution, 3>;
 
 // The controller state the frame keeps for the whole run and its reactions to the controller
-// messages. What to send is decided here and sent through ControllerCommands.
+// messages. What to send is decided here and sent through CommandPort.
 class ControllerState {
 public:
-    explicit ControllerState(ControllerCommands& commands);
+    explicit ControllerState(CommandPort& commands);
 
     void onConnected(std::span<const std::uint8_t, kReplySize> connectReply);
     void onDisconnected();
@@ -79,7 +79,7 @@ public:
     std::uint32_t protocolLevel() const;
 
 private:
-    ControllerCommands& m_commands;
+    CommandPort& m_commands;
     bool m_linkUp = false;
     bool m_firstStatusPending = false;
     bool m_hasStatus = false;

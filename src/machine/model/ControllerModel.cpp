@@ -52,7 +52,7 @@ std::span<const std::uint8_t, Size> RecordAt(std::span<const std::uint8_t> reply
 
 } // namespace
 
-ControllerModel::ControllerModel(ControllerCommands& commands, ResolutionSource resolutions,
+ControllerModel::ControllerModel(CommandPort& commands, ResolutionSource resolutions,
                                  QObject* parent)
     : QObject(parent), state_(commands), resolutions_(std::move(resolutions)) {}
 

@@ -49,8 +49,7 @@ public:
     using ResolutionSource = std::function<Resolutions()>;
 
     // resolutions gives the define set's encoder resolutions at the time a reply is handled.
-    ControllerModel(ControllerCommands& commands, ResolutionSource resolutions,
-                    QObject* parent = nullptr);
+    ControllerModel(CommandPort& commands, ResolutionSource resolutions, QObject* parent = nullptr);
 
     // One controller message as the frame receives it (UI thread). Refused replies (non-zero
     // status byte, wrong echo, short reply) change nothing and publish nothing.
