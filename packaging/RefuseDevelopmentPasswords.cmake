@@ -18,8 +18,8 @@ endforeach()
 if(published)
     list(JOIN published " and " names)
     message(FATAL_ERROR
-            "Refusing to package: ${names} still hold the development password digests, whose "
-            "passwords are published in docs/passwords.md. Configure the build with your own "
+            "Refusing to package: ${names} set to the development password digest, whose "
+            "password is published in docs/passwords.md. Configure the build with your own "
             "digests (see docs/passwords.md), or declare a development package with "
             "-DVELMORA_DEVELOPMENT_PACKAGE=ON (or cpack -D CPACK_VELMORA_DEVELOPMENT_PACKAGE=ON).")
 endif()
