@@ -216,7 +216,7 @@ TEST_F(ConfigCommandTest, SpiHeaderWithoutAValidBlockIsUnreadable) {
         EXPECT_TRUE(errors.contains(expected));
         EXPECT_EQ(Run({"convert", File("bad.spiheader"), File("out.configxml")}), 2);
         EXPECT_FALSE(QFile::exists(File("out.configxml")));
-        EXPECT_TRUE(controller->Seen().empty());
+        EXPECT_TRUE(requests->Seen().empty());
     }
 }
 
