@@ -9,8 +9,8 @@
 #include "config/ParameterStore.h"
 #include "config/SpiHeader.h"
 #include "config/settings/ToolSettings.h"
-#include "machine/ConfigWorkflow.h"
 #include "machine/catalogue/MachineModels.h"
+#include "machine/configuration/ConfigWorkflow.h"
 #include "support/TempDir.h"
 #include "xml/SAXWriter.h"
 
@@ -177,7 +177,8 @@ TEST(FullDiskInside, DeleteErasesNothingWhenItsBackupFails) {
     }
     cli::ControllerSession session;
     QString error;
-    ASSERT_TRUE(session.Connect(QStringLiteral("sim"), error)) << error.toStdString();
+    ASSERT_TRUE(session.Connect(*link::ParseDeviceChoice(QStringLiteral("sim"), &error), error))
+        << error.toStdString();
     config::ParameterStore store;
     ASSERT_TRUE(store.readAllParameters(session.link()));
     const config::ParameterSet before = store.read;

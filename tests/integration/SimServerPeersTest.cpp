@@ -1,10 +1,10 @@
 // velmora-sim's server with more than one client: the device is held by one client at a time,
 // clients that do not read or leave frames half sent are dropped, and listening on a local
 // socket path never removes a file that is not a stale socket.
+#include "link/socket/SocketFraming.h"
 #include "sim/SimBackend.h"
 #include "sim/SimServer.h"
 #include "sim/SimServerThread.h"
-#include "sim/SocketFraming.h"
 #include "support/TempDir.h"
 
 #include <QFile>
@@ -48,7 +48,7 @@ public:
 
 private:
     QTcpSocket socket_;
-    wire::FrameReader reader_;
+    link::wire::FrameReader reader_;
     bool connected_ = false;
 };
 
@@ -67,46 +67,49 @@ protected:
 TEST_F(SimServerPeers, ASecondClientIsRefusedAndTheFirstKeepsItsSession) {
     RawClient first(address);
     ASSERT_TRUE(first.connected());
-    const auto attached = first.Call(wire::EncodeAttach(SimDevice::Controller));
+    const auto attached = first.Call(link::wire::EncodeAttach(link::ExchangeDevice::Controller));
     ASSERT_TRUE(attached);
-    const auto session = wire::DecodeAttachReply(*attached);
+    const auto session = link::wire::DecodeAttachReply(*attached);
     ASSERT_TRUE(session && *session);
 
     for (int i = 0; i < 3; ++i) { // again and again: the holder never changes
         RawClient second(address);
         ASSERT_TRUE(second.connected());
-        const auto refused = second.Call(wire::EncodeAttach(SimDevice::Controller));
+        const auto refused =
+            second.Call(link::wire::EncodeAttach(link::ExchangeDevice::Controller));
         ASSERT_TRUE(refused);
-        EXPECT_EQ(wire::DecodeAttachReply(*refused),
+        EXPECT_EQ(link::wire::DecodeAttachReply(*refused),
                   std::optional<std::optional<std::uint64_t>>(std::optional<std::uint64_t>()));
-        const QString reason = wire::AttachRefusalReason(*refused);
+        const QString reason = link::wire::AttachRefusalReason(*refused);
         EXPECT_TRUE(reason.contains(QStringLiteral("in use by client 1 (127.0.0.1:")))
             << reason.toStdString();
         // A guessed session gets nothing either.
         const std::uint8_t request[64] = {10, 3};
-        const auto stolen = second.Call(
-            wire::EncodeExchange(SimDevice::Controller, **session, 0, std::span(request)));
+        const auto stolen = second.Call(link::wire::EncodeExchange(
+            link::ExchangeDevice::Controller, **session, 0, std::span(request)));
         ASSERT_TRUE(stolen);
-        EXPECT_EQ(wire::DecodeExchangeReply(*stolen)->outcome, SimExchange::Outcome::Gone);
+        EXPECT_EQ(link::wire::DecodeExchangeReply(*stolen)->outcome,
+                  link::ExchangeAnswer::Outcome::Gone);
     }
     // The zoom device is a device of its own.
     RawClient zoomUser(address);
-    const auto zoom = zoomUser.Call(wire::EncodeAttach(SimDevice::Zoom));
+    const auto zoom = zoomUser.Call(link::wire::EncodeAttach(link::ExchangeDevice::Zoom));
     ASSERT_TRUE(zoom);
-    EXPECT_TRUE(wire::DecodeAttachReply(*zoom).value_or(std::nullopt).has_value());
+    EXPECT_TRUE(link::wire::DecodeAttachReply(*zoom).value_or(std::nullopt).has_value());
 
     const std::uint8_t request[64] = {10, 3};
-    const auto reply =
-        first.Call(wire::EncodeExchange(SimDevice::Controller, **session, 0, std::span(request)));
+    const auto reply = first.Call(link::wire::EncodeExchange(link::ExchangeDevice::Controller,
+                                                             **session, 0, std::span(request)));
     ASSERT_TRUE(reply);
-    EXPECT_NE(wire::DecodeExchangeReply(*reply)->outcome, SimExchange::Outcome::Gone);
+    EXPECT_NE(link::wire::DecodeExchangeReply(*reply)->outcome,
+              link::ExchangeAnswer::Outcome::Gone);
 
     first.socket().disconnectFromHost();
     RawClient next(address);
     bool taken = false;
     for (int attempt = 0; attempt < 50 && !taken; ++attempt) { // once the server saw it go
-        const auto again = next.Call(wire::EncodeAttach(SimDevice::Controller));
-        taken = again && wire::DecodeAttachReply(*again).value_or(std::nullopt).has_value();
+        const auto again = next.Call(link::wire::EncodeAttach(link::ExchangeDevice::Controller));
+        taken = again && link::wire::DecodeAttachReply(*again).value_or(std::nullopt).has_value();
     }
     EXPECT_TRUE(taken) << "the device is free once its holder disconnected";
 }
@@ -114,7 +117,7 @@ TEST_F(SimServerPeers, ASecondClientIsRefusedAndTheFirstKeepsItsSession) {
 TEST_F(SimServerPeers, AClientThatDoesNotReadIsDropped) {
     RawClient greedy(address);
     ASSERT_TRUE(greedy.connected());
-    const QByteArray many = wire::EncodeList().repeated(200000);
+    const QByteArray many = link::wire::EncodeList().repeated(200000);
     bool dropped = false;
     for (int round = 0; round < 20 && !dropped; ++round) {
         greedy.socket().write(many);
