@@ -29,14 +29,17 @@ int main(int argc, char* argv[]) {
         return PrintAnswer(early->action);
     }
     // The screenshot walk never needs a display: it must run the same on a headless machine.
+    bool platformChosen = !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--screenshots") == 0) {
             qputenv("QT_QPA_PLATFORM", "offscreen");
+            platformChosen = true;
         }
+        platformChosen = platformChosen || std::strcmp(argv[i], "-platform") == 0;
     }
 #if defined(Q_OS_LINUX)
     // Qt aborts without a display; say what to do instead.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+    if (!platformChosen && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
         if (!early) {
             QTextStream(stderr) << error << '\n' << velmora::app::StartUsageText();

@@ -52,6 +52,14 @@ private slots:
         QVERIFY2(outcome.err.isEmpty(), qPrintable(outcome.err));
     }
 
+    // Qt's own options are taken before the program's: -platform picks a display of its own.
+    void qt_option_before_help() {
+        const Outcome outcome = Run({QStringLiteral("-platform"), QStringLiteral("offscreen"),
+                                     QStringLiteral("--version")});
+        QCOMPARE(outcome.exitCode, 0);
+        QCOMPARE(outcome.out, QStringLiteral("velmora %1\n").arg(velmora::build::kVersion));
+    }
+
     void bad_argument_without_display() {
         const Outcome outcome = Run({QStringLiteral("--fast")});
         QCOMPARE(outcome.exitCode, 2);
