@@ -70,28 +70,24 @@ QString StartUsageText() {
 }
 
 QString StartHelpText() {
-    return StartUsageText() +
-           QStringLiteral(
-               "Service and tuning tool for the RE2 motion controller of a motorized optical "
-               "measuring machine.\n"
-               "\n"
-               "Options:\n"
-               "  --device usb|sim|tcp://127.0.0.1:PORT|unix:NAME\n"
-               "                      the controller to talk to: usb (default) the controller on "
-               "USB; sim\n"
-               "                      a simulated controller inside this program; tcp://... or "
-               "unix:... a\n"
-               "                      velmora-sim running elsewhere on this computer\n"
-               "  --simulate          the simulated controller inside this program, with the "
-               "Simulator\n"
-               "                      panel (the same as --device sim)\n"
-               "  --screenshots DIR   no window: walk the main states offscreen, write one PNG "
-               "per state\n"
-               "                      to DIR and exit (needs no display)\n"
-               "  --help              print this help and exit\n"
-               "  --version           print the version and exit\n"
-               "\n"
-               "Qt's own options (-platform, -style, ...) are accepted as well.\n");
+    static constexpr const char* kOptions =
+        R"(Service and tuning tool for the RE2 motion controller of a motorized optical measuring machine.
+
+Options:
+  --device usb|sim|tcp://127.0.0.1:PORT|unix:NAME
+                      the controller to talk to: usb (default) the controller on USB; sim
+                      a simulated controller inside this program; tcp://... or unix:... a
+                      velmora-sim running elsewhere on this computer
+  --simulate          the simulated controller inside this program, with the Simulator
+                      panel (the same as --device sim)
+  --screenshots DIR   no window: walk the main states offscreen, write one PNG per state
+                      to DIR and exit (needs no display)
+  --help              print this help and exit
+  --version           print the version and exit
+
+Qt's own options (-platform, -style, ...) are accepted as well.
+)";
+    return StartUsageText() + QString::fromUtf8(kOptions);
 }
 
 QString StartVersionText() {
