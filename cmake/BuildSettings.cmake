@@ -6,12 +6,11 @@ set(VELMORA_ZOOM_PRODUCT_ID "0x61A1" CACHE STRING "USB product id of the zoom-le
 
 # Access passwords: SHA-256 (64 lowercase hex digits) of each password, never the password.
 # The defaults are the development passwords documented in docs/passwords.md; a release build
-# sets its own with -D.
-set(VELMORA_ENGINEERING_PASSWORD_DIGEST
-    "0df50ed5824040ca54d52c733d1e71e23e51524b5d520e517cf5a4ba71d1033e"
+# sets its own with -D (packaging refuses the defaults, see packaging/CMakeLists.txt).
+include(${CMAKE_CURRENT_LIST_DIR}/DevelopmentPasswords.cmake)
+set(VELMORA_ENGINEERING_PASSWORD_DIGEST "${VELMORA_DEVELOPMENT_ENGINEERING_PASSWORD_DIGEST}"
     CACHE STRING "SHA-256 hex digest of the engineering password")
-set(VELMORA_UNSAFE_PASSWORD_DIGEST
-    "bfe8ef69ec1aae128ac7d4a1cb553260ef47e02e30a78d965b938992c1cc2645"
+set(VELMORA_UNSAFE_PASSWORD_DIGEST "${VELMORA_DEVELOPMENT_UNSAFE_PASSWORD_DIGEST}"
     CACHE STRING "SHA-256 hex digest of the unsafe-mode password")
 # The 40 bytes (80 hex digits) that stand in for a package header while its digest is computed.
 # Packages made with one value do not open in a tool built with another.

@@ -9,6 +9,7 @@
 #include "devices/DeviceBackend.h"
 #include "link/LinkContext.h"
 #include "sim/SimulatedMachine.h"
+#include "velmora/BuildSettings.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -28,6 +29,14 @@ std::optional<StartOptions> parseStartOptions(const QStringList& arguments, QStr
             }
             return arguments[++i];
         };
+        if (argument == QLatin1String("--help")) {
+            options.action = StartAction::ShowHelp;
+            return options;
+        }
+        if (argument == QLatin1String("--version")) {
+            options.action = StartAction::ShowVersion;
+            return options;
+        }
         if (argument == QLatin1String("--simulate")) {
             options.device = link::DeviceChoice{link::DeviceChoice::Kind::Simulated, {}, 0, {}};
         } else if (argument == QLatin1String("--device")) {
@@ -52,6 +61,37 @@ std::optional<StartOptions> parseStartOptions(const QStringList& arguments, QStr
         }
     }
     return options;
+}
+
+QString StartUsageText() {
+    return QStringLiteral(
+        "Usage: velmora [--simulate | --device usb|sim|tcp://127.0.0.1:PORT|unix:NAME] "
+        "[--screenshots DIR]\n");
+}
+
+QString StartHelpText() {
+    static constexpr const char* kOptions =
+        R"(Service and tuning tool for the RE2 motion controller of a motorized optical measuring machine.
+
+Options:
+  --device usb|sim|tcp://127.0.0.1:PORT|unix:NAME
+                      the controller to talk to: usb (default) the controller on USB; sim
+                      a simulated controller inside this program; tcp://... or unix:... a
+                      velmora-sim running elsewhere on this computer
+  --simulate          the simulated controller inside this program, with the Simulator
+                      panel (the same as --device sim)
+  --screenshots DIR   no window: walk the main states offscreen, write one PNG per state
+                      to DIR and exit (needs no display)
+  --help              print this help and exit
+  --version           print the version and exit
+
+Qt's own options (-platform, -style, ...) are accepted as well.
+)";
+    return StartUsageText() + QString::fromUtf8(kOptions);
+}
+
+QString StartVersionText() {
+    return QStringLiteral("velmora %1\n").arg(QString::fromUtf8(build::kVersion));
 }
 
 struct CVelmoraApp::Parts {
@@ -106,10 +146,13 @@ int CVelmoraApp::run() {
                 m_parts->frame.get(), QStringLiteral("Velmora"),
                 QStringLiteral(
                     "The RE2 controller is connected, but this user may not open it.\n\n"
-                    "Install the udev rule that comes with Velmora, then unplug and replug the "
+                    "The Velmora package installs the udev rule that allows it:\n\n"
+                    "  /usr/lib/udev/rules.d/70-velmora-re2.rules\n\n"
+                    "With the rule in place, reload the rules, then unplug and replug the "
                     "controller:\n\n"
-                    "  sudo cp packaging/70-velmora-re2.rules /etc/udev/rules.d/\n"
-                    "  sudo udevadm control --reload-rules && sudo udevadm trigger"));
+                    "  sudo udevadm control --reload-rules && sudo udevadm trigger\n\n"
+                    "Without the package, copy packaging/70-velmora-re2.rules from the source "
+                    "to /etc/udev/rules.d/ first."));
         });
         m_parts->permissionWatch.start(1000);
     }

@@ -9,15 +9,25 @@
 
 namespace velmora::app {
 
+// What the program is asked to do: run, or only print its help or its version and exit.
+enum class StartAction { Run, ShowHelp, ShowVersion };
+
 // What the command line asks for.
 struct StartOptions {
+    StartAction action = StartAction::Run; // --help or --version: print and exit, no window
     link::DeviceChoice device; // --device, or the simulator for --simulate; usb by default
     QString screenshotDir;     // non-empty: walk the main states offscreen and exit
 };
 
 // Parses the arguments after the program name; nothing with a message in error when they make
-// no sense.
+// no sense. --help or --version ends the parse: the arguments after it are not read.
 std::optional<StartOptions> parseStartOptions(const QStringList& arguments, QString* error);
+
+// The one-line usage printed after a bad argument, the --help text (every option) and the
+// --version line.
+QString StartUsageText();
+QString StartHelpText();
+QString StartVersionText();
 
 // The application: builds the link on the chosen device, the parameter store and the frame,
 // and runs until the frame closes (or the screenshot walk ends).

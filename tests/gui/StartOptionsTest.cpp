@@ -1,10 +1,12 @@
-// The command line of the desktop program: which controller it talks to and the screenshot walk.
+// The command line of the desktop program: which controller it talks to, the screenshot walk,
+// help and version.
 // The --device values are the table velmora-cli is tried with too.
 #include "app/CVelmoraApp.h"
 #include "support/DeviceChoiceCases.h"
 
 #include <QTest>
 
+using velmora::app::StartAction;
 using velmora::link::DeviceChoice;
 
 class StartOptionsTest : public QObject {
@@ -36,24 +38,43 @@ private slots:
 
     void accepted_data() {
         QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("action");
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("screenshots");
+        const auto run = static_cast<int>(StartAction::Run);
+        const auto help = static_cast<int>(StartAction::ShowHelp);
+        const auto version = static_cast<int>(StartAction::ShowVersion);
         const auto usb = static_cast<int>(DeviceChoice::Kind::Usb);
         const auto sim = static_cast<int>(DeviceChoice::Kind::Simulated);
-        QTest::newRow("nothing means the real controller") << QStringList{} << usb << "";
-        QTest::newRow("--simulate") << QStringList{"--simulate"} << sim << "";
+        QTest::newRow("nothing means the real controller") << QStringList{} << run << usb << "";
+        QTest::newRow("--simulate") << QStringList{"--simulate"} << run << sim << "";
         QTest::newRow("screenshots")
-            << QStringList{"--simulate", "--screenshots", "/tmp/s"} << sim << "/tmp/s";
+            << QStringList{"--simulate", "--screenshots", "/tmp/s"} << run << sim << "/tmp/s";
+        QTest::newRow("--help") << QStringList{"--help"} << help << usb << "";
+        QTest::newRow("--version") << QStringList{"--version"} << version << usb << "";
+        QTest::newRow("--help ends the parse")
+            << QStringList{"--simulate", "--help", "--fast"} << help << sim << "";
     }
     void accepted() {
         QFETCH(QStringList, arguments);
+        QFETCH(int, action);
         QFETCH(int, kind);
         QFETCH(QString, screenshots);
         QString error;
         const auto options = velmora::app::parseStartOptions(arguments, &error);
         QVERIFY2(options.has_value(), qPrintable(error));
+        QCOMPARE(static_cast<int>(options->action), action);
         QCOMPARE(static_cast<int>(options->device.kind), kind);
         QCOMPARE(options->screenshotDir, screenshots);
+    }
+
+    // Every option the parser takes is in the help text.
+    void help_lists_every_option() {
+        const QString help = velmora::app::StartHelpText();
+        for (const char* option :
+             {"--device", "--simulate", "--screenshots", "--help", "--version"}) {
+            QVERIFY2(help.contains(QLatin1String(option)), option);
+        }
     }
 
     void refused_data() {
