@@ -29,11 +29,11 @@ void CControllerView::reloadFirmwareConfiguration() {
 }
 
 bool CControllerView::event(QEvent* event) {
-    const int type = static_cast<int>(event->type());
-    if (link::IsControllerMessage(type)) {
-        controllerMessage(*static_cast<link::ReplyEvent*>(event));
+    if (const link::ReplyEvent* message = link::ReceiveControllerMessage(event)) {
+        controllerMessage(*message);
         return true;
     }
+    const int type = static_cast<int>(event->type());
     if (type == WM_UPGRADE_NOTIFY) {
         upgradeNotify(static_cast<UpgradeNotifyEvent*>(event)->code());
         return true;

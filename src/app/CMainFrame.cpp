@@ -390,12 +390,11 @@ void CMainFrame::findVolume() {
 }
 
 bool CMainFrame::event(QEvent* event) {
-    const int type = static_cast<int>(event->type());
-    if (!link::IsControllerMessage(type)) {
+    const link::ReplyEvent* message = link::ReceiveControllerMessage(event);
+    if (message == nullptr) {
         return QMainWindow::event(event);
     }
-    const auto& message = *static_cast<link::ReplyEvent*>(event);
-    handleControllerMessage(message);
+    handleControllerMessage(*message);
     if (m_activeView) {
         QCoreApplication::sendEvent(m_activeView, event);
     }
