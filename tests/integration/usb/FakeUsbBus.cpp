@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <glib-object.h>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <umockdev.h>
 
 namespace velmora::link::usbtest {
@@ -87,6 +88,15 @@ std::string FakeUsbBus::Add(const FakeDevice& device, UMockdevIoctlBase* handler
         throw std::runtime_error("umockdev cannot add " + device.name + ": " + reason);
     }
     return "/sys" + devpath;
+}
+
+void FakeUsbBus::SetNodeMode(int address, unsigned mode) {
+    gchar* root = umockdev_testbed_get_root_dir(testbed_);
+    const std::string path = std::string(root) + NodeOf(address);
+    g_free(root);
+    if (::chmod(path.c_str(), static_cast<mode_t>(mode)) != 0) {
+        throw std::runtime_error("cannot change the mode of " + path);
+    }
 }
 
 void FakeUsbBus::Remove(const std::string& sysfsPath) {

@@ -42,10 +42,15 @@ public:
     // Adds device as the next address on bus 1; when handler is set it serves the device node's
     // ioctls. Returns the sysfs path.
     std::string Add(const FakeDevice& device, UMockdevIoctlBase* handler = nullptr);
+    // The address the next Add gives.
+    int nextAddress() const { return nextAddress_; }
     // The device leaves the bus, as an unplugged one does (a remove uevent).
     void Remove(const std::string& sysfsPath);
-    // The device node of the last added device, in the testbed.
+    // The device node of the device at address, as programs see it.
     std::string NodeOf(int address) const;
+    // Sets the permissions of the device node at address (0 refuses every user without the
+    // capability to override them).
+    void SetNodeMode(int address, unsigned mode);
 
 private:
     UMockdevTestbed* testbed_;

@@ -14,8 +14,11 @@
 
 #include <array>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <memory>
+#include <sys/syscall.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 #include <velmora/BuildSettings.h>
 
@@ -56,6 +59,7 @@ protected:
         for (const FakeDevice& d : kOtherDevices) {
             bus.Add(d);
         }
+        controllerAddress = bus.nextAddress();
         controllerPath = bus.Add(kController, model.handler());
         bus.Add(kZoom);
         link = std::make_unique<LinkContext>(std::make_unique<LibUsbBackend>());
@@ -81,6 +85,7 @@ protected:
     FakeUsbBus bus;
     std::shared_ptr<sim::SimulatedMachine> machine = sim::MakeRealTimeMachine(7);
     ControllerUsbModel model{machine};
+    int controllerAddress = 0;
     std::string controllerPath;
     test::MessageSink sink;
     std::unique_ptr<LinkContext> link;
@@ -158,6 +163,37 @@ TEST_F(LibUsbOnFakeBus, AnUnplugInTheMiddleOfATransferEndsItAndTheLinkReportsOne
     test::Pump(500ms); // the link keeps looking, and finds nothing
     EXPECT_EQ(Connects(), 1);
     EXPECT_EQ(Disconnects(), 1);
+}
+
+// Runs f on a thread of its own that has given up the right to ignore file permissions (root's
+// CAP_DAC_OVERRIDE and CAP_DAC_READ_SEARCH; capabilities belong to a thread), so that a device
+// node's mode refuses it as it refuses an ordinary user.
+template <typename F> void AsOrdinaryUser(F&& f) {
+    std::thread user([&] {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        std::array<__user_cap_data_struct, 2> caps{};
+        if (::syscall(SYS_capget, &header, caps.data()) == 0) {
+            caps[0].effective &= ~((1U << CAP_DAC_OVERRIDE) | (1U << CAP_DAC_READ_SEARCH));
+            ::syscall(SYS_capset, &header, caps.data());
+        }
+        f();
+    });
+    user.join();
+}
+
+TEST_F(LibUsbOnFakeBus, ARefusedDeviceNodeIsReportedAsDeniedAccessUntilItIsAllowed) {
+    CPH2DeviceFileInfo device(std::make_unique<LibUsbBackend>());
+    bus.SetNodeMode(controllerAddress, 0);
+    AsOrdinaryUser([&] {
+        EXPECT_EQ(device.Open(kVendor, build::kUsbProductId), 1);
+        EXPECT_TRUE(device.LastOpenDeniedAccess());
+    });
+    bus.SetNodeMode(controllerAddress, 0666);
+    AsOrdinaryUser([&] {
+        EXPECT_EQ(device.Open(kVendor, build::kUsbProductId), 0);
+        EXPECT_FALSE(device.LastOpenDeniedAccess());
+    });
+    device.Close();
 }
 
 } // namespace
