@@ -394,12 +394,13 @@ void CMainFrame::findVolume() {
 }
 
 bool CMainFrame::event(QEvent* event) {
-    if (!link::IsControllerMessage(static_cast<int>(event->type()))) {
+    const link::ReplyEvent* message = link::ReceiveControllerMessage(event);
+    if (message == nullptr) {
         return QMainWindow::event(event);
     }
     // The model decodes and publishes; the frame and the active view hear it through its
     // signals (ForwardModelToActiveView). The copy dies with the event.
-    m_model->HandleReply(*static_cast<link::ReplyEvent*>(event));
+    m_model->HandleReply(*message);
     return true;
 }
 

@@ -3,7 +3,6 @@
 #include "link/ControllerMessages.h"
 #include "link/ReplyEvent.h"
 
-#include <QCoreApplication>
 #include <algorithm>
 #include <array>
 #include <new>
@@ -54,8 +53,8 @@ bool DispatchReply(LinkContext& link, std::span<const std::uint8_t> reply) {
     }
     std::copy(reply.begin(), reply.end(), copy.get());
     const std::uint8_t status = message == WM_CTRL_CONNECTED ? 0 : reply[3];
-    QCoreApplication::postEvent(target.data(),
-                                new ReplyEvent(message, status, std::move(copy), reply.size()));
+    PostControllerMessage(target.data(),
+                          new ReplyEvent(message, status, std::move(copy), reply.size()));
     return true;
 }
 
@@ -64,7 +63,7 @@ bool PostDisconnected(LinkContext& link) {
     if (target.isNull()) {
         return false;
     }
-    QCoreApplication::postEvent(target.data(), new ReplyEvent(WM_CTRL_DISCONNECTED));
+    PostControllerMessage(target.data(), new ReplyEvent(WM_CTRL_DISCONNECTED));
     return true;
 }
 

@@ -11,6 +11,8 @@
 #include <memory>
 #include <span>
 
+class QObject;
+
 namespace velmora::link {
 
 class ReplyEvent : public QEvent {
@@ -19,6 +21,7 @@ public:
     explicit ReplyEvent(int message);
     ReplyEvent(int message, std::uint8_t status, std::unique_ptr<std::uint8_t[]> copy,
                std::size_t length);
+    // The event is freed by Qt's event loop on the receiving thread, possibly unhandled.
     ~ReplyEvent() override;
 
     int message() const { return static_cast<int>(type()); }
@@ -31,5 +34,15 @@ private:
     std::unique_ptr<std::uint8_t[]> copy_;
     std::size_t length_ = 0;
 };
+
+// The one way a controller message crosses threads. Qt's event queue is the only thing between
+// the posting thread (the link thread, a worker) and the receiving one, and the thread sanitizer
+// cannot see into it, so the hand-off is announced on the event itself: posted here, received
+// through ReceiveControllerMessage. Without the sanitizer both cost nothing.
+void PostControllerMessage(QObject* target, ReplyEvent* event);
+
+// The controller message in event, or nullptr for any other event. A receiver's event()
+// calls this before it looks at the event in any other way.
+const ReplyEvent* ReceiveControllerMessage(QEvent* event);
 
 } // namespace velmora::link

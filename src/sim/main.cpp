@@ -2,6 +2,7 @@
 #include "sim/ControlCommands.h"
 #include "sim/SimBackend.h"
 #include "sim/SimServer.h"
+#include "sim/StopSignals.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -18,11 +19,19 @@ constexpr const char* kDescription =
     "Simulated RE2 controller and zoom-lens device. Tools reach it with\n"
     "  velmora-cli --device tcp://127.0.0.1:PORT ...   (or --device unix:NAME)\n"
     "The framing is described in docs/simulator.md. Commands on standard input drive the\n"
-    "machine and the fault injector, one per line:\n\n";
+    "machine and the fault injector, one per line. The end of standard input leaves it serving;\n"
+    "it stops on SIGINT, SIGTERM or the command quit.\n\n";
 
 void Print(const std::string& text) {
     std::fputs(text.c_str(), stdout);
     std::fflush(stdout);
+}
+
+// Runs on the event loop's thread: says why the program stops, then leaves the loop. The
+// server's sockets close as main unwinds.
+void Stop(const QString& why) {
+    std::cerr << "velmora-sim: stopping: " << why.toStdString() << "\n";
+    QCoreApplication::quit();
 }
 
 } // namespace
@@ -63,13 +72,24 @@ int main(int argc, char** argv) {
     }
     Print("velmora-sim listening on " + server.address().toStdString() + "\n");
 
+    velmora::sim::StopSignals stopSignals;
+    if (!stopSignals.Install()) {
+        std::cerr << "velmora-sim: " << stopSignals.error().toStdString() << "\n";
+        return 1;
+    }
+    QObject::connect(&stopSignals, &velmora::sim::StopSignals::Received,
+                     [](const QString& name) { Stop(QStringLiteral("received ") + name); });
+
     // Standard input is read on a thread of its own; each line runs on the event loop's thread.
-    // End of input (or "quit") ends the program.
+    // Its end (a script's "&", a service manager, a container) leaves the simulator serving.
     std::thread input([&app, machine] {
         std::string line;
         while (std::getline(std::cin, line)) {
             if (line == "quit" || line == "exit") {
-                break;
+                QMetaObject::invokeMethod(&app, [line] {
+                    Stop(QString::fromStdString(line) + QStringLiteral(" command"));
+                });
+                return;
             }
             QMetaObject::invokeMethod(&app, [machine, line] {
                 const velmora::sim::ControlResult r =
@@ -80,7 +100,6 @@ int main(int argc, char** argv) {
                 }
             });
         }
-        QMetaObject::invokeMethod(&app, [] { QCoreApplication::quit(); });
     });
     input.detach(); // a blocking read of standard input cannot be interrupted portably
     return QCoreApplication::exec();

@@ -51,11 +51,11 @@ class LoopWatch : public QObject {
 public:
     explicit LoopWatch(ControllerModel& model) : model_(model) {}
     bool event(QEvent* event) override {
-        const int type = static_cast<int>(event->type());
-        if (link::IsControllerMessage(type)) {
-            model_.HandleReply(*static_cast<link::ReplyEvent*>(event));
+        if (const link::ReplyEvent* message = link::ReceiveControllerMessage(event)) {
+            model_.HandleReply(*message);
             return true;
         }
+        const int type = static_cast<int>(event->type());
         if (type == kProbeEvent) {
             const auto late = Clock::now() - static_cast<ProbeEvent*>(event)->posted;
             latencies.push_back(std::chrono::duration<double, std::milli>(late).count());

@@ -149,7 +149,8 @@ TEST_F(UpgradeCommandTest, AnLbPackageWaitsForTheRestartAndShowsTheNewVersions) 
     const qsizetype restart = run.out.indexOf(QLatin1String("The controller restarts"));
     const qsizetype done = run.out.indexOf(QLatin1String("DONE!"));
     const qsizetype after = run.out.indexOf(QLatin1String("Installed now"));
-    EXPECT_TRUE(restart >= 0 && done > restart && after > done) << run.out.toStdString();
+    ASSERT_TRUE(restart >= 0 && done > restart && after > done)
+        << run.out.toStdString() << run.err.toStdString();
     // The application read back after the restart is the packaged one.
     EXPECT_TRUE(run.out.sliced(after).contains(
         QRegularExpression(QStringLiteral(R"(--P2-LB-App\s+4\.0\.2\s+>>>\s+4\.0\.2\s+Equal)"))))

@@ -40,6 +40,7 @@ public:
     };
 
     bool event(QEvent* e) override {
+        const bool controllerMessage = link::ReceiveControllerMessage(e) != nullptr;
         Entry entry{static_cast<int>(e->type()), 0, UpgradeState::Downloading, {}};
         if (e->type() == static_cast<QEvent::Type>(WM_UPGRADE_PROGRESS)) {
             const auto* p = static_cast<UpgradeProgressEvent*>(e);
@@ -49,7 +50,7 @@ public:
             entry.text = static_cast<UpgradeComponentEvent*>(e)->text();
         } else if (e->type() == static_cast<QEvent::Type>(WM_UPGRADE_NOTIFY)) {
             entry.value = static_cast<UpgradeNotifyEvent*>(e)->code();
-        } else if (!link::IsControllerMessage(static_cast<int>(e->type()))) {
+        } else if (!controllerMessage) {
             return QObject::event(e);
         }
         entries.push_back(entry);

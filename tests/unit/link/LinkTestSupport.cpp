@@ -101,12 +101,12 @@ testing::ScriptedAnswer FakeController::Answer(std::span<const std::uint8_t> req
 }
 
 bool MessageSink::event(QEvent* e) {
-    const int type = static_cast<int>(e->type());
-    if (!IsControllerMessage(type)) {
+    const ReplyEvent* reply = ReceiveControllerMessage(e);
+    if (reply == nullptr) {
         return QObject::event(e);
     }
-    const auto* reply = static_cast<ReplyEvent*>(e);
-    messages_.push_back({type, reply->status(), {reply->reply().begin(), reply->reply().end()}});
+    messages_.push_back(
+        {reply->message(), reply->status(), {reply->reply().begin(), reply->reply().end()}});
     return true;
 }
 

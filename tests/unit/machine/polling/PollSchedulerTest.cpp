@@ -118,10 +118,11 @@ class ModelFeeder : public QObject {
 public:
     explicit ModelFeeder(ControllerModel& model) : model_(model) {}
     bool event(QEvent* event) override {
-        if (!link::IsControllerMessage(static_cast<int>(event->type()))) {
+        const link::ReplyEvent* message = link::ReceiveControllerMessage(event);
+        if (message == nullptr) {
             return QObject::event(event);
         }
-        model_.HandleReply(*static_cast<link::ReplyEvent*>(event));
+        model_.HandleReply(*message);
         return true;
     }
 
