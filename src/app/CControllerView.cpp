@@ -7,22 +7,22 @@
 
 namespace velmora::app {
 
-CControllerView::CControllerView(CMainFrame& frame) : m_frame(frame) {}
+CControllerView::CControllerView(CMainFrame& frame) : frame_(frame) {}
 
 CControllerView::~CControllerView() {
     StopPolling();
 }
 
 void CControllerView::initialUpdate() {
-    m_frame.setActiveView(this);
-    if (m_frame.Model().LinkUp()) {
+    frame_.setActiveView(this);
+    if (frame_.Model().LinkUp()) {
         // Posted, as the connection itself would arrive, so the view has finished its set-up.
         QMetaObject::invokeMethod(this, &CControllerView::OnLinkUp, Qt::QueuedConnection);
     }
 }
 
 void CControllerView::reloadFirmwareConfiguration() {
-    m_frame.sendReloadConfig();
+    frame_.sendReloadConfig();
 }
 
 std::string CControllerView::PollOwner() const {
@@ -33,24 +33,24 @@ std::string CControllerView::PollOwner() const {
 
 void CControllerView::StartPolling(std::chrono::milliseconds period,
                                    std::vector<machine::PollScheduler::Step> steps) {
-    m_frame.Polls().SetPollSet(PollOwner(), period, std::move(steps));
+    frame_.Polls().SetPollSet(PollOwner(), period, std::move(steps));
 }
 
 void CControllerView::StopPolling() {
-    m_frame.Polls().RemovePollSet(PollOwner());
+    frame_.Polls().RemovePollSet(PollOwner());
 }
 
 bool CControllerView::Polling() const {
-    return m_frame.Polls().HasPollSet(PollOwner());
+    return frame_.Polls().HasPollSet(PollOwner());
 }
 
 bool CControllerView::event(QEvent* event) {
     if (static_cast<int>(event->type()) == WM_UPGRADE_NOTIFY) {
         const int code = static_cast<UpgradeNotifyEvent*>(event)->code();
         if (code == 0) {
-            m_frame.Polls().Pause();
+            frame_.Polls().Pause();
         } else if (code == 1 || code == 2) {
-            m_frame.Polls().Resume();
+            frame_.Polls().Resume();
         }
         upgradeNotify(code);
         return true;

@@ -26,8 +26,8 @@ public:
     // Ctrl+Alt+P: the frame has run the gate; the view enables what the unlock allows.
     virtual void engineeringUnlocked() {}
     // The axis Tools > Check Index Count reads for this view.
-    void setIndexCountAxis(int axis) { m_indexCountAxis = axis; }
-    int indexCountAxis() const { return m_indexCountAxis; }
+    void setIndexCountAxis(int axis) { indexCountAxis_ = axis; }
+    int indexCountAxis() const { return indexCountAxis_; }
     // File > Reload Firmware Configuration, as this view does it.
     virtual void reloadFirmwareConfiguration();
     // After a configuration was loaded into the controller.
@@ -67,13 +67,13 @@ protected:
                       std::vector<machine::PollScheduler::Step> steps);
     void StopPolling();
 
-    CMainFrame& frame() const { return m_frame; }
+    CMainFrame& frame() const { return frame_; }
 
 private:
     std::string PollOwner() const;
 
-    CMainFrame& m_frame;
-    int m_indexCountAxis = 0;
+    CMainFrame& frame_;
+    int indexCountAxis_ = 0;
 };
 
 } // namespace velmora::app

@@ -44,14 +44,14 @@ machine::AccessGate::Checker checkerFor(QByteArray digest) {
 } // namespace
 
 CMainFrame::CMainFrame(link::LinkContext& link, config::ParameterStore& store)
-    : m_link(link), m_store(store), m_commands(std::make_unique<LinkCommandPort>(link, store)),
-      m_model(std::make_unique<machine::ControllerModel>(*m_commands,
+    : link_(link), store_(store), commands_(std::make_unique<LinkCommandPort>(link, store)),
+      model_(std::make_unique<machine::ControllerModel>(*commands_,
                                                          [this] { return resolutions(); })),
-      m_polls(std::make_unique<machine::PollScheduler>()),
-      m_transfer(std::make_unique<DesktopTransferWorkflow>(*this)),
-      m_access(checkerFor(machine::EngineeringPasswordDigest()),
+      polls_(std::make_unique<machine::PollScheduler>()),
+      transfer_(std::make_unique<DesktopTransferWorkflow>(*this)),
+      access_(checkerFor(machine::EngineeringPasswordDigest()),
                checkerFor(machine::UnsafeModePasswordDigest())),
-      m_warning(*this) {
+      warning_(*this) {
     setObjectName(QStringLiteral("CMainFrame"));
     loadIndicatorPictures();
     setWindowIcon(QIcon(QStringLiteral(":/icons/velmora.svg")));
@@ -68,35 +68,35 @@ CMainFrame::~CMainFrame() {
     qApp->removeEventFilter(this);
     shutDown();
     // The view ends its polling as it dies, so it must go while the scheduler is still there.
-    m_activeView = nullptr;
-    delete m_view.data();
+    activeView_ = nullptr;
+    delete view_.data();
 }
 
 void CMainFrame::start() {
-    if (m_started) {
+    if (started_) {
         return;
     }
-    m_started = true;
-    link::StartLink(m_link, this);
-    m_link.device.SetShowErrors(false);
+    started_ = true;
+    link::StartLink(link_, this);
+    link_.device.SetShowErrors(false);
     resize(860, 620 + kExtraStartHeight);
     restoreWindowGeometry();
-    m_shown = ViewKind::Tuning; // nothing is shown yet: the switch below must create the view
+    shown_ = ViewKind::Tuning; // nothing is shown yet: the switch below must create the view
     switchToView(ViewKind::Configuration);
 }
 
 void CMainFrame::shutDown() {
-    if (m_shutDown || !m_started) {
+    if (shutDown_ || !started_) {
         return;
     }
-    m_shutDown = true;
+    shutDown_ = true;
     saveGeometry();
-    m_activeView = nullptr;
-    m_polls->Pause();
-    m_model->State().shutDown();
-    link::StopLink(m_link);
-    m_link.SetTarget(nullptr);
-    m_warning.close();
+    activeView_ = nullptr;
+    polls_->Pause();
+    model_->State().shutDown();
+    link::StopLink(link_);
+    link_.SetTarget(nullptr);
+    warning_.close();
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
@@ -124,29 +124,29 @@ QAction* CMainFrame::addCommand(QMenu* menu, int id, const QString& text,
     if (!shortcut.isEmpty()) {
         item->setShortcut(shortcut);
     }
-    m_actions[id] = item;
+    actions_[id] = item;
     return item;
 }
 
 QAction* CMainFrame::action(int id) const {
-    const auto found = m_actions.find(id);
-    return found == m_actions.end() ? nullptr : found->second;
+    const auto found = actions_.find(id);
+    return found == actions_.end() ? nullptr : found->second;
 }
 
 void CMainFrame::buildMenus() {
-    m_fileMenu = menuBar()->addMenu(QStringLiteral("&File"));
+    fileMenu_ = menuBar()->addMenu(QStringLiteral("&File"));
     connect(
-        addCommand(m_fileMenu, cmd::SaveConfigToPc, QStringLiteral("&Save Configuration to PC")),
-        &QAction::triggered, this, [this] { m_transfer->saveToPc(); });
-    connect(addCommand(m_fileMenu, cmd::ReloadFirmwareConfig,
+        addCommand(fileMenu_, cmd::SaveConfigToPc, QStringLiteral("&Save Configuration to PC")),
+        &QAction::triggered, this, [this] { transfer_->saveToPc(); });
+    connect(addCommand(fileMenu_, cmd::ReloadFirmwareConfig,
                        QStringLiteral("&Reload Firmware Configuration")),
             &QAction::triggered, this, [this] {
-                if (m_activeView) {
-                    m_activeView->reloadFirmwareConfiguration();
+                if (activeView_) {
+                    activeView_->reloadFirmwareConfiguration();
                 }
             });
     // The upgrade workflow comes with its own dialogs; until then the item stays greyed.
-    connect(addCommand(m_fileMenu, cmd::UpgradeFirmware, QStringLiteral("&Upgrade Firmware")),
+    connect(addCommand(fileMenu_, cmd::UpgradeFirmware, QStringLiteral("&Upgrade Firmware")),
             &QAction::triggered, this, [this] { RunUpgradeFirmware(*this); });
 
     QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
@@ -182,13 +182,13 @@ void CMainFrame::buildMenus() {
     for (std::size_t axis = 0; axis < axes.size(); ++axis) {
         connect(addCommand(indexCount, axes[axis].first, QLatin1String(axes[axis].second)),
                 &QAction::triggered, this, [this, axis] {
-                    if (m_activeView) {
-                        m_activeView->setIndexCountAxis(static_cast<int>(axis));
+                    if (activeView_) {
+                        activeView_->setIndexCountAxis(static_cast<int>(axis));
                     }
-                    link::CMD_READ_INDEX_COUNT(m_link);
+                    link::CMD_READ_INDEX_COUNT(link_);
                 });
     }
-    m_actions[-1] = indexCount->menuAction();
+    actions_[-1] = indexCount->menuAction();
     connect(addCommand(tools, cmd::CalibrateVolume, QStringLiteral("&Calibrate Volume")),
             &QAction::triggered, this, &CMainFrame::calibrateVolume);
     connect(addCommand(tools, cmd::FindVolume, QStringLiteral("&Find Volume")), &QAction::triggered,
@@ -199,14 +199,14 @@ void CMainFrame::buildMenus() {
     connect(addCommand(tools, cmd::ClearAllFault, QStringLiteral("&Clear All Fault")),
             &QAction::triggered, this, [this] { clearFaults(); });
     connect(addCommand(tools, cmd::ResetZbUsb, QStringLiteral("&Reset ZB USB")),
-            &QAction::triggered, this, [this] { link::CMD_RESET_ZB_USB(m_link); });
+            &QAction::triggered, this, [this] { link::CMD_RESET_ZB_USB(link_); });
     addCommand(tools, cmd::LightDiagnostics, QStringLiteral("&Light Diagnostics"));
     QMenu* lightCycle = tools->addMenu(QStringLiteral("Light C&ycle Test"));
-    m_actions[-2] = lightCycle->menuAction();
+    actions_[-2] = lightCycle->menuAction();
     connect(addCommand(lightCycle, cmd::LightCycleEnable, QStringLiteral("Enable")),
-            &QAction::triggered, this, [this] { link::CMD_LIGHT_CYCLE_ON(m_link); });
+            &QAction::triggered, this, [this] { link::CMD_LIGHT_CYCLE_ON(link_); });
     connect(addCommand(lightCycle, cmd::LightCycleDisable, QStringLiteral("Disable")),
-            &QAction::triggered, this, [this] { link::CMD_LIGHT_CYCLE_OFF(m_link); });
+            &QAction::triggered, this, [this] { link::CMD_LIGHT_CYCLE_OFF(link_); });
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     connect(addCommand(help, cmd::About, QStringLiteral("&About Velmora...")), &QAction::triggered,
@@ -221,18 +221,18 @@ void CMainFrame::buildMenus() {
     unlock->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_P));
     unlock->setShortcutContext(Qt::WindowShortcut);
     connect(unlock, &QAction::triggered, this, [this] {
-        if (runEngineeringUnlock() && m_activeView) {
-            m_activeView->engineeringUnlocked();
+        if (runEngineeringUnlock() && activeView_) {
+            activeView_->engineeringUnlocked();
         }
     });
     addAction(unlock);
-    m_actions[cmd::EngineeringUnlock] = unlock;
+    actions_[cmd::EngineeringUnlock] = unlock;
     auto* unsafe = new QAction(this);
     unsafe->setObjectName(QStringLiteral("cmd%1").arg(cmd::UnsafeMode));
     unsafe->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_U));
     connect(unsafe, &QAction::triggered, this, &CMainFrame::runUnsafeMode);
     addAction(unsafe);
-    m_actions[cmd::UnsafeMode] = unsafe;
+    actions_[cmd::UnsafeMode] = unsafe;
 }
 
 void CMainFrame::editCommand(const char* slot) {
@@ -245,8 +245,8 @@ void CMainFrame::editCommand(const char* slot) {
 }
 
 void CMainFrame::updateLinkDependentItems() {
-    const bool up = m_model->State().linkUp();
-    const bool unlocked = m_access.engineeringUnlocked();
+    const bool up = model_->State().linkUp();
+    const bool unlocked = access_.engineeringUnlocked();
     for (int id : {cmd::SaveConfigToPc, cmd::ReloadFirmwareConfig, cmd::UpgradeFirmware,
                    cmd::CalibrateVolume, cmd::FindVolume, cmd::ClearAllFault, cmd::ResetZbUsb,
                    cmd::IndexCountX, cmd::IndexCountY, cmd::IndexCountZ, cmd::LightCycleEnable,
@@ -265,33 +265,33 @@ void CMainFrame::updateLinkDependentItems() {
     for (const auto& [kind, id] : {std::pair{ViewKind::Configuration, cmd::ViewConfiguration},
                                    std::pair{ViewKind::Tuning, cmd::ViewTuning},
                                    std::pair{ViewKind::Testing, cmd::ViewTesting}}) {
-        action(id)->setEnabled(m_factories.count(kind) != 0);
-        action(id)->setChecked(m_shown == kind && m_view != nullptr);
+        action(id)->setEnabled(factories_.count(kind) != 0);
+        action(id)->setChecked(shown_ == kind && view_ != nullptr);
     }
 }
 
 void CMainFrame::setViewFactory(ViewKind kind, ViewFactory factory) {
-    m_factories[kind] = std::move(factory);
+    factories_[kind] = std::move(factory);
     updateLinkDependentItems();
 }
 
 void CMainFrame::switchToView(ViewKind kind) {
-    const auto factory = m_factories.find(kind);
-    if (factory == m_factories.end()) {
+    const auto factory = factories_.find(kind);
+    if (factory == factories_.end()) {
         updateLinkDependentItems();
         return;
     }
-    if (kind == m_shown && m_view != nullptr) {
+    if (kind == shown_ && view_ != nullptr) {
         updateLinkDependentItems();
         return;
     }
-    m_shown = kind;
-    QPointer<CControllerView> old = m_view;
+    shown_ = kind;
+    QPointer<CControllerView> old = view_;
     if (old) {
         old->hide();
     }
     CControllerView* fresh = factory->second(*this);
-    m_view = fresh;
+    view_ = fresh;
     // takeCentralWidget keeps the old view alive until the new one is in place.
     if (old) {
         takeCentralWidget();
@@ -304,65 +304,65 @@ void CMainFrame::switchToView(ViewKind kind) {
 }
 
 bool CMainFrame::runEngineeringUnlock() {
-    if (m_access.engineeringUnlocked()) {
+    if (access_.engineeringUnlocked()) {
         return false;
     }
     const QString typed = CPasswordDlg::ask(this);
-    if (!m_access.submitEngineeringPassword(typed)) {
+    if (!access_.submitEngineeringPassword(typed)) {
         return false;
     }
     QAction* load = new QAction(QStringLiteral("Load Configuration from PC"), this);
     load->setObjectName(QStringLiteral("cmd%1").arg(cmd::LoadConfigFromPc));
-    connect(load, &QAction::triggered, this, [this] { m_transfer->loadFromPc(); });
+    connect(load, &QAction::triggered, this, [this] { transfer_->loadFromPc(); });
     QAction* save = new QAction(QStringLiteral("Save Configuration"), this);
     save->setObjectName(QStringLiteral("cmd%1").arg(cmd::SaveConfiguration));
-    connect(save, &QAction::triggered, this, [this] { m_transfer->saveConfiguration(); });
+    connect(save, &QAction::triggered, this, [this] { transfer_->saveConfiguration(); });
     // Positions 1 and 3 of the File menu, counted after each insertion.
-    const QList<QAction*> items = m_fileMenu->actions();
-    m_fileMenu->insertAction(items.value(1), load);
-    m_fileMenu->insertAction(m_fileMenu->actions().value(3), save);
-    m_actions[cmd::LoadConfigFromPc] = load;
-    m_actions[cmd::SaveConfiguration] = save;
+    const QList<QAction*> items = fileMenu_->actions();
+    fileMenu_->insertAction(items.value(1), load);
+    fileMenu_->insertAction(fileMenu_->actions().value(3), save);
+    actions_[cmd::LoadConfigFromPc] = load;
+    actions_[cmd::SaveConfiguration] = save;
     updateLinkDependentItems();
     return true;
 }
 
 void CMainFrame::runUnsafeMode() {
     const QString typed = CPasswordDlg::ask(this);
-    if (!m_access.acceptsUnsafeModePassword(typed)) {
+    if (!access_.acceptsUnsafeModePassword(typed)) {
         return;
     }
-    CUnsafeModeDlg dialog(*m_commands, m_store, this);
+    CUnsafeModeDlg dialog(*commands_, store_, this);
     dialog.exec();
 }
 
 machine::EStopBytes CMainFrame::lastEStopBytes() const {
-    if (!m_model->State().hasStatus()) {
+    if (!model_->State().hasStatus()) {
         return {};
     }
-    const link::MachineStatus& status = m_model->State().lastStatus();
+    const link::MachineStatus& status = model_->State().lastStatus();
     return {status.pendantEStop, status.chassisEStop, status.softwareEStop, status.estopAux};
 }
 
 bool CMainFrame::clearFaults() {
-    return machine::ClearFaults(lastEStopBytes(), m_warning, *m_commands);
+    return machine::ClearFaults(lastEStopBytes(), warning_, *commands_);
 }
 
 machine::CommandPort& CMainFrame::commandPort() const {
-    return *m_commands;
+    return *commands_;
 }
 
 EStopDialog* CMainFrame::estopDialog() const {
-    return m_estopDialog.data();
+    return estopDialog_.data();
 }
 
 void CMainFrame::sendReloadConfig() {
-    link::CMD_RELOAD_CONFIG(m_link);
+    link::CMD_RELOAD_CONFIG(link_);
 }
 
 machine::Resolutions CMainFrame::resolutions() const {
     machine::Resolutions out{};
-    const config::AxisDefineSet& define = m_store.working.define;
+    const config::AxisDefineSet& define = store_.working.define;
     for (std::size_t axis = 0; axis < out.size(); ++axis) {
         out[axis] = {define[axis].uiLinearResolution, define[axis].uiRotaryResolution};
     }
@@ -376,13 +376,13 @@ void CMainFrame::calibrateVolume() {
                        "from the stage before continuing.\n"),
         QMessageBox::Ok | QMessageBox::Cancel);
     if (answer == QMessageBox::Ok) {
-        m_model->State().calibrateVolume();
+        model_->State().calibrateVolume();
     }
 }
 
 void CMainFrame::findVolume() {
-    if (!m_model->State().findVolumeNeedsQuestion()) {
-        m_model->State().findVolume();
+    if (!model_->State().findVolumeNeedsQuestion()) {
+        model_->State().findVolume();
         return;
     }
     const auto answer = QMessageBox::warning(
@@ -390,7 +390,7 @@ void CMainFrame::findVolume() {
         QStringLiteral("No calibration currently exists for the machine. Please remove any "
                        "objects from the stage before continuing.\n"),
         QMessageBox::Ok | QMessageBox::Cancel);
-    m_model->State().findVolumeAnswered(answer == QMessageBox::Ok);
+    model_->State().findVolumeAnswered(answer == QMessageBox::Ok);
 }
 
 bool CMainFrame::event(QEvent* event) {
@@ -400,94 +400,94 @@ bool CMainFrame::event(QEvent* event) {
     }
     // The model decodes and publishes; the frame and the active view hear it through its
     // signals (ForwardModelToActiveView). The copy dies with the event.
-    m_model->HandleReply(*message);
+    model_->HandleReply(*message);
     return true;
 }
 
 void CMainFrame::ForwardModelToActiveView() {
     using machine::ControllerModel;
-    ControllerModel* model = m_model.get();
+    ControllerModel* model = model_.get();
     // The frame's own handling comes first, then the active view's.
     connect(model, &ControllerModel::Connected, this, [this] {
         updateLinkDependentItems();
         emit linkStateChanged(true);
         CUpgradeProgressBar::ControllerReconnected();
-        if (m_activeView) {
-            m_activeView->OnLinkUp();
+        if (activeView_) {
+            activeView_->OnLinkUp();
         }
     });
     connect(model, &ControllerModel::Disconnected, this, [this] {
         updateLinkDependentItems();
         emit linkStateChanged(false);
-        if (m_activeView) {
-            m_activeView->OnLinkDown();
+        if (activeView_) {
+            activeView_->OnLinkDown();
         }
     });
     connect(model, &ControllerModel::StatusReceived, this, [this](const link::MachineStatus& s) {
-        if (m_activeView) {
-            m_activeView->OnStatus(s);
+        if (activeView_) {
+            activeView_->OnStatus(s);
         }
     });
     connect(model, &ControllerModel::LeadCalibrationReceived, this,
             [this](const records::LeadCalibration& leads) {
-                if (m_activeView) {
-                    m_activeView->OnLeadCalibration(leads);
+                if (activeView_) {
+                    activeView_->OnLeadCalibration(leads);
                 }
             });
     // The Volume Data dialog belongs to the tuning tools; until it exists the data is kept for
     // the views and nothing is opened.
     connect(model, &ControllerModel::VolumeReceived, this,
             [this](const records::VolumeData& volume, bool /*openDialog*/) {
-                if (m_activeView) {
-                    m_activeView->OnVolume(volume);
+                if (activeView_) {
+                    activeView_->OnVolume(volume);
                 }
             });
     connect(model, &ControllerModel::TemperaturesReceived, this,
             [this](const records::TemperatureSensors& sensors) {
-                if (m_activeView) {
-                    m_activeView->OnTemperatures(sensors);
+                if (activeView_) {
+                    activeView_->OnTemperatures(sensors);
                 }
             });
     connect(model, &ControllerModel::AxisFeedbackReceived, this,
             [this](const machine::AxisFeedback& feedback) {
-                if (m_activeView) {
-                    m_activeView->OnAxisFeedback(feedback);
+                if (activeView_) {
+                    activeView_->OnAxisFeedback(feedback);
                 }
             });
     connect(model, &ControllerModel::SyncSettingsReceived, this,
             [this](const records::SyncSettings& settings) {
-                if (m_activeView) {
-                    m_activeView->OnSyncSettings(settings);
+                if (activeView_) {
+                    activeView_->OnSyncSettings(settings);
                 }
             });
     connect(model, &ControllerModel::IndexCountsReceived, this,
             [this](const machine::IndexCounts& counts) {
-                if (m_activeView) {
-                    m_activeView->OnIndexCounts(counts);
+                if (activeView_) {
+                    activeView_->OnIndexCounts(counts);
                 }
             });
     connect(model, &ControllerModel::ZoomParamsReceived, this,
             [this](const records::ZoomParams& params) {
-                if (m_activeView) {
-                    m_activeView->OnZoomParams(params);
+                if (activeView_) {
+                    activeView_->OnZoomParams(params);
                 }
             });
     connect(model, &ControllerModel::LightModulesReceived, this,
             [this](const machine::LightModules& modules) {
-                if (m_activeView) {
-                    m_activeView->OnLightModules(modules);
+                if (activeView_) {
+                    activeView_->OnLightModules(modules);
                 }
             });
     connect(model, &ControllerModel::VersionsReceived, this,
             [this](const records::VersionRecord& versions) {
-                if (m_activeView) {
-                    m_activeView->OnVersions(versions);
+                if (activeView_) {
+                    activeView_->OnVersions(versions);
                 }
             });
     connect(model, &ControllerModel::PlatenIdentityReceived, this,
             [this](bool present, const machine::OptionalPlatenRecord& identity) {
-                if (m_activeView) {
-                    m_activeView->OnPlatenIdentity(present, identity);
+                if (activeView_) {
+                    activeView_->OnPlatenIdentity(present, identity);
                 }
             });
 }
@@ -507,26 +507,26 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CMainFrame::createWindow() {
-    m_estopDialog = new EStopDialog(this);
-    connect(m_estopDialog, &EStopDialog::clearFaultsRequested, this,
-            [this] { link::CMD_CLEAR_FAULTS(m_link); });
+    estopDialog_ = new EStopDialog(this);
+    connect(estopDialog_, &EStopDialog::clearFaultsRequested, this,
+            [this] { link::CMD_CLEAR_FAULTS(link_); });
 }
 
 void CMainFrame::setWindowText(const QString& text) {
-    if (m_estopDialog) {
-        m_estopDialog->setText(text);
+    if (estopDialog_) {
+        estopDialog_->setText(text);
     }
 }
 
 void CMainFrame::showWindow() {
-    if (m_estopDialog) {
-        m_estopDialog->show();
-        m_estopDialog->raise();
+    if (estopDialog_) {
+        estopDialog_->show();
+        estopDialog_->raise();
     }
 }
 
 void CMainFrame::destroyWindow() {
-    delete m_estopDialog.data();
+    delete estopDialog_.data();
 }
 
 } // namespace velmora::app

@@ -77,26 +77,26 @@ public:
     // Later views plug in here; a view kind without a factory keeps its menu item disabled.
     void setViewFactory(ViewKind kind, ViewFactory factory);
     void switchToView(ViewKind kind);
-    ViewKind shownView() const { return m_shown; }
-    CControllerView* activeView() const { return m_activeView; }
-    void setActiveView(CControllerView* view) { m_activeView = view; }
+    ViewKind shownView() const { return shown_; }
+    CControllerView* activeView() const { return activeView_; }
+    void setActiveView(CControllerView* view) { activeView_ = view; }
 
-    link::LinkContext& link() const { return m_link; }
-    config::ParameterStore& store() const { return m_store; }
+    link::LinkContext& link() const { return link_; }
+    config::ParameterStore& store() const { return store_; }
     // What views and dialogs send through.
     machine::CommandPort& commandPort() const;
-    machine::ControllerState& state() { return m_model->State(); }
+    machine::ControllerState& state() { return model_->State(); }
     // Typed controller data for views and dialogs; every controller message goes through it.
-    machine::ControllerModel& Model() const { return *m_model; }
+    machine::ControllerModel& Model() const { return *model_; }
     // The views' periodic exchanges, off the UI thread.
-    machine::PollScheduler& Polls() const { return *m_polls; }
-    machine::AccessGate& access() { return m_access; }
-    machine::EStopWarning& estopWarning() { return m_warning; }
+    machine::PollScheduler& Polls() const { return *polls_; }
+    machine::AccessGate& access() { return access_; }
+    machine::EStopWarning& estopWarning() { return warning_; }
     EStopDialog* estopDialog() const;
-    DesktopTransferWorkflow& transfer() const { return *m_transfer; }
+    DesktopTransferWorkflow& transfer() const { return *transfer_; }
 
     QAction* action(int id) const;
-    QMenu* fileMenu() const { return m_fileMenu; }
+    QMenu* fileMenu() const { return fileMenu_; }
 
     // Ctrl+Alt+P as every view runs it: true when this call unlocked.
     bool runEngineeringUnlock();
@@ -138,25 +138,25 @@ private:
     void showWindow() override;
     void destroyWindow() override;
 
-    link::LinkContext& m_link;
-    config::ParameterStore& m_store;
-    std::unique_ptr<LinkCommandPort> m_commands;
-    std::unique_ptr<machine::ControllerModel> m_model;
+    link::LinkContext& link_;
+    config::ParameterStore& store_;
+    std::unique_ptr<LinkCommandPort> commands_;
+    std::unique_ptr<machine::ControllerModel> model_;
     // Declared after the model: its steps post to the model, so it must end first.
-    std::unique_ptr<machine::PollScheduler> m_polls;
-    std::unique_ptr<DesktopTransferWorkflow> m_transfer;
-    machine::AccessGate m_access;
-    machine::EStopWarning m_warning;
-    QPointer<EStopDialog> m_estopDialog;
+    std::unique_ptr<machine::PollScheduler> polls_;
+    std::unique_ptr<DesktopTransferWorkflow> transfer_;
+    machine::AccessGate access_;
+    machine::EStopWarning warning_;
+    QPointer<EStopDialog> estopDialog_;
 
-    std::map<int, QAction*> m_actions;
-    std::map<ViewKind, ViewFactory> m_factories;
-    QMenu* m_fileMenu = nullptr;
-    ViewKind m_shown = ViewKind::Configuration;
-    QPointer<CControllerView> m_activeView;
-    QPointer<CControllerView> m_view;
-    bool m_started = false;
-    bool m_shutDown = false;
+    std::map<int, QAction*> actions_;
+    std::map<ViewKind, ViewFactory> factories_;
+    QMenu* fileMenu_ = nullptr;
+    ViewKind shown_ = ViewKind::Configuration;
+    QPointer<CControllerView> activeView_;
+    QPointer<CControllerView> view_;
+    bool started_ = false;
+    bool shutDown_ = false;
 };
 
 } // namespace velmora::app

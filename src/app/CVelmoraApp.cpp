@@ -104,46 +104,46 @@ struct CVelmoraApp::Parts {
 };
 
 CVelmoraApp::CVelmoraApp(StartOptions options)
-    : m_options(std::move(options)), m_parts(std::make_unique<Parts>()) {
-    devices::DeviceBackend made = devices::MakeDeviceBackend(m_options.device);
-    m_parts->simulator = std::move(made.simulator);
-    m_parts->link = std::make_unique<link::LinkContext>(std::move(made.backend));
-    m_parts->frame = std::make_unique<CMainFrame>(*m_parts->link, m_parts->store);
-    m_parts->frame->transfer().setSettingsPath(config::UserSettingsPath());
-    if (m_parts->simulator) {
-        m_parts->frame->addDockWidget(Qt::RightDockWidgetArea,
-                                      new SimulatorPanel(m_parts->simulator, m_parts->frame.get()));
+    : options_(std::move(options)), parts_(std::make_unique<Parts>()) {
+    devices::DeviceBackend made = devices::MakeDeviceBackend(options_.device);
+    parts_->simulator = std::move(made.simulator);
+    parts_->link = std::make_unique<link::LinkContext>(std::move(made.backend));
+    parts_->frame = std::make_unique<CMainFrame>(*parts_->link, parts_->store);
+    parts_->frame->transfer().setSettingsPath(config::UserSettingsPath());
+    if (parts_->simulator) {
+        parts_->frame->addDockWidget(Qt::RightDockWidgetArea,
+                                      new SimulatorPanel(parts_->simulator, parts_->frame.get()));
     }
 }
 
 CVelmoraApp::~CVelmoraApp() {
-    if (m_parts->frame) {
-        m_parts->frame->shutDown();
+    if (parts_->frame) {
+        parts_->frame->shutDown();
     }
 }
 
 int CVelmoraApp::run() {
-    CMainFrame& frame = *m_parts->frame;
-    if (!m_options.screenshotDir.isEmpty()) {
+    CMainFrame& frame = *parts_->frame;
+    if (!options_.screenshotDir.isEmpty()) {
         frame.start();
-        ScreenshotWalk walk(frame, m_parts->simulator, m_options.screenshotDir);
+        ScreenshotWalk walk(frame, parts_->simulator, options_.screenshotDir);
         const bool ok = walk.run();
         QTextStream(stdout) << (ok ? "Screenshots written to " : "Screenshot walk failed in ")
-                            << m_options.screenshotDir << '\n';
+                            << options_.screenshotDir << '\n';
         return ok ? 0 : 1;
     }
     frame.show();
     frame.start();
-    if (m_options.device.kind == link::DeviceChoice::Kind::Usb) {
+    if (options_.device.kind == link::DeviceChoice::Kind::Usb) {
         // A controller that is present but refused to us needs the udev rule: say so once.
-        QObject::connect(&m_parts->permissionWatch, &QTimer::timeout, &frame, [this] {
-            if (m_parts->permissionToldOnce || !m_parts->link->device.LastOpenDeniedAccess()) {
+        QObject::connect(&parts_->permissionWatch, &QTimer::timeout, &frame, [this] {
+            if (parts_->permissionToldOnce || !parts_->link->device.LastOpenDeniedAccess()) {
                 return;
             }
-            m_parts->permissionToldOnce = true;
-            m_parts->permissionWatch.stop();
+            parts_->permissionToldOnce = true;
+            parts_->permissionWatch.stop();
             QMessageBox::warning(
-                m_parts->frame.get(), QStringLiteral("Velmora"),
+                parts_->frame.get(), QStringLiteral("Velmora"),
                 QStringLiteral(
                     "The RE2 controller is connected, but this user may not open it.\n\n"
                     "The Velmora package installs the udev rule that allows it:\n\n"
@@ -154,7 +154,7 @@ int CVelmoraApp::run() {
                     "Without the package, copy packaging/70-velmora-re2.rules from the source "
                     "to /etc/udev/rules.d/ first."));
         });
-        m_parts->permissionWatch.start(1000);
+        parts_->permissionWatch.start(1000);
     }
     return QApplication::exec();
 }

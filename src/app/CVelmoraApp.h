@@ -42,8 +42,8 @@ public:
 
 private:
     struct Parts;
-    StartOptions m_options;
-    std::unique_ptr<Parts> m_parts;
+    StartOptions options_;
+    std::unique_ptr<Parts> parts_;
 };
 
 } // namespace velmora::app

@@ -19,18 +19,18 @@
 namespace velmora::app {
 
 DesktopTransferWorkflow::DesktopTransferWorkflow(CMainFrame& frame)
-    : QObject(&frame), m_frame(frame) {}
+    : QObject(&frame), frame_(frame) {}
 
 std::optional<QString> DesktopTransferWorkflow::chooseConfigFile(machine::FileDialogMode mode) {
-    if (m_chooser) {
-        return m_chooser(mode);
+    if (chooser_) {
+        return chooser_(mode);
     }
     const QString remembered =
-        m_settingsPath.isEmpty()
+        settingsPath_.isEmpty()
             ? QString()
-            : config::RememberedConfigurationPath(m_settingsPath).value_or(QString());
+            : config::RememberedConfigurationPath(settingsPath_).value_or(QString());
     const machine::ConfigFileDialogSetup setup = machine::configFileDialogSetup(mode, remembered);
-    QFileDialog dialog(&m_frame, setup.title, setup.folder);
+    QFileDialog dialog(&frame_, setup.title, setup.folder);
     dialog.setNameFilters(setup.filters);
     dialog.selectNameFilter(setup.filters.value(setup.initialFilter));
     dialog.setDefaultSuffix(setup.defaultSuffix);
@@ -48,14 +48,14 @@ std::optional<QString> DesktopTransferWorkflow::chooseConfigFile(machine::FileDi
         return std::nullopt;
     }
     const QString chosen = dialog.selectedFiles().constFirst();
-    if (!m_settingsPath.isEmpty()) {
-        config::RememberConfigurationPath(m_settingsPath, chosen);
+    if (!settingsPath_.isEmpty()) {
+        config::RememberConfigurationPath(settingsPath_, chosen);
     }
     return chosen;
 }
 
 void DesktopTransferWorkflow::tell(const QString& text) {
-    QMessageBox::information(&m_frame, m_frame.windowTitle(), text);
+    QMessageBox::information(&frame_, frame_.windowTitle(), text);
 }
 
 void DesktopTransferWorkflow::saveToPc() {
@@ -63,7 +63,7 @@ void DesktopTransferWorkflow::saveToPc() {
     if (!path) {
         return;
     }
-    const auto result = machine::saveConfigurationToFile(m_frame.link(), m_frame.store(), *path,
+    const auto result = machine::saveConfigurationToFile(frame_.link(), frame_.store(), *path,
                                                          QString::fromUtf8(build::kVersion));
     if (!result.message.isEmpty()) {
         tell(result.message);
@@ -71,7 +71,7 @@ void DesktopTransferWorkflow::saveToPc() {
 }
 
 bool DesktopTransferWorkflow::confirmChanges(const QString& report) {
-    CConfirmConfigChangesDlg dialog(&m_frame);
+    CConfirmConfigChangesDlg dialog(&frame_);
     const QFontMetrics metrics(dialog.reportFont());
     dialog.setShownText(config::PrepareReportForDisplay(report, [&metrics](QStringView text) {
         return metrics.horizontalAdvance(text.toString());
@@ -86,7 +86,7 @@ bool DesktopTransferWorkflow::loadFromPc() {
         return false;
     }
     const auto result = machine::loadConfigurationFromFile(
-        m_frame.link(), m_frame.store(), *path,
+        frame_.link(), frame_.store(), *path,
         [this](const QString& report) { return confirmChanges(report); });
     if (!result.message.isEmpty()) {
         tell(result.message);
@@ -97,17 +97,17 @@ bool DesktopTransferWorkflow::loadFromPc() {
     if (!result.notTaken.isEmpty()) {
         tell(QStringLiteral("The controller did not keep these values:\n") + result.notTaken);
     }
-    if (CControllerView* view = m_frame.activeView()) {
+    if (CControllerView* view = frame_.activeView()) {
         view->refreshAfterLoad();
     }
     return true;
 }
 
 void DesktopTransferWorkflow::saveConfiguration() {
-    m_frame.store().readAllParameters(m_frame.link());
-    if (!machine::isEngineeringModel(m_frame.store())) {
+    frame_.store().readAllParameters(frame_.link());
+    if (!machine::isEngineeringModel(frame_.store())) {
         const auto answer = QMessageBox::question(
-            &m_frame, m_frame.windowTitle(),
+            &frame_, frame_.windowTitle(),
             QStringLiteral(
                 "Saving the configurations will set the machine as an engineering model.\n"),
             QMessageBox::Ok | QMessageBox::Cancel);
@@ -115,24 +115,24 @@ void DesktopTransferWorkflow::saveConfiguration() {
             return;
         }
     }
-    machine::saveAsEngineeringModel(m_frame.link(), m_frame.store(),
+    machine::saveAsEngineeringModel(frame_.link(), frame_.store(),
                                     static_cast<std::uint32_t>(QDateTime::currentSecsSinceEpoch()));
-    if (CControllerView* view = m_frame.activeView()) {
+    if (CControllerView* view = frame_.activeView()) {
         view->refreshAfterLoad();
     }
 }
 
 bool DesktopTransferWorkflow::deleteConfigFiles() {
-    CDeleteConfigDlg dialog(&m_frame);
+    CDeleteConfigDlg dialog(&frame_);
     if (dialog.exec() != QDialog::Accepted) {
         return false;
     }
     const machine::DeleteRequest request = dialog.request();
-    const auto result = machine::deleteConfiguration(m_frame.link(), m_frame.store(), request);
+    const auto result = machine::deleteConfiguration(frame_.link(), frame_.store(), request);
     if (!result.message.isEmpty()) {
         tell(result.message);
     }
-    if (CControllerView* view = m_frame.activeView()) {
+    if (CControllerView* view = frame_.activeView()) {
         view->refreshAfterLoad();
     }
     return true;

@@ -28,18 +28,18 @@ public:
 
     // Tests and the screenshot walk answer the file dialog themselves.
     using FileChooser = std::function<std::optional<QString>(machine::FileDialogMode)>;
-    void setFileChooser(FileChooser chooser) { m_chooser = std::move(chooser); }
+    void setFileChooser(FileChooser chooser) { chooser_ = std::move(chooser); }
 
     // Where the last configuration path is remembered; empty remembers nothing.
-    void setSettingsPath(const QString& path) { m_settingsPath = path; }
+    void setSettingsPath(const QString& path) { settingsPath_ = path; }
 
 private:
     bool confirmChanges(const QString& report);
     void tell(const QString& text);
 
-    CMainFrame& m_frame;
-    FileChooser m_chooser;
-    QString m_settingsPath;
+    CMainFrame& frame_;
+    FileChooser chooser_;
+    QString settingsPath_;
 };
 
 } // namespace velmora::app

@@ -65,18 +65,18 @@ IconLabel::IconLabel(QWidget* parent) : QLabel(parent) {
 }
 
 void IconLabel::showIcon(const QIcon& icon, const QString& state) {
-    if (state == m_state && icon.cacheKey() == m_icon.cacheKey()) {
+    if (state == state_ && icon.cacheKey() == icon_.cacheKey()) {
         return;
     }
-    m_icon = icon;
-    m_state = state;
+    icon_ = icon;
+    state_ = state;
     setPixmap(icon.pixmap(QSize(kIconSize, kIconSize), devicePixelRatioF(),
                           isEnabled() ? QIcon::Normal : QIcon::Disabled));
 }
 
 void IconLabel::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::EnabledChange && !m_icon.isNull()) {
-        setPixmap(m_icon.pixmap(QSize(kIconSize, kIconSize), devicePixelRatioF(),
+    if (event->type() == QEvent::EnabledChange && !icon_.isNull()) {
+        setPixmap(icon_.pixmap(QSize(kIconSize, kIconSize), devicePixelRatioF(),
                                 isEnabled() ? QIcon::Normal : QIcon::Disabled));
     }
     QLabel::changeEvent(event);

@@ -21,7 +21,7 @@ class IconLabel : public QLabel {
 public:
     explicit IconLabel(QWidget* parent = nullptr);
     void showIcon(const QIcon& icon, const QString& state);
-    QString state() const { return m_state; }
+    QString state() const { return state_; }
 
 signals:
     void doubleClicked();
@@ -31,8 +31,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
-    QIcon m_icon;
-    QString m_state;
+    QIcon icon_;
+    QString state_;
 };
 
 } // namespace velmora::app

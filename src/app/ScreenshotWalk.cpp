@@ -77,12 +77,12 @@ QPalette darkPalette() {
 
 ScreenshotWalk::ScreenshotWalk(CMainFrame& frame, std::shared_ptr<sim::SimulatedMachine> machine,
                                QString folder)
-    : m_frame(frame), m_machine(std::move(machine)), m_folder(std::move(folder)) {}
+    : frame_(frame), machine_(std::move(machine)), folder_(std::move(folder)) {}
 
 bool ScreenshotWalk::save(const QString& name, const QPixmap& picture) {
-    const QString path = QDir(m_folder).filePath(name + QStringLiteral(".png"));
+    const QString path = QDir(folder_).filePath(name + QStringLiteral(".png"));
     if (!picture.save(path, "PNG")) {
-        m_ok = false;
+        ok_ = false;
         return false;
     }
     return true;
@@ -114,10 +114,10 @@ static QPixmap withTitle(QWidget& window) {
 }
 
 QPixmap ScreenshotWalk::composite() const {
-    QPixmap picture = withTitle(m_frame);
+    QPixmap picture = withTitle(frame_);
     QPainter painter(&picture);
     for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (top == &m_frame || !top->isVisible() || qobject_cast<QDialog*>(top) == nullptr) {
+        if (top == &frame_ || !top->isVisible() || qobject_cast<QDialog*>(top) == nullptr) {
             continue;
         }
         const QPixmap dialog = withTitle(*top);
@@ -135,30 +135,30 @@ bool ScreenshotWalk::shoot(const QString& name) {
 }
 
 bool ScreenshotWalk::shootModal(const QString& name, const std::function<void()>& open) {
-    QTimer::singleShot(kSettleMs, &m_frame, [this, name] {
+    QTimer::singleShot(kSettleMs, &frame_, [this, name] {
         shoot(name);
         if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
             dialog->reject();
         }
     });
     open();
-    return m_ok;
+    return ok_;
 }
 
 bool ScreenshotWalk::run() {
-    if (!QDir().mkpath(m_folder) || !m_machine) {
+    if (!QDir().mkpath(folder_) || !machine_) {
         return false;
     }
-    m_frame.resize(1180, 760);
-    m_frame.show();
+    frame_.resize(1180, 760);
+    frame_.show();
 
-    m_machine->Unplug();
-    waitUntil([this] { return !m_frame.state().linkUp(); }, kMachineUpMs);
+    machine_->Unplug();
+    waitUntil([this] { return !frame_.state().linkUp(); }, kMachineUpMs);
     settle();
     shoot(QStringLiteral("configuration-disconnected"));
 
-    m_machine->Replug();
-    if (!waitUntil([this] { return machineIdle(m_frame); }, kMachineUpMs)) {
+    machine_->Replug();
+    if (!waitUntil([this] { return machineIdle(frame_); }, kMachineUpMs)) {
         return false;
     }
     settle();
@@ -172,45 +172,45 @@ bool ScreenshotWalk::run() {
     // The unlocked pictures need the engineering password; the walk never knows it by itself.
     const QString password = qEnvironmentVariable("VELMORA_ENGINEERING_PASSWORD");
     if (!password.isEmpty()) {
-        QTimer::singleShot(kSettleMs, &m_frame, [password] {
+        QTimer::singleShot(kSettleMs, &frame_, [password] {
             if (auto* dialog = qobject_cast<CPasswordDlg*>(QApplication::activeModalWidget())) {
                 dialog->field()->setText(password);
                 dialog->accept();
             }
         });
-        m_frame.action(cmd::EngineeringUnlock)->trigger();
+        frame_.action(cmd::EngineeringUnlock)->trigger();
         settle();
         shoot(QStringLiteral("configuration-unlocked"));
     }
 
     // A change report: the controller's own configuration with two values changed.
     QTemporaryDir scratch;
-    config::ParameterSet changed = m_frame.store().working;
+    config::ParameterSet changed = frame_.store().working;
     changed.tuning[0].fVelKp *= 1.5F;
     changed.accessory.fJoystickTopSpeedRapid[2] += 5.0F;
     const QString file = scratch.filePath(QStringLiteral("changed.configxml"));
     if (config::WriteConfiguration(file, config::kAllSections, changed, QStringLiteral("walk"))) {
-        m_frame.transfer().setFileChooser([file](machine::FileDialogMode) { return file; });
-        shootModal(QStringLiteral("change-report"), [this] { m_frame.transfer().loadFromPc(); });
-        m_frame.transfer().setFileChooser({});
+        frame_.transfer().setFileChooser([file](machine::FileDialogMode) { return file; });
+        shootModal(QStringLiteral("change-report"), [this] { frame_.transfer().loadFromPc(); });
+        frame_.transfer().setFileChooser({});
     }
 
-    shootModal(QStringLiteral("about"), [this] { m_frame.action(cmd::About)->trigger(); });
+    shootModal(QStringLiteral("about"), [this] { frame_.action(cmd::About)->trigger(); });
 
-    m_machine->WithController([](sim::Controller& c) { c.PressEStop(sim::EStopCircuit::Pendant); });
+    machine_->WithController([](sim::Controller& c) { c.PressEStop(sim::EStopCircuit::Pendant); });
     settle();
     shoot(QStringLiteral("estop-activated"));
-    m_machine->WithController(
+    machine_->WithController(
         [](sim::Controller& c) { c.ReleaseEStop(sim::EStopCircuit::Pendant); });
-    waitUntil([this] { return m_frame.estopDialog() && m_frame.estopDialog()->isVisible(); },
+    waitUntil([this] { return frame_.estopDialog() && frame_.estopDialog()->isVisible(); },
               kMachineUpMs);
     settle();
     shoot(QStringLiteral("estop-warning"));
-    if (EStopDialog* warning = m_frame.estopDialog()) {
+    if (EStopDialog* warning = frame_.estopDialog()) {
         warning->reject();
     }
 
-    return m_ok;
+    return ok_;
 }
 
 } // namespace velmora::app

@@ -33,10 +33,10 @@ private:
     bool shootModal(const QString& name, const std::function<void()>& open);
     QPixmap composite() const;
 
-    CMainFrame& m_frame;
-    std::shared_ptr<sim::SimulatedMachine> m_machine;
-    QString m_folder;
-    bool m_ok = true;
+    CMainFrame& frame_;
+    std::shared_ptr<sim::SimulatedMachine> machine_;
+    QString folder_;
+    bool ok_ = true;
 };
 
 } // namespace velmora::app

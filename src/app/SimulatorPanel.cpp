@@ -39,7 +39,7 @@ records::LightModuleReply ringlight() {
 } // namespace
 
 SimulatorPanel::SimulatorPanel(std::shared_ptr<sim::SimulatedMachine> machine, QWidget* parent)
-    : QDockWidget(QStringLiteral("Simulator"), parent), m_machine(std::move(machine)) {
+    : QDockWidget(QStringLiteral("Simulator"), parent), machine_(std::move(machine)) {
     setObjectName(QStringLiteral("SimulatorPanel"));
     setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
     auto* body = new QWidget(this);
@@ -63,15 +63,15 @@ SimulatorPanel::SimulatorPanel(std::shared_ptr<sim::SimulatedMachine> machine, Q
 
 QWidget* SimulatorPanel::buildConnection() {
     auto* group = new QGroupBox(QStringLiteral("Controller"), this);
-    m_presence = new QLabel(group);
+    presence_ = new QLabel(group);
     auto* unplugButton = button(group, QStringLiteral("Unplug"), QStringLiteral("simUnplug"));
     auto* replugButton = button(group, QStringLiteral("Replug"), QStringLiteral("simReplug"));
     auto* restart = button(group, QStringLiteral("Restart"), QStringLiteral("simRestart"));
     connect(unplugButton, &QPushButton::clicked, this, &SimulatorPanel::unplug);
     connect(replugButton, &QPushButton::clicked, this, &SimulatorPanel::replug);
-    connect(restart, &QPushButton::clicked, this, [this] { m_machine->Restart(); });
+    connect(restart, &QPushButton::clicked, this, [this] { machine_->Restart(); });
     auto* grid = new QGridLayout(group);
-    grid->addWidget(m_presence, 0, 0, 1, 3);
+    grid->addWidget(presence_, 0, 0, 1, 3);
     grid->addWidget(unplugButton, 1, 0);
     grid->addWidget(replugButton, 1, 1);
     grid->addWidget(restart, 1, 2);
@@ -93,11 +93,11 @@ QWidget* SimulatorPanel::buildEStops() {
         auto* release =
             button(group, QStringLiteral("Release"), QStringLiteral("simRelease") + text);
         connect(press, &QPushButton::clicked, this, [this, c = circuit] {
-            m_machine->WithController(
+            machine_->WithController(
                 [c](sim::Controller& controller) { controller.PressEStop(c); });
         });
         connect(release, &QPushButton::clicked, this, [this, c = circuit] {
-            m_machine->WithController(
+            machine_->WithController(
                 [c](sim::Controller& controller) { controller.ReleaseEStop(c); });
         });
         grid->addWidget(new QLabel(text, group), row, 0);
@@ -110,9 +110,9 @@ QWidget* SimulatorPanel::buildEStops() {
 
 QWidget* SimulatorPanel::buildFaults() {
     auto* group = new QGroupBox(QStringLiteral("Faults"), this);
-    m_faultAxis = new QComboBox(group);
-    m_faultAxis->addItems({QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("Z")});
-    m_fault = new QComboBox(group);
+    faultAxis_ = new QComboBox(group);
+    faultAxis_->addItems({QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("Z")});
+    fault_ = new QComboBox(group);
     const std::array<std::pair<const char*, sim::AxisFault>, 6> faults = {{
         {"Following", sim::AxisFault::Following},
         {"Stall", sim::AxisFault::Stall},
@@ -122,24 +122,24 @@ QWidget* SimulatorPanel::buildFaults() {
         {"Synchronization", sim::AxisFault::Synchronization},
     }};
     for (const auto& [name, fault] : faults) {
-        m_fault->addItem(QLatin1String(name), static_cast<int>(fault));
+        fault_->addItem(QLatin1String(name), static_cast<int>(fault));
     }
     auto* raise = button(group, QStringLiteral("Fault axis"), QStringLiteral("simFaultAxis"));
     connect(raise, &QPushButton::clicked, this, [this] {
-        const auto axis = static_cast<std::size_t>(m_faultAxis->currentIndex());
-        const auto fault = static_cast<sim::AxisFault>(m_fault->currentData().toInt());
-        m_machine->WithController(
+        const auto axis = static_cast<std::size_t>(faultAxis_->currentIndex());
+        const auto fault = static_cast<sim::AxisFault>(fault_->currentData().toInt());
+        machine_->WithController(
             [axis, fault](sim::Controller& controller) { controller.FaultAxis(axis, fault); });
     });
     auto* failUpgrade =
         button(group, QStringLiteral("Fail next upgrade"), QStringLiteral("simFailUpgrade"));
     connect(failUpgrade, &QPushButton::clicked, this, [this] {
-        m_machine->WithController(
+        machine_->WithController(
             [](sim::Controller& controller) { controller.FailNextUpgrade(); });
     });
     auto* grid = new QGridLayout(group);
-    grid->addWidget(m_faultAxis, 0, 0);
-    grid->addWidget(m_fault, 0, 1);
+    grid->addWidget(faultAxis_, 0, 0);
+    grid->addWidget(fault_, 0, 1);
     grid->addWidget(raise, 0, 2);
     grid->addWidget(failUpgrade, 1, 0, 1, 3);
     return group;
@@ -147,41 +147,41 @@ QWidget* SimulatorPanel::buildFaults() {
 
 QWidget* SimulatorPanel::buildLights() {
     auto* group = new QGroupBox(QStringLiteral("Lights"), this);
-    m_lightChannel = new QComboBox(group);
+    lightChannel_ = new QComboBox(group);
     for (int channel = 0; channel < 4; ++channel) {
-        m_lightChannel->addItem(QStringLiteral("SPI channel %1").arg(channel));
+        lightChannel_->addItem(QStringLiteral("SPI channel %1").arg(channel));
     }
     auto* plug = button(group, QStringLiteral("Plug in"), QStringLiteral("simLightIn"));
     auto* unplugLight = button(group, QStringLiteral("Unplug"), QStringLiteral("simLightOut"));
     connect(plug, &QPushButton::clicked, this, [this] {
-        const auto channel = static_cast<std::size_t>(m_lightChannel->currentIndex());
-        m_machine->WithController(
+        const auto channel = static_cast<std::size_t>(lightChannel_->currentIndex());
+        machine_->WithController(
             [channel](sim::Controller& controller) { controller.SetLight(channel, ringlight()); });
     });
     connect(unplugLight, &QPushButton::clicked, this, [this] {
-        const auto channel = static_cast<std::size_t>(m_lightChannel->currentIndex());
-        m_machine->WithController(
+        const auto channel = static_cast<std::size_t>(lightChannel_->currentIndex());
+        machine_->WithController(
             [channel](sim::Controller& controller) { controller.SetLight(channel, std::nullopt); });
     });
     auto* grid = new QGridLayout(group);
-    grid->addWidget(m_lightChannel, 0, 0);
+    grid->addWidget(lightChannel_, 0, 0);
     grid->addWidget(plug, 0, 1);
     grid->addWidget(unplugLight, 0, 2);
     return group;
 }
 
 void SimulatorPanel::unplug() {
-    m_machine->Unplug();
+    machine_->Unplug();
     refreshPresence();
 }
 
 void SimulatorPanel::replug() {
-    m_machine->Replug();
+    machine_->Replug();
     refreshPresence();
 }
 
 void SimulatorPanel::refreshPresence() {
-    m_presence->setText(m_machine->IsPresent(link::ExchangeDevice::Controller)
+    presence_->setText(machine_->IsPresent(link::ExchangeDevice::Controller)
                             ? QStringLiteral("Plugged in")
                             : QStringLiteral("Unplugged"));
 }

@@ -29,11 +29,11 @@ private:
     QWidget* buildLights();
     void refreshPresence();
 
-    std::shared_ptr<sim::SimulatedMachine> m_machine;
-    QLabel* m_presence = nullptr;
-    QComboBox* m_faultAxis = nullptr;
-    QComboBox* m_fault = nullptr;
-    QComboBox* m_lightChannel = nullptr;
+    std::shared_ptr<sim::SimulatedMachine> machine_;
+    QLabel* presence_ = nullptr;
+    QComboBox* faultAxis_ = nullptr;
+    QComboBox* fault_ = nullptr;
+    QComboBox* lightChannel_ = nullptr;
 };
 
 } // namespace velmora::app

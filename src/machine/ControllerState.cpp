@@ -20,131 +20,131 @@ double toMm(std::int32_t counts, std::uint32_t resolution) {
 } // namespace
 
 ControllerState::ControllerState(CommandPort& commands)
-    : m_commands(commands), m_probeTripBlock(probeTripBlockFor(TripMode::Ignore)) {}
+    : commands_(commands), probeTripBlock_(probeTripBlockFor(TripMode::Ignore)) {}
 
 std::uint32_t ControllerState::protocolLevel() const {
-    return qFromLittleEndian<std::uint32_t>(m_lastConnectReply.data() + kProtocolLevelOffset);
+    return qFromLittleEndian<std::uint32_t>(lastConnectReply_.data() + kProtocolLevelOffset);
 }
 
 void ControllerState::onConnected(std::span<const std::uint8_t, kReplySize> connectReply) {
-    m_firstStatusPending = true;
-    std::copy(connectReply.begin(), connectReply.end(), m_lastConnectReply.begin());
-    m_linkUp = true;
-    m_commands.setControlMode(m_controlModes);
-    m_commands.setMotionLimits(m_probeTripBlock);
-    if (m_tripMode != TripMode::Ignore) {
-        m_commands.prepareSyncForProbeTrigger();
-        m_commands.probeSignal(kProbeSignalTrigger);
+    firstStatusPending_ = true;
+    std::copy(connectReply.begin(), connectReply.end(), lastConnectReply_.begin());
+    linkUp_ = true;
+    commands_.setControlMode(controlModes_);
+    commands_.setMotionLimits(probeTripBlock_);
+    if (tripMode_ != TripMode::Ignore) {
+        commands_.prepareSyncForProbeTrigger();
+        commands_.probeSignal(kProbeSignalTrigger);
     } else {
-        m_commands.probeSignal(kProbeSignalIgnore);
+        commands_.probeSignal(kProbeSignalIgnore);
     }
-    m_commands.readAllParameters();
+    commands_.readAllParameters();
 }
 
 void ControllerState::onDisconnected() {
-    m_linkUp = false;
-    m_cycleRunning = false;
+    linkUp_ = false;
+    cycleRunning_ = false;
 }
 
 void ControllerState::onStatus(const link::MachineStatus& status, const Resolutions& resolutions) {
-    m_lastStatus = status;
-    m_hasStatus = true;
+    lastStatus_ = status;
+    hasStatus_ = true;
     for (std::size_t axis = 0; axis < 3; ++axis) {
-        m_positionMm[axis] = toMm(status.positionCounts[axis], resolutions[axis].linear);
+        positionMm_[axis] = toMm(status.positionCounts[axis], resolutions[axis].linear);
     }
 
     const bool calibration = status.calibrationPresent();
-    m_calibrationFlag = calibration;
-    if (calibration != m_previousCalibrationBit || m_firstStatusPending) {
-        m_previousCalibrationBit = calibration;
+    calibrationFlag_ = calibration;
+    if (calibration != previousCalibrationBit_ || firstStatusPending_) {
+        previousCalibrationBit_ = calibration;
         if (calibration) {
-            m_commands.readLeadCalibration();
+            commands_.readLeadCalibration();
         } else {
-            m_calibrationFlag = false;
+            calibrationFlag_ = false;
         }
     }
 
     const bool volume = status.volumeKnown();
-    if (volume != m_previousVolumeBit) {
-        m_previousVolumeBit = volume;
+    if (volume != previousVolumeBit_) {
+        previousVolumeBit_ = volume;
         if (volume) {
-            m_showVolumeDialog = true;
-            m_commands.readVolume();
+            showVolumeDialog_ = true;
+            commands_.readVolume();
         } else {
-            m_volume = records::VolumeData{};
-            m_volumeValid = false;
+            volume_ = records::VolumeData{};
+            volumeValid_ = false;
         }
-    } else if (m_firstStatusPending) {
-        m_commands.readVolume();
+    } else if (firstStatusPending_) {
+        commands_.readVolume();
     }
-    m_firstStatusPending = false;
+    firstStatusPending_ = false;
 }
 
 void ControllerState::onLeadCalibration(const records::LeadCalibration& leads,
                                         const Resolutions& resolutions) {
-    m_leadCal = leads;
+    leadCal_ = leads;
     for (std::size_t axis = 0; axis < 3; ++axis) {
         const AxisResolution& r = resolutions[axis];
         // A define set without a rotary resolution has no ratio; keep it 0 rather than inf.
-        m_rotaryToLinear[axis] = r.rotary == 0 ? 0.0
+        rotaryToLinear_[axis] = r.rotary == 0 ? 0.0
                                                : static_cast<double>(r.linear) *
                                                      static_cast<double>(leads.inUse[axis]) /
                                                      static_cast<double>(r.rotary);
     }
-    if (m_hasStatus && m_lastStatus.calibrationPresent()) {
-        m_calibrationFlag = true;
+    if (hasStatus_ && lastStatus_.calibrationPresent()) {
+        calibrationFlag_ = true;
     }
 }
 
 bool ControllerState::onVolume(const records::VolumeData& volume, const Resolutions& resolutions,
                                bool& showDialog) {
     showDialog = false;
-    if (!m_hasStatus || !m_lastStatus.volumeKnown()) {
+    if (!hasStatus_ || !lastStatus_.volumeKnown()) {
         return false;
     }
-    m_volume = volume;
+    volume_ = volume;
     if (protocolLevel() >= records::kVolumeCountsProtocolLevel) {
         for (std::size_t axis = 0; axis < 3; ++axis) {
             for (std::size_t i = 0; i < 4; ++i) {
-                m_volume.millimetres[axis][i] =
+                volume_.millimetres[axis][i] =
                     toMm(volume.counts[axis][i], resolutions[axis].linear);
             }
         }
     }
-    m_volumeValid = true;
-    showDialog = m_showVolumeDialog;
-    m_showVolumeDialog = false;
+    volumeValid_ = true;
+    showDialog = showVolumeDialog_;
+    showVolumeDialog_ = false;
     return true;
 }
 
 void ControllerState::calibrateVolume() {
-    m_commands.volumeRoutine(kRoutineCalibrate);
+    commands_.volumeRoutine(kRoutineCalibrate);
 }
 
 void ControllerState::findVolume() {
-    m_commands.volumeRoutine(kRoutineFind);
+    commands_.volumeRoutine(kRoutineFind);
 }
 
 void ControllerState::findVolumeAnswered(bool ok) {
-    if (ok || m_calibrationFlag) {
-        m_commands.volumeRoutine(kRoutineFind);
+    if (ok || calibrationFlag_) {
+        commands_.volumeRoutine(kRoutineFind);
     }
 }
 
 void ControllerState::setTripMode(TripMode mode) {
-    m_tripMode = mode;
-    m_probeTripBlock = probeTripBlockFor(mode);
+    tripMode_ = mode;
+    probeTripBlock_ = probeTripBlockFor(mode);
 }
 
 void ControllerState::shutDown() {
-    if (m_cycleRunning) {
-        m_cycleRunning = false;
-        m_commands.stopAllAxes(m_probeTripBlock);
+    if (cycleRunning_) {
+        cycleRunning_ = false;
+        commands_.stopAllAxes(probeTripBlock_);
     }
-    if (m_tripMode != TripMode::Ignore) {
+    if (tripMode_ != TripMode::Ignore) {
         setTripMode(TripMode::Ignore);
-        m_commands.setMotionLimits(m_probeTripBlock);
-        m_commands.probeSignal(kProbeSignalIgnore);
+        commands_.setMotionLimits(probeTripBlock_);
+        commands_.probeSignal(kProbeSignalIgnore);
     }
 }
 

@@ -45,7 +45,7 @@ public:
 
     // The question before Find Volume is needed without a calibration or before the first
     // status of this connection.
-    bool findVolumeNeedsQuestion() const { return !m_calibrationFlag || m_firstStatusPending; }
+    bool findVolumeNeedsQuestion() const { return !calibrationFlag_ || firstStatusPending_; }
     // Find Volume after its question: OK always runs it, Cancel only with a calibration.
     void findVolumeAnswered(bool ok);
     void findVolume();
@@ -55,49 +55,49 @@ public:
     void shutDown();
 
     void setTripMode(TripMode mode);
-    void setCycleRunning(bool running) { m_cycleRunning = running; }
-    void setControlModes(const std::array<std::uint8_t, 3>& modes) { m_controlModes = modes; }
+    void setCycleRunning(bool running) { cycleRunning_ = running; }
+    void setControlModes(const std::array<std::uint8_t, 3>& modes) { controlModes_ = modes; }
 
-    bool linkUp() const { return m_linkUp; }
-    bool firstStatusPending() const { return m_firstStatusPending; }
-    bool hasStatus() const { return m_hasStatus; }
-    const ReplyBytes& lastConnectReply() const { return m_lastConnectReply; }
+    bool linkUp() const { return linkUp_; }
+    bool firstStatusPending() const { return firstStatusPending_; }
+    bool hasStatus() const { return hasStatus_; }
+    const ReplyBytes& lastConnectReply() const { return lastConnectReply_; }
     // The last status record; a default record (machine state 0) before one arrived.
-    const link::MachineStatus& lastStatus() const { return m_lastStatus; }
-    const std::array<double, 3>& positionMm() const { return m_positionMm; }
-    bool calibrationPresent() const { return m_calibrationFlag; }
-    const records::LeadCalibration& leadCal() const { return m_leadCal; }
+    const link::MachineStatus& lastStatus() const { return lastStatus_; }
+    const std::array<double, 3>& positionMm() const { return positionMm_; }
+    bool calibrationPresent() const { return calibrationFlag_; }
+    const records::LeadCalibration& leadCal() const { return leadCal_; }
     // Per axis: linear encoder resolution x lead in use / rotary encoder resolution.
-    const std::array<double, 3>& rotaryToLinear() const { return m_rotaryToLinear; }
+    const std::array<double, 3>& rotaryToLinear() const { return rotaryToLinear_; }
     // The last volume data with its limits in millimetres whatever the controller sent.
-    const records::VolumeData& volumeData() const { return m_volume; }
-    bool volumeValid() const { return m_volumeValid; }
-    TripMode tripMode() const { return m_tripMode; }
-    const std::array<std::uint8_t, 64>& probeTripBlock() const { return m_probeTripBlock; }
-    bool cycleRunning() const { return m_cycleRunning; }
+    const records::VolumeData& volumeData() const { return volume_; }
+    bool volumeValid() const { return volumeValid_; }
+    TripMode tripMode() const { return tripMode_; }
+    const std::array<std::uint8_t, 64>& probeTripBlock() const { return probeTripBlock_; }
+    bool cycleRunning() const { return cycleRunning_; }
     // The u32 at offset 12 of the connect reply; 4 and above send volume limits in counts.
     std::uint32_t protocolLevel() const;
 
 private:
-    CommandPort& m_commands;
-    bool m_linkUp = false;
-    bool m_firstStatusPending = false;
-    bool m_hasStatus = false;
-    ReplyBytes m_lastConnectReply{};
-    link::MachineStatus m_lastStatus;
-    std::array<double, 3> m_positionMm{};
-    bool m_calibrationFlag = false;
-    bool m_previousCalibrationBit = false;
-    bool m_previousVolumeBit = false;
-    records::LeadCalibration m_leadCal;
-    std::array<double, 3> m_rotaryToLinear{};
-    records::VolumeData m_volume;
-    bool m_volumeValid = false;
-    bool m_showVolumeDialog = false;
-    TripMode m_tripMode = TripMode::Ignore;
-    std::array<std::uint8_t, 64> m_probeTripBlock{};
-    std::array<std::uint8_t, 3> m_controlModes{};
-    bool m_cycleRunning = false;
+    CommandPort& commands_;
+    bool linkUp_ = false;
+    bool firstStatusPending_ = false;
+    bool hasStatus_ = false;
+    ReplyBytes lastConnectReply_{};
+    link::MachineStatus lastStatus_;
+    std::array<double, 3> positionMm_{};
+    bool calibrationFlag_ = false;
+    bool previousCalibrationBit_ = false;
+    bool previousVolumeBit_ = false;
+    records::LeadCalibration leadCal_;
+    std::array<double, 3> rotaryToLinear_{};
+    records::VolumeData volume_;
+    bool volumeValid_ = false;
+    bool showVolumeDialog_ = false;
+    TripMode tripMode_ = TripMode::Ignore;
+    std::array<std::uint8_t, 64> probeTripBlock_{};
+    std::array<std::uint8_t, 3> controlModes_{};
+    bool cycleRunning_ = false;
 };
 
 } // namespace velmora::machine

@@ -110,9 +110,9 @@ struct MessageBoxCatcher::State {
     QTimer timer;
 };
 
-MessageBoxCatcher::MessageBoxCatcher() : m_state(std::make_shared<State>()) {
-    std::weak_ptr<State> weak = m_state;
-    QObject::connect(&m_state->timer, &QTimer::timeout, [weak] {
+MessageBoxCatcher::MessageBoxCatcher() : state_(std::make_shared<State>()) {
+    std::weak_ptr<State> weak = state_;
+    QObject::connect(&state_->timer, &QTimer::timeout, [weak] {
         const auto state = weak.lock();
         if (!state) {
             return;
@@ -122,15 +122,15 @@ MessageBoxCatcher::MessageBoxCatcher() : m_state(std::make_shared<State>()) {
             box->accept();
         }
     });
-    m_state->timer.start(10);
+    state_->timer.start(10);
 }
 
 MessageBoxCatcher::~MessageBoxCatcher() {
-    m_state->timer.stop();
+    state_->timer.stop();
 }
 
 QStringList MessageBoxCatcher::texts() const {
-    return m_state->texts;
+    return state_->texts;
 }
 
 std::unique_ptr<QTimer> answerPassword(const QString& password) {

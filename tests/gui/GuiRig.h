@@ -50,7 +50,7 @@ public:
 
 private:
     struct State;
-    std::shared_ptr<State> m_state;
+    std::shared_ptr<State> state_;
 };
 
 // Types password into the password dialog that the next command opens.

@@ -18,7 +18,7 @@ public:
     QString shownText() const;
 
 private:
-    QPlainTextEdit* m_text;
+    QPlainTextEdit* text_;
 };
 
 } // namespace velmora::app

@@ -12,7 +12,7 @@
 
 namespace velmora::app {
 
-CDeleteConfigDlg::CDeleteConfigDlg(QWidget* parent) : QDialog(parent), m_path(new QLineEdit(this)) {
+CDeleteConfigDlg::CDeleteConfigDlg(QWidget* parent) : QDialog(parent), path_(new QLineEdit(this)) {
     setWindowTitle(QStringLiteral("Delete Configuration Files"));
     setObjectName(QStringLiteral("CDeleteConfigDlg"));
     static const std::array<std::pair<const char*, int>, machine::kDeleteAreaCount> boxes = {
@@ -29,17 +29,17 @@ CDeleteConfigDlg::CDeleteConfigDlg(QWidget* parent) : QDialog(parent), m_path(ne
         box->setObjectName(QStringLiteral("check%1").arg(boxes[i].second));
         const int index = static_cast<int>(i);
         grid->addWidget(box, index / 2, index % 2);
-        m_boxes[i] = box;
+        boxes_[i] = box;
     }
 
-    m_path->setObjectName(QStringLiteral("edit3821"));
+    path_->setObjectName(QStringLiteral("edit3821"));
     auto* browseButton = new QPushButton(QStringLiteral("Browse"), this);
     browseButton->setObjectName(QStringLiteral("button8004"));
     browseButton->setAutoDefault(false);
     connect(browseButton, &QPushButton::clicked, this, &CDeleteConfigDlg::browse);
     auto* backup = new QGridLayout;
     backup->addWidget(new QLabel(QStringLiteral("Save before deletion?"), this), 0, 0, 1, 2);
-    backup->addWidget(m_path, 1, 0);
+    backup->addWidget(path_, 1, 0);
     backup->addWidget(browseButton, 1, 1);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -50,19 +50,19 @@ CDeleteConfigDlg::CDeleteConfigDlg(QWidget* parent) : QDialog(parent), m_path(ne
     layout->addWidget(group);
     layout->addLayout(backup);
     layout->addWidget(buttons);
-    m_path->setMinimumWidth(320);
+    path_->setMinimumWidth(320);
 }
 
 void CDeleteConfigDlg::setChecked(Area area, bool checked) {
-    m_boxes[static_cast<std::size_t>(area)]->setChecked(checked);
+    boxes_[static_cast<std::size_t>(area)]->setChecked(checked);
 }
 
 machine::DeleteRequest CDeleteConfigDlg::request() const {
     std::array<bool, machine::kDeleteAreaCount> checked{};
     for (std::size_t i = 0; i < checked.size(); ++i) {
-        checked[i] = m_boxes[i]->isChecked();
+        checked[i] = boxes_[i]->isChecked();
     }
-    return machine::DeleteRequestFrom(checked, m_path->text());
+    return machine::DeleteRequestFrom(checked, path_->text());
 }
 
 void CDeleteConfigDlg::browse() {
@@ -73,7 +73,7 @@ void CDeleteConfigDlg::browse() {
     dialog.selectFile(QStringLiteral("conf.spiheader"));
     dialog.setOption(QFileDialog::ReadOnly, false);
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
-        m_path->setText(dialog.selectedFiles().constFirst());
+        path_->setText(dialog.selectedFiles().constFirst());
     }
 }
 

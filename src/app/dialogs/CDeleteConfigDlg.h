@@ -27,13 +27,13 @@ public:
     void setChecked(Area area, bool checked);
     // What the boxes and the path field ask for.
     machine::DeleteRequest request() const;
-    QLineEdit* pathField() const { return m_path; }
+    QLineEdit* pathField() const { return path_; }
 
 private:
     void browse();
 
-    std::array<QCheckBox*, machine::kDeleteAreaCount> m_boxes{};
-    QLineEdit* m_path;
+    std::array<QCheckBox*, machine::kDeleteAreaCount> boxes_{};
+    QLineEdit* path_;
 };
 
 } // namespace velmora::app

@@ -6,23 +6,23 @@
 
 namespace velmora::app {
 
-CPasswordDlg::CPasswordDlg(QWidget* parent) : QDialog(parent), m_field(new QLineEdit(this)) {
+CPasswordDlg::CPasswordDlg(QWidget* parent) : QDialog(parent), field_(new QLineEdit(this)) {
     setWindowTitle(QStringLiteral("Enter Password"));
     setObjectName(QStringLiteral("CPasswordDlg"));
-    m_field->setObjectName(QStringLiteral("edit3302"));
-    m_field->setEchoMode(QLineEdit::Password);
-    m_field->setMinimumWidth(220);
+    field_->setObjectName(QStringLiteral("edit3302"));
+    field_->setEchoMode(QLineEdit::Password);
+    field_->setMinimumWidth(220);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* layout = new QFormLayout(this);
-    layout->addRow(QStringLiteral("Password"), m_field);
+    layout->addRow(QStringLiteral("Password"), field_);
     layout->addRow(buttons);
-    m_field->setFocus();
+    field_->setFocus();
 }
 
 QString CPasswordDlg::password() const {
-    return m_field->text();
+    return field_->text();
 }
 
 QString CPasswordDlg::ask(QWidget* parent) {

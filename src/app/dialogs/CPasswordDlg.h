@@ -14,13 +14,13 @@ public:
     explicit CPasswordDlg(QWidget* parent = nullptr);
 
     QString password() const;
-    QLineEdit* field() const { return m_field; }
+    QLineEdit* field() const { return field_; }
 
     // Shows the dialog modally and returns what was typed.
     static QString ask(QWidget* parent);
 
 private:
-    QLineEdit* m_field;
+    QLineEdit* field_;
 };
 
 } // namespace velmora::app

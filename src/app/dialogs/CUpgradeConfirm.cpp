@@ -22,11 +22,11 @@ constexpr int kArrowId = 1760;
 
 CUpgradeConfirm::CUpgradeConfirm(std::vector<firmware::PackageComponent>& components, bool unlocked,
                                  QWidget* parent)
-    : QDialog(parent), m_rows(components, unlocked) {
+    : QDialog(parent), rows_(components, unlocked) {
     setWindowTitle(QStringLiteral("Upgrading Firmware..."));
     setObjectName(QStringLiteral("3474"));
     auto* grid = new QGridLayout;
-    const auto& rows = m_rows.rows();
+    const auto& rows = rows_.rows();
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const int r = static_cast<int>(i);
         const int id = r + 1;
@@ -44,10 +44,10 @@ CUpgradeConfirm::CUpgradeConfirm(std::vector<firmware::PackageComponent>& compon
         label(row.comparisonText, kComparisonId, 5);
         auto* box = new QCheckBox(QStringLiteral("Allow"), this);
         box->setObjectName(QString::number(kAllowId + id));
-        box->setEnabled(m_rows.enabled(i));
+        box->setEnabled(rows_.enabled(i));
         connect(box, &QCheckBox::toggled, this, [this, i](bool on) { boxToggled(i, on); });
         grid->addWidget(box, r, 6);
-        m_boxes.push_back(box);
+        boxes_.push_back(box);
     }
     showChecks();
 
@@ -61,18 +61,18 @@ CUpgradeConfirm::CUpgradeConfirm(std::vector<firmware::PackageComponent>& compon
 }
 
 bool CUpgradeConfirm::confirm() {
-    return exec() == QDialog::Accepted && m_rows.apply();
+    return exec() == QDialog::Accepted && rows_.apply();
 }
 
 void CUpgradeConfirm::boxToggled(std::size_t row, bool checked) {
-    m_rows.setChecked(row, checked);
+    rows_.setChecked(row, checked);
     showChecks();
 }
 
 void CUpgradeConfirm::showChecks() {
-    for (std::size_t i = 0; i < m_boxes.size(); ++i) {
-        const QSignalBlocker block(m_boxes[i]);
-        m_boxes[i]->setChecked(m_rows.rows()[i].checked);
+    for (std::size_t i = 0; i < boxes_.size(); ++i) {
+        const QSignalBlocker block(boxes_[i]);
+        boxes_[i]->setChecked(rows_.rows()[i].checked);
     }
 }
 

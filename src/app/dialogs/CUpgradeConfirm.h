@@ -22,15 +22,15 @@ public:
     // is OK was pressed and a top-level component is allowed.
     bool confirm();
 
-    QCheckBox* allowBox(std::size_t row) const { return m_boxes.at(row); }
-    std::size_t rowCount() const { return m_boxes.size(); }
+    QCheckBox* allowBox(std::size_t row) const { return boxes_.at(row); }
+    std::size_t rowCount() const { return boxes_.size(); }
 
 private:
     void boxToggled(std::size_t row, bool checked);
     void showChecks();
 
-    firmware::UpgradeConfirmRows m_rows;
-    std::vector<QCheckBox*> m_boxes;
+    firmware::UpgradeConfirmRows rows_;
+    std::vector<QCheckBox*> boxes_;
 };
 
 } // namespace velmora::app

@@ -20,39 +20,39 @@ QPointer<CUpgradeProgressBar> CUpgradeProgressBar::s_current;
 
 CUpgradeProgressBar::CUpgradeProgressBar(std::vector<firmware::PackageComponent> components,
                                          ViewLookup view, VersionCheck check, QWidget* parent)
-    : QDialog(parent), m_components(std::move(components)), m_view(std::move(view)),
-      m_check(std::move(check)), m_bar(new QProgressBar(this)), m_percent(new QLabel(this)),
-      m_status(new QLabel(this)), m_ok(new QPushButton(QStringLiteral("OK"), this)),
-      m_versions(new QPlainTextEdit(this)) {
+    : QDialog(parent), components_(std::move(components)), view_(std::move(view)),
+      check_(std::move(check)), bar_(new QProgressBar(this)), percent_(new QLabel(this)),
+      status_(new QLabel(this)), ok_(new QPushButton(QStringLiteral("OK"), this)),
+      versions_(new QPlainTextEdit(this)) {
     setObjectName(QStringLiteral("3463"));
     setWindowTitle(QStringLiteral("Upgrading Firmware..."));
-    m_caption = windowTitle();
-    m_bar->setObjectName(QStringLiteral("1053"));
-    m_bar->setRange(0, 100);
-    m_percent->setObjectName(QStringLiteral("1056"));
-    m_status->setObjectName(QStringLiteral("1057"));
-    m_versions->setReadOnly(true);
-    m_versions->setVisible(false);
-    connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
+    caption_ = windowTitle();
+    bar_->setObjectName(QStringLiteral("1053"));
+    bar_->setRange(0, 100);
+    percent_->setObjectName(QStringLiteral("1056"));
+    status_->setObjectName(QStringLiteral("1057"));
+    versions_->setReadOnly(true);
+    versions_->setVisible(false);
+    connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
 
     const firmware::UpgradeProgressDisplay initial = firmware::InitialProgressDisplay();
-    m_bar->setValue(initial.progress);
-    m_percent->setText(initial.percentText);
-    m_status->setText(initial.statusText);
-    m_ok->setEnabled(initial.okEnabled);
+    bar_->setValue(initial.progress);
+    percent_->setText(initial.percentText);
+    status_->setText(initial.statusText);
+    ok_->setEnabled(initial.okEnabled);
 
     auto* row = new QHBoxLayout;
-    row->addWidget(m_bar, 1);
-    row->addWidget(m_percent);
+    row->addWidget(bar_, 1);
+    row->addWidget(percent_);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(row);
-    layout->addWidget(m_status);
-    layout->addWidget(m_versions);
-    layout->addWidget(m_ok, 0, Qt::AlignRight);
+    layout->addWidget(status_);
+    layout->addWidget(versions_);
+    layout->addWidget(ok_, 0, Qt::AlignRight);
 
-    m_restartLimit.setSingleShot(true);
-    m_restartLimit.setInterval(kRestartLimitMs);
-    connect(&m_restartLimit, &QTimer::timeout, this,
+    restartLimit_.setSingleShot(true);
+    restartLimit_.setInterval(kRestartLimitMs);
+    connect(&restartLimit_, &QTimer::timeout, this,
             [this] { showProgress(100, static_cast<int>(UpgradeState::Failed)); });
     s_current = this;
 }
@@ -64,7 +64,7 @@ CUpgradeProgressBar::~CUpgradeProgressBar() {
 }
 
 void CUpgradeProgressBar::ControllerReconnected() {
-    if (s_current && s_current->m_presenter.WaitsForRestart()) {
+    if (s_current && s_current->presenter_.WaitsForRestart()) {
         QCoreApplication::postEvent(s_current,
                                     new firmware::UpgradeProgressEvent(100, UpgradeState::Done));
     }
@@ -79,7 +79,7 @@ bool CUpgradeProgressBar::event(QEvent* event) {
     }
     case firmware::WM_UPGRADE_COMPONENT:
         setWindowTitle(firmware::ProgressCaption(
-            m_caption, static_cast<firmware::UpgradeComponentEvent*>(event)->text()));
+            caption_, static_cast<firmware::UpgradeComponentEvent*>(event)->text()));
         return true;
     case firmware::WM_UPGRADE_NOTIFY:
         notifyView(static_cast<firmware::UpgradeNotice>(
@@ -91,25 +91,25 @@ bool CUpgradeProgressBar::event(QEvent* event) {
 }
 
 void CUpgradeProgressBar::reject() {
-    if (m_presenter.MayClose()) {
+    if (presenter_.MayClose()) {
         QDialog::reject();
     }
 }
 
 void CUpgradeProgressBar::showProgress(int percent, int state) {
-    const auto step = m_presenter.OnProgress(percent, state);
+    const auto step = presenter_.OnProgress(percent, state);
     if (!step) {
         return;
     }
-    m_bar->setValue(step->display.progress);
-    m_percent->setText(step->display.percentText);
-    m_status->setText(step->display.statusText);
-    m_ok->setEnabled(step->display.okEnabled);
+    bar_->setValue(step->display.progress);
+    percent_->setText(step->display.percentText);
+    status_->setText(step->display.statusText);
+    ok_->setEnabled(step->display.okEnabled);
     if (step->startRestartLimit) {
-        m_restartLimit.start();
+        restartLimit_.start();
     }
     if (step->stopRestartLimit) {
-        m_restartLimit.stop();
+        restartLimit_.stop();
     }
     if (step->resumeView) {
         notifyView(firmware::UpgradeNotice::Resume);
@@ -120,16 +120,16 @@ void CUpgradeProgressBar::showProgress(int percent, int state) {
 }
 
 void CUpgradeProgressBar::showVersions() {
-    if (!m_check || !m_check(m_components)) {
+    if (!check_ || !check_(components_)) {
         return;
     }
-    m_versions->setPlainText(QStringLiteral("Installed now:\n") +
-                             firmware::VersionCheckLines(m_components).join(u'\n'));
-    m_versions->setVisible(true);
+    versions_->setPlainText(QStringLiteral("Installed now:\n") +
+                             firmware::VersionCheckLines(components_).join(u'\n'));
+    versions_->setVisible(true);
 }
 
 void CUpgradeProgressBar::notifyView(firmware::UpgradeNotice notice) {
-    if (QObject* view = m_view ? m_view() : nullptr) {
+    if (QObject* view = view_ ? view_() : nullptr) {
         firmware::UpgradeNotifyEvent event(notice);
         QCoreApplication::sendEvent(view, &event);
     }

@@ -41,11 +41,11 @@ public:
     // Does nothing when no progress dialog exists or it does not wait for a restart.
     static void ControllerReconnected();
 
-    QProgressBar* bar() const { return m_bar; }
-    QLabel* percentLabel() const { return m_percent; }
-    QLabel* statusLabel() const { return m_status; }
-    QPushButton* okButton() const { return m_ok; }
-    QPlainTextEdit* versionList() const { return m_versions; }
+    QProgressBar* bar() const { return bar_; }
+    QLabel* percentLabel() const { return percent_; }
+    QLabel* statusLabel() const { return status_; }
+    QPushButton* okButton() const { return ok_; }
+    QPlainTextEdit* versionList() const { return versions_; }
 
     // Escape and the close box: only once OK is enabled.
     void reject() override;
@@ -60,17 +60,17 @@ private:
 
     static QPointer<CUpgradeProgressBar> s_current;
 
-    std::vector<firmware::PackageComponent> m_components;
-    ViewLookup m_view;
-    VersionCheck m_check;
-    QString m_caption;
-    machine::UpgradeProgressPresenter m_presenter;
-    QTimer m_restartLimit;
-    QProgressBar* m_bar;
-    QLabel* m_percent;
-    QLabel* m_status;
-    QPushButton* m_ok;
-    QPlainTextEdit* m_versions;
+    std::vector<firmware::PackageComponent> components_;
+    ViewLookup view_;
+    VersionCheck check_;
+    QString caption_;
+    machine::UpgradeProgressPresenter presenter_;
+    QTimer restartLimit_;
+    QProgressBar* bar_;
+    QLabel* percent_;
+    QLabel* status_;
+    QPushButton* ok_;
+    QPlainTextEdit* versions_;
 };
 
 } // namespace velmora::app

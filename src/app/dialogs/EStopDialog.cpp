@@ -9,13 +9,13 @@
 
 namespace velmora::app {
 
-EStopDialog::EStopDialog(QWidget* parent) : QDialog(parent), m_text(new QLabel(this)) {
+EStopDialog::EStopDialog(QWidget* parent) : QDialog(parent), text_(new QLabel(this)) {
     setWindowTitle(QStringLiteral("Emergency Stop Warning"));
     setObjectName(QStringLiteral("EStopDialog"));
     setModal(false);
-    m_text->setObjectName(QStringLiteral("text3962"));
-    m_text->setWordWrap(true);
-    m_text->setMinimumWidth(360);
+    text_->setObjectName(QStringLiteral("text3962"));
+    text_->setWordWrap(true);
+    text_->setMinimumWidth(360);
     auto* icon = new QLabel(this);
     icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(40, 40));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -27,18 +27,18 @@ EStopDialog::EStopDialog(QWidget* parent) : QDialog(parent), m_text(new QLabel(t
 
     auto* row = new QHBoxLayout;
     row->addWidget(icon, 0, Qt::AlignTop);
-    row->addWidget(m_text, 1);
+    row->addWidget(text_, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(row);
     layout->addWidget(buttons);
 }
 
 void EStopDialog::setText(const QString& text) {
-    m_text->setText(text);
+    text_->setText(text);
 }
 
 QString EStopDialog::text() const {
-    return m_text->text();
+    return text_->text();
 }
 
 } // namespace velmora::app

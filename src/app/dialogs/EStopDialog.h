@@ -20,7 +20,7 @@ signals:
     void clearFaultsRequested();
 
 private:
-    QLabel* m_text;
+    QLabel* text_;
 };
 
 } // namespace velmora::app

@@ -15,26 +15,26 @@ public:
     using Checker = std::function<bool(const QString& typed)>;
 
     AccessGate(Checker engineering, Checker unsafeMode)
-        : m_engineering(std::move(engineering)), m_unsafeMode(std::move(unsafeMode)) {}
+        : engineering_(std::move(engineering)), unsafeMode_(std::move(unsafeMode)) {}
 
-    bool engineeringUnlocked() const { return m_unlocked; }
+    bool engineeringUnlocked() const { return unlocked_; }
 
     // True exactly once: for the first correct engineering password of the run. Callers insert
     // the engineering menu items only then.
     bool submitEngineeringPassword(const QString& typed) {
-        if (m_unlocked || !m_engineering(typed)) {
+        if (unlocked_ || !engineering_(typed)) {
             return false;
         }
-        m_unlocked = true;
+        unlocked_ = true;
         return true;
     }
 
-    bool acceptsUnsafeModePassword(const QString& typed) const { return m_unsafeMode(typed); }
+    bool acceptsUnsafeModePassword(const QString& typed) const { return unsafeMode_(typed); }
 
 private:
-    Checker m_engineering;
-    Checker m_unsafeMode;
-    bool m_unlocked = false;
+    Checker engineering_;
+    Checker unsafeMode_;
+    bool unlocked_ = false;
 };
 
 } // namespace velmora::machine

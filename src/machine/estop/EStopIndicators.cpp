@@ -34,15 +34,15 @@ QString EStopIndicators::lineText(EStopSource source, std::uint8_t state) {
         .arg(QLatin1String(names[static_cast<std::size_t>(source)]), QLatin1String(suffix));
 }
 
-EStopIndicators::EStopIndicators(EStopWarning& warning) : m_warning(warning) {
-    for (std::size_t i = 0; i < m_indicators.size(); ++i) {
-        m_indicators[i].line = lineText(static_cast<EStopSource>(i), kInactive);
+EStopIndicators::EStopIndicators(EStopWarning& warning) : warning_(warning) {
+    for (std::size_t i = 0; i < indicators_.size(); ++i) {
+        indicators_[i].line = lineText(static_cast<EStopSource>(i), kInactive);
     }
 }
 
 void EStopIndicators::setUp() {
-    m_lastShown = {};
-    m_previousAux.reset();
+    lastShown_ = {};
+    previousAux_.reset();
     const EStopBytes zero;
     updatePendant(zero);
     updateOther(EStopSource::Chassis, 0, 0, zero);
@@ -50,18 +50,18 @@ void EStopIndicators::setUp() {
 }
 
 void EStopIndicators::updateAll(const EStopBytes& bytes, std::uint8_t machineState) {
-    if (bytes.pendant != m_lastShown.pendant || bytes.aux != m_lastShown.aux) {
+    if (bytes.pendant != lastShown_.pendant || bytes.aux != lastShown_.aux) {
         updatePendant(bytes);
-        m_lastShown.pendant = bytes.pendant;
-        m_lastShown.aux = bytes.aux;
+        lastShown_.pendant = bytes.pendant;
+        lastShown_.aux = bytes.aux;
     }
-    if (bytes.chassis != m_lastShown.chassis) {
-        updateOther(EStopSource::Chassis, bytes.chassis, m_lastShown.chassis, bytes);
-        m_lastShown.chassis = bytes.chassis;
+    if (bytes.chassis != lastShown_.chassis) {
+        updateOther(EStopSource::Chassis, bytes.chassis, lastShown_.chassis, bytes);
+        lastShown_.chassis = bytes.chassis;
     }
-    if (bytes.software != m_lastShown.software) {
-        updateOther(EStopSource::Software, bytes.software, m_lastShown.software, bytes);
-        m_lastShown.software = bytes.software;
+    if (bytes.software != lastShown_.software) {
+        updateOther(EStopSource::Software, bytes.software, lastShown_.software, bytes);
+        lastShown_.software = bytes.software;
     }
     if (machineState == kAsleep) {
         at(EStopSource::Pendant).line = asleepText(bytes.pendant);
@@ -71,17 +71,17 @@ void EStopIndicators::updateAll(const EStopBytes& bytes, std::uint8_t machineSta
 }
 
 void EStopIndicators::updatePendantPair(const EStopBytes& bytes) {
-    if (bytes.pendant == m_lastShown.pendant && bytes.aux == m_lastShown.aux) {
+    if (bytes.pendant == lastShown_.pendant && bytes.aux == lastShown_.aux) {
         return;
     }
     updatePendant(bytes);
-    m_lastShown.pendant = bytes.pendant;
-    m_lastShown.aux = bytes.aux;
+    lastShown_.pendant = bytes.pendant;
+    lastShown_.aux = bytes.aux;
 }
 
 void EStopIndicators::showOnly(EStopSource source) {
-    for (std::size_t i = 0; i < m_indicators.size(); ++i) {
-        m_indicators[i].visible = static_cast<EStopSource>(i) == source;
+    for (std::size_t i = 0; i < indicators_.size(); ++i) {
+        indicators_[i].visible = static_cast<EStopSource>(i) == source;
     }
 }
 
@@ -89,16 +89,16 @@ void EStopIndicators::updatePendant(const EStopBytes& bytes) {
     const std::uint8_t p = bytes.pendant;
     const std::uint8_t x = bytes.aux;
     const bool otherActivated = bytes.chassis == kActivated || bytes.software == kActivated;
-    if (!m_previousAux) {
-        m_previousAux = x;
+    if (!previousAux_) {
+        previousAux_ = x;
     }
     EStopIndicator& pendant = at(EStopSource::Pendant);
     if (p == kActivated) {
         pendant.colour = IndicatorColour::Red;
         showOnly(EStopSource::Pendant);
         pendant.line = lineText(EStopSource::Pendant, kActivated);
-        if (p != m_lastShown.pendant) {
-            m_warning.close();
+        if (p != lastShown_.pendant) {
+            warning_.close();
         }
     } else if (p == kReleased || x != 0) {
         if (!otherActivated) {
@@ -106,23 +106,23 @@ void EStopIndicators::updatePendant(const EStopBytes& bytes) {
             showOnly(EStopSource::Pendant);
         }
         pendant.line = lineText(EStopSource::Pendant, kReleased);
-        if (p == kReleased && m_lastShown.pendant == kActivated && !otherActivated && x == 0) {
-            m_lastShown.pendant = kReleased;
-            m_warning.show(WarningText::PendantReleased);
+        if (p == kReleased && lastShown_.pendant == kActivated && !otherActivated && x == 0) {
+            lastShown_.pendant = kReleased;
+            warning_.show(WarningText::PendantReleased);
         }
     } else {
         if (p == kInactive && x == 0) {
             pendant.colour = IndicatorColour::Green;
-            for (EStopIndicator& indicator : m_indicators) {
+            for (EStopIndicator& indicator : indicators_) {
                 indicator.visible = true;
             }
             pendant.line = lineText(EStopSource::Pendant, kInactive);
         }
-        if (x == 0 && *m_previousAux != 0 && p != kActivated && !otherActivated) {
-            m_warning.close();
+        if (x == 0 && *previousAux_ != 0 && p != kActivated && !otherActivated) {
+            warning_.close();
         }
     }
-    m_previousAux = x;
+    previousAux_ = x;
 }
 
 void EStopIndicators::updateOther(EStopSource source, std::uint8_t own, std::uint8_t lastOwn,
@@ -140,7 +140,7 @@ void EStopIndicators::updateOther(EStopSource source, std::uint8_t own, std::uin
         showOnly(source);
         indicator.line = lineText(source, kActivated);
         if (lastOwn != kActivated) {
-            m_warning.close();
+            warning_.close();
         }
     } else if (own == kReleased) {
         if (!otherActivated) {
@@ -149,7 +149,7 @@ void EStopIndicators::updateOther(EStopSource source, std::uint8_t own, std::uin
         }
         indicator.line = lineText(source, kReleased);
         if (lastOwn == kActivated && !otherActivated) {
-            m_warning.show(WarningText::ChassisReleased);
+            warning_.show(WarningText::ChassisReleased);
         }
     }
 }

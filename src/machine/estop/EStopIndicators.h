@@ -47,9 +47,9 @@ public:
     void updatePendantPair(const EStopBytes& bytes);
 
     const EStopIndicator& indicator(EStopSource source) const {
-        return m_indicators[static_cast<std::size_t>(source)];
+        return indicators_[static_cast<std::size_t>(source)];
     }
-    const EStopBytes& lastShown() const { return m_lastShown; }
+    const EStopBytes& lastShown() const { return lastShown_; }
 
     static QString lineText(EStopSource source, std::uint8_t state);
 
@@ -58,14 +58,14 @@ private:
     void updateOther(EStopSource source, std::uint8_t own, std::uint8_t lastOwn,
                      const EStopBytes& bytes);
     EStopIndicator& at(EStopSource source) {
-        return m_indicators[static_cast<std::size_t>(source)];
+        return indicators_[static_cast<std::size_t>(source)];
     }
     void showOnly(EStopSource source);
 
-    EStopWarning& m_warning;
-    std::array<EStopIndicator, 3> m_indicators;
-    EStopBytes m_lastShown;
-    std::optional<std::uint8_t> m_previousAux;
+    EStopWarning& warning_;
+    std::array<EStopIndicator, 3> indicators_;
+    EStopBytes lastShown_;
+    std::optional<std::uint8_t> previousAux_;
 };
 
 // The Configuration view's e-stop text for a record: only machine state 6 (Asleep) has one.

@@ -19,36 +19,36 @@ QString warningTextString(WarningText text) {
 }
 
 void EStopWarning::show(WarningText text) {
-    const std::lock_guard lock(m_mutex);
-    if (!m_shown) {
-        m_window.createWindow();
-        m_shown = true;
+    const std::lock_guard lock(mutex_);
+    if (!shown_) {
+        window_.createWindow();
+        shown_ = true;
     }
-    if (m_text != text) {
-        m_window.setWindowText(warningTextString(text));
-        m_text = text;
+    if (text_ != text) {
+        window_.setWindowText(warningTextString(text));
+        text_ = text;
     }
-    m_window.showWindow();
+    window_.showWindow();
 }
 
 void EStopWarning::close() {
-    const std::lock_guard lock(m_mutex);
-    if (!m_shown) {
+    const std::lock_guard lock(mutex_);
+    if (!shown_) {
         return;
     }
-    m_shown = false;
-    m_text = WarningText::None;
-    m_window.destroyWindow();
+    shown_ = false;
+    text_ = WarningText::None;
+    window_.destroyWindow();
 }
 
 bool EStopWarning::isShown() const {
-    const std::lock_guard lock(m_mutex);
-    return m_shown;
+    const std::lock_guard lock(mutex_);
+    return shown_;
 }
 
 WarningText EStopWarning::shownText() const {
-    const std::lock_guard lock(m_mutex);
-    return m_text;
+    const std::lock_guard lock(mutex_);
+    return text_;
 }
 
 } // namespace velmora::machine

@@ -30,7 +30,7 @@ public:
 // consistent with what is on screen.
 class EStopWarning {
 public:
-    explicit EStopWarning(EStopWarningWindow& window) : m_window(window) {}
+    explicit EStopWarning(EStopWarningWindow& window) : window_(window) {}
 
     void show(WarningText text);
     void close();
@@ -39,10 +39,10 @@ public:
     WarningText shownText() const;
 
 private:
-    EStopWarningWindow& m_window;
-    mutable std::mutex m_mutex;
-    bool m_shown = false;
-    WarningText m_text = WarningText::None;
+    EStopWarningWindow& window_;
+    mutable std::mutex mutex_;
+    bool shown_ = false;
+    WarningText text_ = WarningText::None;
 };
 
 } // namespace velmora::machine

@@ -74,50 +74,50 @@ CMachineSetupAndConfigDlg::CMachineSetupAndConfigDlg(CMainFrame& frame)
 QGroupBox* CMachineSetupAndConfigDlg::buildInformation() {
     auto* group = new QGroupBox(QStringLiteral("Information"), this);
     group->setObjectName(QStringLiteral("group3303"));
-    m_versionText = new QPlainTextEdit(group);
-    m_versionText->setObjectName(QStringLiteral("text4002"));
-    m_versionText->setReadOnly(true);
-    m_versionText->setFrameShape(QFrame::NoFrame);
-    m_versionText->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    m_versionText->setTabStopDistance(
-        QFontMetricsF(m_versionText->font()).horizontalAdvance(QLatin1Char(' ')) * 4);
-    m_versionText->setBackgroundRole(QPalette::Window);
-    m_versionText->setPlainText(QStringLiteral("Static"));
+    versionText_ = new QPlainTextEdit(group);
+    versionText_->setObjectName(QStringLiteral("text4002"));
+    versionText_->setReadOnly(true);
+    versionText_->setFrameShape(QFrame::NoFrame);
+    versionText_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    versionText_->setTabStopDistance(
+        QFontMetricsF(versionText_->font()).horizontalAdvance(QLatin1Char(' ')) * 4);
+    versionText_->setBackgroundRole(QPalette::Window);
+    versionText_->setPlainText(QStringLiteral("Static"));
     auto* layout = new QVBoxLayout(group);
     layout->addWidget(new QLabel(QStringLiteral("Version Info:"), group));
-    layout->addWidget(m_versionText, 1);
+    layout->addWidget(versionText_, 1);
     return group;
 }
 
 QGroupBox* CMachineSetupAndConfigDlg::buildMachineConfigurator() {
-    m_machineGroup = new QGroupBox(QStringLiteral("Machine Configurator"), this);
-    m_machineGroup->setObjectName(QStringLiteral("group3312"));
-    QWidget* g = m_machineGroup;
-    m_machineList = new QComboBox(g);
-    m_machineList->setObjectName(QStringLiteral("combo3400"));
-    m_serial = makeEdit(g, 3402);
-    m_machineName = makeEdit(g, 3417);
-    m_modelName = makeEdit(g, 3418);
-    m_modelType = makeEdit(g, 3464);
-    m_setDate = makeEdit(g, 3465, true);
-    m_expireDate = makeEdit(g, 3466, true);
-    m_engineering = makeEdit(g, 3467, true);
-    m_permanent = makeButton(g, 3403, QStringLiteral("Permanently Configure"));
-    m_temporary = makeButton(g, 3406, QStringLiteral("Temporarily Configure"));
-    m_permanentIcon = makeIcon(g, 3401);
-    m_temporaryIcon = makeIcon(g, 3407);
-    m_deleteConfigs = makeButton(g, 3630, QStringLiteral("Delete Config Files"));
+    machineGroup_ = new QGroupBox(QStringLiteral("Machine Configurator"), this);
+    machineGroup_->setObjectName(QStringLiteral("group3312"));
+    QWidget* g = machineGroup_;
+    machineList_ = new QComboBox(g);
+    machineList_->setObjectName(QStringLiteral("combo3400"));
+    serial_ = makeEdit(g, 3402);
+    machineName_ = makeEdit(g, 3417);
+    modelName_ = makeEdit(g, 3418);
+    modelType_ = makeEdit(g, 3464);
+    setDate_ = makeEdit(g, 3465, true);
+    expireDate_ = makeEdit(g, 3466, true);
+    engineering_ = makeEdit(g, 3467, true);
+    permanent_ = makeButton(g, 3403, QStringLiteral("Permanently Configure"));
+    temporary_ = makeButton(g, 3406, QStringLiteral("Temporarily Configure"));
+    permanentIcon_ = makeIcon(g, 3401);
+    temporaryIcon_ = makeIcon(g, 3407);
+    deleteConfigs_ = makeButton(g, 3630, QStringLiteral("Delete Config Files"));
 
     auto* grid = new QGridLayout(g);
     const std::array<std::pair<const char*, QWidget*>, 8> rows = {{
-        {"Machine List: ", m_machineList},
-        {"Serial Number", m_serial},
-        {"Machine Name", m_machineName},
-        {"Model Name", m_modelName},
-        {"Model Type", m_modelType},
-        {"Set Date", m_setDate},
-        {"Expire Date", m_expireDate},
-        {"Engineering Model", m_engineering},
+        {"Machine List: ", machineList_},
+        {"Serial Number", serial_},
+        {"Machine Name", machineName_},
+        {"Model Name", modelName_},
+        {"Model Type", modelType_},
+        {"Set Date", setDate_},
+        {"Expire Date", expireDate_},
+        {"Engineering Model", engineering_},
     }};
     int row = 0;
     for (const auto& [label, field] : rows) {
@@ -125,101 +125,101 @@ QGroupBox* CMachineSetupAndConfigDlg::buildMachineConfigurator() {
         grid->addWidget(field, row, 1, 1, 2);
         ++row;
     }
-    grid->addWidget(m_permanent, row, 1);
-    grid->addWidget(m_permanentIcon, row, 2);
+    grid->addWidget(permanent_, row, 1);
+    grid->addWidget(permanentIcon_, row, 2);
     ++row;
-    grid->addWidget(m_temporary, row, 1);
-    grid->addWidget(m_temporaryIcon, row, 2);
+    grid->addWidget(temporary_, row, 1);
+    grid->addWidget(temporaryIcon_, row, 2);
     ++row;
-    grid->addWidget(m_deleteConfigs, row, 1);
+    grid->addWidget(deleteConfigs_, row, 1);
     grid->setColumnStretch(1, 1);
 
-    connect(m_machineList, &QComboBox::activated, this, [this](int index) {
+    connect(machineList_, &QComboBox::activated, this, [this](int index) {
         presenter_.MachineListChanged(index);
         Draw();
     });
-    connect(m_permanent, &QPushButton::clicked, this,
+    connect(permanent_, &QPushButton::clicked, this,
             [this] { configureMachine(machine::ConfigureMode::Permanently); });
-    connect(m_temporary, &QPushButton::clicked, this,
+    connect(temporary_, &QPushButton::clicked, this,
             [this] { configureMachine(machine::ConfigureMode::Temporarily); });
-    connect(m_deleteConfigs, &QPushButton::clicked, this,
+    connect(deleteConfigs_, &QPushButton::clicked, this,
             [this] { frame().transfer().deleteConfigFiles(); });
-    return m_machineGroup;
+    return machineGroup_;
 }
 
 QGroupBox* CMachineSetupAndConfigDlg::buildPlatenConfigurator() {
-    m_platenGroup = new QGroupBox(QStringLiteral("Platen Configurator"), this);
-    m_platenGroup->setObjectName(QStringLiteral("group3313"));
-    QWidget* g = m_platenGroup;
-    m_platenList = new QComboBox(g);
-    m_platenList->setObjectName(QStringLiteral("combo3408"));
-    m_platenSerial = makeEdit(g, 3404);
-    m_platenPermanent = makeButton(g, 3405, QStringLiteral("Permanently Configure"));
-    m_platenTemporary = makeButton(g, 3412, QStringLiteral("Temporarily Configure"));
-    m_platenPermanentIcon = makeIcon(g, 3409);
-    m_platenTemporaryIcon = makeIcon(g, 3413);
-    m_platenDelete = makeButton(g, 3631, QStringLiteral("Delete Config File"));
+    platenGroup_ = new QGroupBox(QStringLiteral("Platen Configurator"), this);
+    platenGroup_->setObjectName(QStringLiteral("group3313"));
+    QWidget* g = platenGroup_;
+    platenList_ = new QComboBox(g);
+    platenList_->setObjectName(QStringLiteral("combo3408"));
+    platenSerial_ = makeEdit(g, 3404);
+    platenPermanent_ = makeButton(g, 3405, QStringLiteral("Permanently Configure"));
+    platenTemporary_ = makeButton(g, 3412, QStringLiteral("Temporarily Configure"));
+    platenPermanentIcon_ = makeIcon(g, 3409);
+    platenTemporaryIcon_ = makeIcon(g, 3413);
+    platenDelete_ = makeButton(g, 3631, QStringLiteral("Delete Config File"));
 
     auto* grid = new QGridLayout(g);
     grid->addWidget(new QLabel(QStringLiteral("Machine List: "), g), 0, 0);
-    grid->addWidget(m_platenList, 0, 1, 1, 2);
+    grid->addWidget(platenList_, 0, 1, 1, 2);
     grid->addWidget(new QLabel(QStringLiteral("Serial Number"), g), 1, 0);
-    grid->addWidget(m_platenSerial, 1, 1, 1, 2);
-    grid->addWidget(m_platenPermanent, 2, 1);
-    grid->addWidget(m_platenPermanentIcon, 2, 2);
-    grid->addWidget(m_platenTemporary, 3, 1);
-    grid->addWidget(m_platenTemporaryIcon, 3, 2);
-    grid->addWidget(m_platenDelete, 4, 1);
+    grid->addWidget(platenSerial_, 1, 1, 1, 2);
+    grid->addWidget(platenPermanent_, 2, 1);
+    grid->addWidget(platenPermanentIcon_, 2, 2);
+    grid->addWidget(platenTemporary_, 3, 1);
+    grid->addWidget(platenTemporaryIcon_, 3, 2);
+    grid->addWidget(platenDelete_, 4, 1);
     grid->setColumnStretch(1, 1);
 
-    connect(m_platenList, &QComboBox::activated, this, [this](int index) {
+    connect(platenList_, &QComboBox::activated, this, [this](int index) {
         presenter_.PlatenListChanged(index);
         Draw();
     });
-    connect(m_platenSerial, &QLineEdit::textChanged, this,
+    connect(platenSerial_, &QLineEdit::textChanged, this,
             [this](const QString& text) { presenter_.PlatenSerialEdited(text); });
-    connect(m_platenPermanent, &QPushButton::clicked, this, [this] {
+    connect(platenPermanent_, &QPushButton::clicked, this, [this] {
         presenter_.ConfigurePlaten(machine::ConfigureMode::Permanently,
-                                   m_platenList->currentIndex());
+                                   platenList_->currentIndex());
         Draw();
     });
-    connect(m_platenTemporary, &QPushButton::clicked, this, [this] {
+    connect(platenTemporary_, &QPushButton::clicked, this, [this] {
         presenter_.ConfigurePlaten(machine::ConfigureMode::Temporarily,
-                                   m_platenList->currentIndex());
+                                   platenList_->currentIndex());
         Draw();
     });
-    connect(m_platenDelete, &QPushButton::clicked, this, [this] {
+    connect(platenDelete_, &QPushButton::clicked, this, [this] {
         presenter_.DeletePlatenConfig();
         Draw();
     });
-    return m_platenGroup;
+    return platenGroup_;
 }
 
 void CMachineSetupAndConfigDlg::buildLayout() {
-    m_linkIcon = new IconLabel(this);
-    m_linkIcon->setObjectName(QStringLiteral("linkIcon"));
-    m_linkText = new QLabel(this);
-    m_linkText->setObjectName(QStringLiteral("linkText"));
-    m_estopIcon = new IconLabel(this);
-    m_estopIcon->setObjectName(QStringLiteral("icon1095"));
-    m_pendantLine = new QLabel(this);
-    m_pendantLine->setObjectName(QStringLiteral("pendantLine"));
-    m_estopText = new QLabel(this);
-    m_estopText->setObjectName(QStringLiteral("text4007"));
-    QFont strong = m_estopText->font();
+    linkIcon_ = new IconLabel(this);
+    linkIcon_->setObjectName(QStringLiteral("linkIcon"));
+    linkText_ = new QLabel(this);
+    linkText_->setObjectName(QStringLiteral("linkText"));
+    estopIcon_ = new IconLabel(this);
+    estopIcon_->setObjectName(QStringLiteral("icon1095"));
+    pendantLine_ = new QLabel(this);
+    pendantLine_->setObjectName(QStringLiteral("pendantLine"));
+    estopText_ = new QLabel(this);
+    estopText_->setObjectName(QStringLiteral("text4007"));
+    QFont strong = estopText_->font();
     strong.setBold(true);
-    m_estopText->setFont(strong);
+    estopText_->setFont(strong);
     // A double-click on the e-stop icon clears the faults, as Tools > Clear All Fault does.
-    connect(m_estopIcon, &IconLabel::doubleClicked, this, [this] { frame().clearFaults(); });
+    connect(estopIcon_, &IconLabel::doubleClicked, this, [this] { frame().clearFaults(); });
 
     auto* strip = new QHBoxLayout;
-    strip->addWidget(m_linkIcon);
-    strip->addWidget(m_linkText);
+    strip->addWidget(linkIcon_);
+    strip->addWidget(linkText_);
     strip->addSpacing(24);
-    strip->addWidget(m_estopIcon);
-    strip->addWidget(m_pendantLine);
+    strip->addWidget(estopIcon_);
+    strip->addWidget(pendantLine_);
     strip->addSpacing(12);
-    strip->addWidget(m_estopText, 1);
+    strip->addWidget(estopText_, 1);
 
     auto* right = new QVBoxLayout;
     right->addWidget(buildMachineConfigurator());
@@ -236,12 +236,12 @@ void CMachineSetupAndConfigDlg::buildLayout() {
 }
 
 void CMachineSetupAndConfigDlg::initialUpdate() {
-    m_machineList->clear();
-    m_machineList->addItems(machine::ConfigurationPresenter::MachineListItems());
-    m_platenList->clear();
-    m_platenList->addItems(machine::ConfigurationPresenter::PlatenListItems());
-    m_machineList->setCurrentIndex(0);
-    m_platenList->setCurrentIndex(0);
+    machineList_->clear();
+    machineList_->addItems(machine::ConfigurationPresenter::MachineListItems());
+    platenList_->clear();
+    platenList_->addItems(machine::ConfigurationPresenter::PlatenListItems());
+    machineList_->setCurrentIndex(0);
+    platenList_->setCurrentIndex(0);
     presenter_.SetUp();
     Draw();
     CControllerView::initialUpdate();
@@ -288,63 +288,63 @@ void CMachineSetupAndConfigDlg::refreshAfterLoad() {
 }
 
 void CMachineSetupAndConfigDlg::configureMachine(machine::ConfigureMode mode) {
-    const machine::MachineIdentityForm form{m_serial->text(), m_machineName->text(),
-                                            m_modelName->text(), m_modelType->text()};
-    presenter_.ConfigureMachine(mode, form, m_machineList->currentIndex(),
+    const machine::MachineIdentityForm form{serial_->text(), machineName_->text(),
+                                            modelName_->text(), modelType_->text()};
+    presenter_.ConfigureMachine(mode, form, machineList_->currentIndex(),
                                 static_cast<std::uint32_t>(QDateTime::currentSecsSinceEpoch()));
     Draw();
 }
 
 void CMachineSetupAndConfigDlg::Draw() {
     const machine::ConfigurationScreen& screen = presenter_.Screen();
-    m_linkText->setText(screen.linkText);
-    m_linkIcon->showIcon(indicatorIcon(screen.linkUp ? "blue" : "neutral"),
+    linkText_->setText(screen.linkText);
+    linkIcon_->showIcon(indicatorIcon(screen.linkUp ? "blue" : "neutral"),
                          screen.linkUp ? QStringLiteral("connected")
                                        : QStringLiteral("disconnected"));
     const machine::EStopIndicator& pendant = presenter_.PendantIndicator();
-    m_estopIcon->showIcon(estopIcon(pendant.colour), pendant.line);
-    m_pendantLine->setText(pendant.line);
-    m_estopText->setText(screen.estopText);
-    if (m_versionText->toPlainText() != screen.versionText) {
-        m_versionText->setPlainText(screen.versionText);
+    estopIcon_->showIcon(estopIcon(pendant.colour), pendant.line);
+    pendantLine_->setText(pendant.line);
+    estopText_->setText(screen.estopText);
+    if (versionText_->toPlainText() != screen.versionText) {
+        versionText_->setPlainText(screen.versionText);
     }
     frame().setCaption(screen.caption);
 
     for (QWidget* child : findChildren<QWidget*>()) {
         child->setEnabled(screen.linkUp);
     }
-    for (QWidget* w : std::initializer_list<QWidget*>{m_machineName, m_modelName, m_modelType,
-                                                      m_deleteConfigs}) {
+    for (QWidget* w : std::initializer_list<QWidget*>{machineName_, modelName_, modelType_,
+                                                      deleteConfigs_}) {
         w->setEnabled(screen.identityFieldsEnabled);
     }
     for (QWidget* w : std::initializer_list<QWidget*>{
-             m_machineList, m_serial, m_permanent, m_temporary, m_permanentIcon, m_temporaryIcon}) {
+             machineList_, serial_, permanent_, temporary_, permanentIcon_, temporaryIcon_}) {
         w->setEnabled(screen.linkUp && screen.configureEnabled);
     }
-    m_machineGroup->setEnabled(screen.linkUp);
-    for (QWidget* w : std::initializer_list<QWidget*>{m_setDate, m_expireDate, m_engineering}) {
+    machineGroup_->setEnabled(screen.linkUp);
+    for (QWidget* w : std::initializer_list<QWidget*>{setDate_, expireDate_, engineering_}) {
         w->setEnabled(false);
     }
     // The status strip reads the same either way.
-    for (QWidget* w : std::initializer_list<QWidget*>{m_linkIcon, m_linkText, m_versionText,
-                                                      m_estopIcon, m_pendantLine, m_estopText}) {
+    for (QWidget* w : std::initializer_list<QWidget*>{linkIcon_, linkText_, versionText_,
+                                                      estopIcon_, pendantLine_, estopText_}) {
         w->setEnabled(true);
     }
-    setResult(m_permanentIcon, screen.permanentIcon);
-    setResult(m_temporaryIcon, screen.temporaryIcon);
+    setResult(permanentIcon_, screen.permanentIcon);
+    setResult(temporaryIcon_, screen.temporaryIcon);
 
     const machine::PlatenCheckResult& platen = screen.platen;
-    setResult(m_platenPermanentIcon, platen.permanently);
-    setResult(m_platenTemporaryIcon, platen.temporarily);
-    if (platen.serialField && *platen.serialField != m_platenSerial->text()) {
-        m_platenSerial->setText(*platen.serialField);
+    setResult(platenPermanentIcon_, platen.permanently);
+    setResult(platenTemporaryIcon_, platen.temporarily);
+    if (platen.serialField && *platen.serialField != platenSerial_->text()) {
+        platenSerial_->setText(*platen.serialField);
     }
     for (QWidget* w : std::initializer_list<QWidget*>{
-             m_platenSerial, m_platenPermanent, m_platenTemporary, m_platenList,
-             m_platenPermanentIcon, m_platenTemporaryIcon}) {
+             platenSerial_, platenPermanent_, platenTemporary_, platenList_,
+             platenPermanentIcon_, platenTemporaryIcon_}) {
         w->setEnabled(platen.controlsEnabled);
     }
-    m_platenDelete->setEnabled(platen.deleteEnabled);
+    platenDelete_->setEnabled(platen.deleteEnabled);
 
     if (screen.pollingWanted && !Polling()) {
         StartPolling(machine::kConfigurationPollPeriod,
@@ -361,13 +361,13 @@ void CMachineSetupAndConfigDlg::Draw() {
 void CMachineSetupAndConfigDlg::DrawIdentityFields() {
     const machine::IdentityFieldTexts fields = presenter_.TakeIdentityFields();
     const std::array<std::pair<QLineEdit*, const std::optional<QString>*>, 7> bindings = {{
-        {m_serial, &fields.serialNumber},
-        {m_machineName, &fields.machineName},
-        {m_modelName, &fields.modelName},
-        {m_modelType, &fields.modelType},
-        {m_setDate, &fields.setDate},
-        {m_expireDate, &fields.expireDate},
-        {m_engineering, &fields.engineeringModel},
+        {serial_, &fields.serialNumber},
+        {machineName_, &fields.machineName},
+        {modelName_, &fields.modelName},
+        {modelType_, &fields.modelType},
+        {setDate_, &fields.setDate},
+        {expireDate_, &fields.expireDate},
+        {engineering_, &fields.engineeringModel},
     }};
     for (const auto& [edit, text] : bindings) {
         if (*text) {
@@ -377,13 +377,13 @@ void CMachineSetupAndConfigDlg::DrawIdentityFields() {
 }
 
 QString CMachineSetupAndConfigDlg::versionText() const {
-    return m_versionText->toPlainText();
+    return versionText_->toPlainText();
 }
 QString CMachineSetupAndConfigDlg::estopText() const {
-    return m_estopText->text();
+    return estopText_->text();
 }
 QString CMachineSetupAndConfigDlg::linkText() const {
-    return m_linkText->text();
+    return linkText_->text();
 }
 
 } // namespace velmora::app

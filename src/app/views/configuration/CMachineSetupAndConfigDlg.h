@@ -51,36 +51,36 @@ private:
 
     machine::ConfigurationPresenter presenter_;
 
-    QLabel* m_linkText = nullptr;
-    IconLabel* m_linkIcon = nullptr;
-    QLabel* m_estopText = nullptr;
-    QLabel* m_pendantLine = nullptr;
-    IconLabel* m_estopIcon = nullptr;
-    QPlainTextEdit* m_versionText = nullptr;
+    QLabel* linkText_ = nullptr;
+    IconLabel* linkIcon_ = nullptr;
+    QLabel* estopText_ = nullptr;
+    QLabel* pendantLine_ = nullptr;
+    IconLabel* estopIcon_ = nullptr;
+    QPlainTextEdit* versionText_ = nullptr;
 
-    QGroupBox* m_machineGroup = nullptr;
-    QComboBox* m_machineList = nullptr;
-    QLineEdit* m_serial = nullptr;
-    QLineEdit* m_machineName = nullptr;
-    QLineEdit* m_modelName = nullptr;
-    QLineEdit* m_modelType = nullptr;
-    QLineEdit* m_setDate = nullptr;
-    QLineEdit* m_expireDate = nullptr;
-    QLineEdit* m_engineering = nullptr;
-    QPushButton* m_permanent = nullptr;
-    QPushButton* m_temporary = nullptr;
-    IconLabel* m_permanentIcon = nullptr;
-    IconLabel* m_temporaryIcon = nullptr;
-    QPushButton* m_deleteConfigs = nullptr;
+    QGroupBox* machineGroup_ = nullptr;
+    QComboBox* machineList_ = nullptr;
+    QLineEdit* serial_ = nullptr;
+    QLineEdit* machineName_ = nullptr;
+    QLineEdit* modelName_ = nullptr;
+    QLineEdit* modelType_ = nullptr;
+    QLineEdit* setDate_ = nullptr;
+    QLineEdit* expireDate_ = nullptr;
+    QLineEdit* engineering_ = nullptr;
+    QPushButton* permanent_ = nullptr;
+    QPushButton* temporary_ = nullptr;
+    IconLabel* permanentIcon_ = nullptr;
+    IconLabel* temporaryIcon_ = nullptr;
+    QPushButton* deleteConfigs_ = nullptr;
 
-    QGroupBox* m_platenGroup = nullptr;
-    QComboBox* m_platenList = nullptr;
-    QLineEdit* m_platenSerial = nullptr;
-    QPushButton* m_platenPermanent = nullptr;
-    QPushButton* m_platenTemporary = nullptr;
-    IconLabel* m_platenPermanentIcon = nullptr;
-    IconLabel* m_platenTemporaryIcon = nullptr;
-    QPushButton* m_platenDelete = nullptr;
+    QGroupBox* platenGroup_ = nullptr;
+    QComboBox* platenList_ = nullptr;
+    QLineEdit* platenSerial_ = nullptr;
+    QPushButton* platenPermanent_ = nullptr;
+    QPushButton* platenTemporary_ = nullptr;
+    IconLabel* platenPermanentIcon_ = nullptr;
+    IconLabel* platenTemporaryIcon_ = nullptr;
+    QPushButton* platenDelete_ = nullptr;
 };
 
 } // namespace velmora::app
