@@ -13,16 +13,16 @@ CControllerView::~CControllerView() {
     StopPolling();
 }
 
-void CControllerView::initialUpdate() {
-    frame_.setActiveView(this);
+void CControllerView::InitialUpdate() {
+    frame_.SetActiveView(this);
     if (frame_.Model().LinkUp()) {
         // Posted, as the connection itself would arrive, so the view has finished its set-up.
         QMetaObject::invokeMethod(this, &CControllerView::OnLinkUp, Qt::QueuedConnection);
     }
 }
 
-void CControllerView::reloadFirmwareConfiguration() {
-    frame_.sendReloadConfig();
+void CControllerView::ReloadFirmwareConfiguration() {
+    frame_.SendReloadConfig();
 }
 
 std::string CControllerView::PollOwner() const {
@@ -46,13 +46,13 @@ bool CControllerView::Polling() const {
 
 bool CControllerView::event(QEvent* event) {
     if (static_cast<int>(event->type()) == WM_UPGRADE_NOTIFY) {
-        const int code = static_cast<UpgradeNotifyEvent*>(event)->code();
+        const int code = static_cast<UpgradeNotifyEvent*>(event)->Code();
         if (code == 0) {
             frame_.Polls().Pause();
         } else if (code == 1 || code == 2) {
             frame_.Polls().Resume();
         }
-        upgradeNotify(code);
+        UpgradeNotify(code);
         return true;
     }
     return QWidget::event(event);

@@ -22,16 +22,16 @@ public:
     ~CControllerView() override;
 
     // Registers with the frame and replays the connection when the link is up.
-    virtual void initialUpdate();
+    virtual void InitialUpdate();
     // Ctrl+Alt+P: the frame has run the gate; the view enables what the unlock allows.
-    virtual void engineeringUnlocked() {}
+    virtual void EngineeringUnlocked() {}
     // The axis Tools > Check Index Count reads for this view.
-    void setIndexCountAxis(int axis) { indexCountAxis_ = axis; }
-    int indexCountAxis() const { return indexCountAxis_; }
+    void SetIndexCountAxis(int axis) { indexCountAxis_ = axis; }
+    int IndexCountAxis() const { return indexCountAxis_; }
     // File > Reload Firmware Configuration, as this view does it.
-    virtual void reloadFirmwareConfiguration();
+    virtual void ReloadFirmwareConfiguration();
     // After a configuration was loaded into the controller.
-    virtual void refreshAfterLoad() {}
+    virtual void RefreshAfterLoad() {}
 
     // Typed controller data, called on the active view only.
     virtual void OnLinkUp() {}
@@ -60,14 +60,14 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     // The firmware upgrade's notice: 0 pauses polling, 1 and 2 resume it. The scheduler is
     // paused and resumed before this is called.
-    virtual void upgradeNotify(int code) { (void)code; }
+    virtual void UpgradeNotify(int code) { (void)code; }
 
     // Starts (or replaces) this view's periodic exchanges, and ends them.
     void StartPolling(std::chrono::milliseconds period,
                       std::vector<machine::PollScheduler::Step> steps);
     void StopPolling();
 
-    CMainFrame& frame() const { return frame_; }
+    CMainFrame& Frame() const { return frame_; }
 
 private:
     std::string PollOwner() const;

@@ -35,7 +35,7 @@ namespace {
 
 constexpr int kExtraStartHeight = 240;
 
-machine::AccessGate::Checker checkerFor(QByteArray digest) {
+machine::AccessGate::Checker CheckerFor(QByteArray digest) {
     return [digest = std::move(digest)](const QString& typed) {
         return machine::CheckPassword(typed, digest);
     };
@@ -45,34 +45,34 @@ machine::AccessGate::Checker checkerFor(QByteArray digest) {
 
 CMainFrame::CMainFrame(link::LinkContext& link, config::ParameterStore& store)
     : link_(link), store_(store), commands_(std::make_unique<LinkCommandPort>(link, store)),
-      model_(std::make_unique<machine::ControllerModel>(*commands_,
-                                                         [this] { return resolutions(); })),
+      model_(
+          std::make_unique<machine::ControllerModel>(*commands_, [this] { return Resolutions(); })),
       polls_(std::make_unique<machine::PollScheduler>()),
       transfer_(std::make_unique<DesktopTransferWorkflow>(*this)),
-      access_(checkerFor(machine::EngineeringPasswordDigest()),
-               checkerFor(machine::UnsafeModePasswordDigest())),
+      access_(CheckerFor(machine::EngineeringPasswordDigest()),
+              CheckerFor(machine::UnsafeModePasswordDigest())),
       warning_(*this) {
     setObjectName(QStringLiteral("CMainFrame"));
-    loadIndicatorPictures();
+    LoadIndicatorPictures();
     setWindowIcon(QIcon(QStringLiteral(":/icons/velmora.svg")));
-    buildMenus();
-    setViewFactory(ViewKind::Configuration, [](CMainFrame& frame) -> CControllerView* {
+    BuildMenus();
+    SetViewFactory(ViewKind::Configuration, [](CMainFrame& frame) -> CControllerView* {
         return new CMachineSetupAndConfigDlg(frame);
     });
     ForwardModelToActiveView();
     qApp->installEventFilter(this);
-    updateLinkDependentItems();
+    UpdateLinkDependentItems();
 }
 
 CMainFrame::~CMainFrame() {
     qApp->removeEventFilter(this);
-    shutDown();
+    ShutDown();
     // The view ends its polling as it dies, so it must go while the scheduler is still there.
     activeView_ = nullptr;
     delete view_.data();
 }
 
-void CMainFrame::start() {
+void CMainFrame::Start() {
     if (started_) {
         return;
     }
@@ -80,12 +80,12 @@ void CMainFrame::start() {
     link::StartLink(link_, this);
     link_.device.SetShowErrors(false);
     resize(860, 620 + kExtraStartHeight);
-    restoreWindowGeometry();
+    RestoreWindowGeometry();
     shown_ = ViewKind::Tuning; // nothing is shown yet: the switch below must create the view
-    switchToView(ViewKind::Configuration);
+    SwitchToView(ViewKind::Configuration);
 }
 
-void CMainFrame::shutDown() {
+void CMainFrame::ShutDown() {
     if (shutDown_ || !started_) {
         return;
     }
@@ -93,14 +93,14 @@ void CMainFrame::shutDown() {
     saveGeometry();
     activeView_ = nullptr;
     polls_->Pause();
-    model_->State().shutDown();
+    model_->State().ShutDown();
     link::StopLink(link_);
     link_.SetTarget(nullptr);
-    warning_.close();
+    warning_.Close();
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
-    shutDown();
+    ShutDown();
     QMainWindow::closeEvent(event);
 }
 
@@ -109,7 +109,7 @@ void CMainFrame::saveGeometry() {
     settings.setValue(QStringLiteral("MainFrame/geometry"), QMainWindow::saveGeometry());
 }
 
-void CMainFrame::restoreWindowGeometry() {
+void CMainFrame::RestoreWindowGeometry() {
     const QSettings settings;
     const QByteArray geometry = settings.value(QStringLiteral("MainFrame/geometry")).toByteArray();
     if (!geometry.isEmpty()) {
@@ -117,7 +117,7 @@ void CMainFrame::restoreWindowGeometry() {
     }
 }
 
-QAction* CMainFrame::addCommand(QMenu* menu, int id, const QString& text,
+QAction* CMainFrame::AddCommand(QMenu* menu, int id, const QString& text,
                                 const QKeySequence& shortcut) {
     auto* item = menu->addAction(text);
     item->setObjectName(QStringLiteral("cmd%1").arg(id));
@@ -128,88 +128,88 @@ QAction* CMainFrame::addCommand(QMenu* menu, int id, const QString& text,
     return item;
 }
 
-QAction* CMainFrame::action(int id) const {
+QAction* CMainFrame::Action(int id) const {
     const auto found = actions_.find(id);
     return found == actions_.end() ? nullptr : found->second;
 }
 
-void CMainFrame::buildMenus() {
+void CMainFrame::BuildMenus() {
     fileMenu_ = menuBar()->addMenu(QStringLiteral("&File"));
     connect(
-        addCommand(fileMenu_, cmd::SaveConfigToPc, QStringLiteral("&Save Configuration to PC")),
-        &QAction::triggered, this, [this] { transfer_->saveToPc(); });
-    connect(addCommand(fileMenu_, cmd::ReloadFirmwareConfig,
+        AddCommand(fileMenu_, cmd::kSaveConfigToPc, QStringLiteral("&Save Configuration to PC")),
+        &QAction::triggered, this, [this] { transfer_->SaveToPc(); });
+    connect(AddCommand(fileMenu_, cmd::kReloadFirmwareConfig,
                        QStringLiteral("&Reload Firmware Configuration")),
             &QAction::triggered, this, [this] {
                 if (activeView_) {
-                    activeView_->reloadFirmwareConfiguration();
+                    activeView_->ReloadFirmwareConfiguration();
                 }
             });
     // The upgrade workflow comes with its own dialogs; until then the item stays greyed.
-    connect(addCommand(fileMenu_, cmd::UpgradeFirmware, QStringLiteral("&Upgrade Firmware")),
+    connect(AddCommand(fileMenu_, cmd::kUpgradeFirmware, QStringLiteral("&Upgrade Firmware")),
             &QAction::triggered, this, [this] { RunUpgradeFirmware(*this); });
 
     QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
-    connect(addCommand(edit, 57643, QStringLiteral("&Undo"), QKeySequence::Undo),
-            &QAction::triggered, this, [this] { editCommand("undo"); });
-    connect(addCommand(edit, 57635, QStringLiteral("Cu&t"), QKeySequence::Cut), &QAction::triggered,
-            this, [this] { editCommand("cut"); });
-    connect(addCommand(edit, 57634, QStringLiteral("&Copy"), QKeySequence::Copy),
-            &QAction::triggered, this, [this] { editCommand("copy"); });
-    connect(addCommand(edit, 57637, QStringLiteral("&Paste"), QKeySequence::Paste),
-            &QAction::triggered, this, [this] { editCommand("paste"); });
+    connect(AddCommand(edit, 57643, QStringLiteral("&Undo"), QKeySequence::Undo),
+            &QAction::triggered, this, [this] { EditCommand("undo"); });
+    connect(AddCommand(edit, 57635, QStringLiteral("Cu&t"), QKeySequence::Cut), &QAction::triggered,
+            this, [this] { EditCommand("cut"); });
+    connect(AddCommand(edit, 57634, QStringLiteral("&Copy"), QKeySequence::Copy),
+            &QAction::triggered, this, [this] { EditCommand("copy"); });
+    connect(AddCommand(edit, 57637, QStringLiteral("&Paste"), QKeySequence::Paste),
+            &QAction::triggered, this, [this] { EditCommand("paste"); });
     for (int id : {57643, 57635, 57634, 57637}) {
         // The focused field handles its own keys; the menu items serve the mouse.
-        action(id)->setShortcutContext(Qt::WidgetShortcut);
+        Action(id)->setShortcutContext(Qt::WidgetShortcut);
     }
 
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
     const std::array<std::tuple<int, const char*, ViewKind>, 3> views = {{
-        {cmd::ViewConfiguration, "&Configuration", ViewKind::Configuration},
-        {cmd::ViewTuning, "&Tuning", ViewKind::Tuning},
-        {cmd::ViewTesting, "&Testing", ViewKind::Testing},
+        {cmd::kViewConfiguration, "&Configuration", ViewKind::Configuration},
+        {cmd::kViewTuning, "&Tuning", ViewKind::Tuning},
+        {cmd::kViewTesting, "&Testing", ViewKind::Testing},
     }};
     for (const auto& [id, text, kind] : views) {
-        QAction* item = addCommand(view, id, QLatin1String(text));
+        QAction* item = AddCommand(view, id, QLatin1String(text));
         item->setCheckable(true);
-        connect(item, &QAction::triggered, this, [this, kind = kind] { switchToView(kind); });
+        connect(item, &QAction::triggered, this, [this, kind = kind] { SwitchToView(kind); });
     }
 
     QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
     QMenu* indexCount = tools->addMenu(QStringLiteral("Check &Index Count"));
     const std::array<std::pair<int, const char*>, 3> axes = {
-        {{cmd::IndexCountX, "&X"}, {cmd::IndexCountY, "&Y"}, {cmd::IndexCountZ, "&Z"}}};
+        {{cmd::kIndexCountX, "&X"}, {cmd::kIndexCountY, "&Y"}, {cmd::kIndexCountZ, "&Z"}}};
     for (std::size_t axis = 0; axis < axes.size(); ++axis) {
-        connect(addCommand(indexCount, axes[axis].first, QLatin1String(axes[axis].second)),
+        connect(AddCommand(indexCount, axes[axis].first, QLatin1String(axes[axis].second)),
                 &QAction::triggered, this, [this, axis] {
                     if (activeView_) {
-                        activeView_->setIndexCountAxis(static_cast<int>(axis));
+                        activeView_->SetIndexCountAxis(static_cast<int>(axis));
                     }
                     link::CMD_READ_INDEX_COUNT(link_);
                 });
     }
     actions_[-1] = indexCount->menuAction();
-    connect(addCommand(tools, cmd::CalibrateVolume, QStringLiteral("&Calibrate Volume")),
-            &QAction::triggered, this, &CMainFrame::calibrateVolume);
-    connect(addCommand(tools, cmd::FindVolume, QStringLiteral("&Find Volume")), &QAction::triggered,
-            this, &CMainFrame::findVolume);
+    connect(AddCommand(tools, cmd::kCalibrateVolume, QStringLiteral("&Calibrate Volume")),
+            &QAction::triggered, this, &CMainFrame::CalibrateVolume);
+    connect(AddCommand(tools, cmd::kFindVolume, QStringLiteral("&Find Volume")),
+            &QAction::triggered, this, &CMainFrame::FindVolume);
     // The console and the light diagnostics are windows of their own, built separately.
-    addCommand(tools, cmd::DiagnosticsConsole, QStringLiteral("&Diagnostics Console"))
+    AddCommand(tools, cmd::kDiagnosticsConsole, QStringLiteral("&Diagnostics Console"))
         ->setCheckable(true);
-    connect(addCommand(tools, cmd::ClearAllFault, QStringLiteral("&Clear All Fault")),
-            &QAction::triggered, this, [this] { clearFaults(); });
-    connect(addCommand(tools, cmd::ResetZbUsb, QStringLiteral("&Reset ZB USB")),
+    connect(AddCommand(tools, cmd::kClearAllFault, QStringLiteral("&Clear All Fault")),
+            &QAction::triggered, this, [this] { ClearFaults(); });
+    connect(AddCommand(tools, cmd::kResetZbUsb, QStringLiteral("&Reset ZB USB")),
             &QAction::triggered, this, [this] { link::CMD_RESET_ZB_USB(link_); });
-    addCommand(tools, cmd::LightDiagnostics, QStringLiteral("&Light Diagnostics"));
+    AddCommand(tools, cmd::kLightDiagnostics, QStringLiteral("&Light Diagnostics"));
     QMenu* lightCycle = tools->addMenu(QStringLiteral("Light C&ycle Test"));
     actions_[-2] = lightCycle->menuAction();
-    connect(addCommand(lightCycle, cmd::LightCycleEnable, QStringLiteral("Enable")),
+    connect(AddCommand(lightCycle, cmd::kLightCycleEnable, QStringLiteral("Enable")),
             &QAction::triggered, this, [this] { link::CMD_LIGHT_CYCLE_ON(link_); });
-    connect(addCommand(lightCycle, cmd::LightCycleDisable, QStringLiteral("Disable")),
+    connect(AddCommand(lightCycle, cmd::kLightCycleDisable, QStringLiteral("Disable")),
             &QAction::triggered, this, [this] { link::CMD_LIGHT_CYCLE_OFF(link_); });
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-    connect(addCommand(help, cmd::About, QStringLiteral("&About Velmora...")), &QAction::triggered,
+    connect(AddCommand(help, cmd::kAbout, QStringLiteral("&About Velmora...")), &QAction::triggered,
             this, [this] {
                 CAboutDlg about(this);
                 about.exec();
@@ -217,25 +217,25 @@ void CMainFrame::buildMenus() {
 
     // Accelerators the views handle: the password gates.
     auto* unlock = new QAction(this);
-    unlock->setObjectName(QStringLiteral("cmd%1").arg(cmd::EngineeringUnlock));
+    unlock->setObjectName(QStringLiteral("cmd%1").arg(cmd::kEngineeringUnlock));
     unlock->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_P));
     unlock->setShortcutContext(Qt::WindowShortcut);
     connect(unlock, &QAction::triggered, this, [this] {
-        if (runEngineeringUnlock() && activeView_) {
-            activeView_->engineeringUnlocked();
+        if (RunEngineeringUnlock() && activeView_) {
+            activeView_->EngineeringUnlocked();
         }
     });
     addAction(unlock);
-    actions_[cmd::EngineeringUnlock] = unlock;
+    actions_[cmd::kEngineeringUnlock] = unlock;
     auto* unsafe = new QAction(this);
-    unsafe->setObjectName(QStringLiteral("cmd%1").arg(cmd::UnsafeMode));
+    unsafe->setObjectName(QStringLiteral("cmd%1").arg(cmd::kUnsafeMode));
     unsafe->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_U));
-    connect(unsafe, &QAction::triggered, this, &CMainFrame::runUnsafeMode);
+    connect(unsafe, &QAction::triggered, this, &CMainFrame::RunUnsafeMode);
     addAction(unsafe);
-    actions_[cmd::UnsafeMode] = unsafe;
+    actions_[cmd::kUnsafeMode] = unsafe;
 }
 
-void CMainFrame::editCommand(const char* slot) {
+void CMainFrame::EditCommand(const char* slot) {
     if (QWidget* focus = QApplication::focusWidget()) {
         if (qobject_cast<QLineEdit*>(focus) != nullptr ||
             qobject_cast<QPlainTextEdit*>(focus) != nullptr) {
@@ -244,45 +244,45 @@ void CMainFrame::editCommand(const char* slot) {
     }
 }
 
-void CMainFrame::updateLinkDependentItems() {
-    const bool up = model_->State().linkUp();
-    const bool unlocked = access_.engineeringUnlocked();
-    for (int id : {cmd::SaveConfigToPc, cmd::ReloadFirmwareConfig, cmd::UpgradeFirmware,
-                   cmd::CalibrateVolume, cmd::FindVolume, cmd::ClearAllFault, cmd::ResetZbUsb,
-                   cmd::IndexCountX, cmd::IndexCountY, cmd::IndexCountZ, cmd::LightCycleEnable,
-                   cmd::LightCycleDisable, -1, -2}) {
-        action(id)->setEnabled(up);
+void CMainFrame::UpdateLinkDependentItems() {
+    const bool up = model_->State().LinkUp();
+    const bool unlocked = access_.EngineeringUnlocked();
+    for (int id : {cmd::kSaveConfigToPc, cmd::kReloadFirmwareConfig, cmd::kUpgradeFirmware,
+                   cmd::kCalibrateVolume, cmd::kFindVolume, cmd::kClearAllFault, cmd::kResetZbUsb,
+                   cmd::kIndexCountX, cmd::kIndexCountY, cmd::kIndexCountZ, cmd::kLightCycleEnable,
+                   cmd::kLightCycleDisable, -1, -2}) {
+        Action(id)->setEnabled(up);
     }
     // Not built yet: these never pretend to work.
-    for (int id : {cmd::DiagnosticsConsole, cmd::LightDiagnostics}) {
-        action(id)->setEnabled(false);
+    for (int id : {cmd::kDiagnosticsConsole, cmd::kLightDiagnostics}) {
+        Action(id)->setEnabled(false);
     }
-    for (int id : {cmd::LoadConfigFromPc, cmd::SaveConfiguration}) {
-        if (QAction* item = action(id)) {
+    for (int id : {cmd::kLoadConfigFromPc, cmd::kSaveConfiguration}) {
+        if (QAction* item = Action(id)) {
             item->setEnabled(up && unlocked);
         }
     }
-    for (const auto& [kind, id] : {std::pair{ViewKind::Configuration, cmd::ViewConfiguration},
-                                   std::pair{ViewKind::Tuning, cmd::ViewTuning},
-                                   std::pair{ViewKind::Testing, cmd::ViewTesting}}) {
-        action(id)->setEnabled(factories_.count(kind) != 0);
-        action(id)->setChecked(shown_ == kind && view_ != nullptr);
+    for (const auto& [kind, id] : {std::pair{ViewKind::Configuration, cmd::kViewConfiguration},
+                                   std::pair{ViewKind::Tuning, cmd::kViewTuning},
+                                   std::pair{ViewKind::Testing, cmd::kViewTesting}}) {
+        Action(id)->setEnabled(factories_.count(kind) != 0);
+        Action(id)->setChecked(shown_ == kind && view_ != nullptr);
     }
 }
 
-void CMainFrame::setViewFactory(ViewKind kind, ViewFactory factory) {
+void CMainFrame::SetViewFactory(ViewKind kind, ViewFactory factory) {
     factories_[kind] = std::move(factory);
-    updateLinkDependentItems();
+    UpdateLinkDependentItems();
 }
 
-void CMainFrame::switchToView(ViewKind kind) {
+void CMainFrame::SwitchToView(ViewKind kind) {
     const auto factory = factories_.find(kind);
     if (factory == factories_.end()) {
-        updateLinkDependentItems();
+        UpdateLinkDependentItems();
         return;
     }
     if (kind == shown_ && view_ != nullptr) {
-        updateLinkDependentItems();
+        UpdateLinkDependentItems();
         return;
     }
     shown_ = kind;
@@ -298,69 +298,69 @@ void CMainFrame::switchToView(ViewKind kind) {
     }
     setCentralWidget(fresh);
     fresh->show();
-    fresh->initialUpdate();
+    fresh->InitialUpdate();
     delete old.data();
-    updateLinkDependentItems();
+    UpdateLinkDependentItems();
 }
 
-bool CMainFrame::runEngineeringUnlock() {
-    if (access_.engineeringUnlocked()) {
+bool CMainFrame::RunEngineeringUnlock() {
+    if (access_.EngineeringUnlocked()) {
         return false;
     }
-    const QString typed = CPasswordDlg::ask(this);
-    if (!access_.submitEngineeringPassword(typed)) {
+    const QString typed = CPasswordDlg::Ask(this);
+    if (!access_.SubmitEngineeringPassword(typed)) {
         return false;
     }
     QAction* load = new QAction(QStringLiteral("Load Configuration from PC"), this);
-    load->setObjectName(QStringLiteral("cmd%1").arg(cmd::LoadConfigFromPc));
-    connect(load, &QAction::triggered, this, [this] { transfer_->loadFromPc(); });
+    load->setObjectName(QStringLiteral("cmd%1").arg(cmd::kLoadConfigFromPc));
+    connect(load, &QAction::triggered, this, [this] { transfer_->LoadFromPc(); });
     QAction* save = new QAction(QStringLiteral("Save Configuration"), this);
-    save->setObjectName(QStringLiteral("cmd%1").arg(cmd::SaveConfiguration));
-    connect(save, &QAction::triggered, this, [this] { transfer_->saveConfiguration(); });
+    save->setObjectName(QStringLiteral("cmd%1").arg(cmd::kSaveConfiguration));
+    connect(save, &QAction::triggered, this, [this] { transfer_->SaveConfiguration(); });
     // Positions 1 and 3 of the File menu, counted after each insertion.
     const QList<QAction*> items = fileMenu_->actions();
     fileMenu_->insertAction(items.value(1), load);
     fileMenu_->insertAction(fileMenu_->actions().value(3), save);
-    actions_[cmd::LoadConfigFromPc] = load;
-    actions_[cmd::SaveConfiguration] = save;
-    updateLinkDependentItems();
+    actions_[cmd::kLoadConfigFromPc] = load;
+    actions_[cmd::kSaveConfiguration] = save;
+    UpdateLinkDependentItems();
     return true;
 }
 
-void CMainFrame::runUnsafeMode() {
-    const QString typed = CPasswordDlg::ask(this);
-    if (!access_.acceptsUnsafeModePassword(typed)) {
+void CMainFrame::RunUnsafeMode() {
+    const QString typed = CPasswordDlg::Ask(this);
+    if (!access_.AcceptsUnsafeModePassword(typed)) {
         return;
     }
     CUnsafeModeDlg dialog(*commands_, store_, this);
     dialog.exec();
 }
 
-machine::EStopBytes CMainFrame::lastEStopBytes() const {
-    if (!model_->State().hasStatus()) {
+machine::EStopBytes CMainFrame::LastEStopBytes() const {
+    if (!model_->State().HasStatus()) {
         return {};
     }
-    const link::MachineStatus& status = model_->State().lastStatus();
+    const link::MachineStatus& status = model_->State().LastStatus();
     return {status.pendantEStop, status.chassisEStop, status.softwareEStop, status.estopAux};
 }
 
-bool CMainFrame::clearFaults() {
-    return machine::ClearFaults(lastEStopBytes(), warning_, *commands_);
+bool CMainFrame::ClearFaults() {
+    return machine::ClearFaults(LastEStopBytes(), warning_, *commands_);
 }
 
-machine::CommandPort& CMainFrame::commandPort() const {
+machine::CommandPort& CMainFrame::CommandPort() const {
     return *commands_;
 }
 
-EStopDialog* CMainFrame::estopDialog() const {
+EStopDialog* CMainFrame::EstopDialog() const {
     return estopDialog_.data();
 }
 
-void CMainFrame::sendReloadConfig() {
+void CMainFrame::SendReloadConfig() {
     link::CMD_RELOAD_CONFIG(link_);
 }
 
-machine::Resolutions CMainFrame::resolutions() const {
+machine::Resolutions CMainFrame::Resolutions() const {
     machine::Resolutions out{};
     const config::AxisDefineSet& define = store_.working.define;
     for (std::size_t axis = 0; axis < out.size(); ++axis) {
@@ -369,20 +369,20 @@ machine::Resolutions CMainFrame::resolutions() const {
     return out;
 }
 
-void CMainFrame::calibrateVolume() {
+void CMainFrame::CalibrateVolume() {
     const auto answer = QMessageBox::warning(
         this, windowTitle(),
         QStringLiteral("The machine will drive down when calibrating. Please remove any objects "
                        "from the stage before continuing.\n"),
         QMessageBox::Ok | QMessageBox::Cancel);
     if (answer == QMessageBox::Ok) {
-        model_->State().calibrateVolume();
+        model_->State().CalibrateVolume();
     }
 }
 
-void CMainFrame::findVolume() {
-    if (!model_->State().findVolumeNeedsQuestion()) {
-        model_->State().findVolume();
+void CMainFrame::FindVolume() {
+    if (!model_->State().FindVolumeNeedsQuestion()) {
+        model_->State().FindVolume();
         return;
     }
     const auto answer = QMessageBox::warning(
@@ -390,7 +390,7 @@ void CMainFrame::findVolume() {
         QStringLiteral("No calibration currently exists for the machine. Please remove any "
                        "objects from the stage before continuing.\n"),
         QMessageBox::Ok | QMessageBox::Cancel);
-    model_->State().findVolumeAnswered(answer == QMessageBox::Ok);
+    model_->State().FindVolumeAnswered(answer == QMessageBox::Ok);
 }
 
 bool CMainFrame::event(QEvent* event) {
@@ -409,16 +409,16 @@ void CMainFrame::ForwardModelToActiveView() {
     ControllerModel* model = model_.get();
     // The frame's own handling comes first, then the active view's.
     connect(model, &ControllerModel::Connected, this, [this] {
-        updateLinkDependentItems();
-        emit linkStateChanged(true);
+        UpdateLinkDependentItems();
+        emit LinkStateChanged(true);
         CUpgradeProgressBar::ControllerReconnected();
         if (activeView_) {
             activeView_->OnLinkUp();
         }
     });
     connect(model, &ControllerModel::Disconnected, this, [this] {
-        updateLinkDependentItems();
-        emit linkStateChanged(false);
+        UpdateLinkDependentItems();
+        emit LinkStateChanged(false);
         if (activeView_) {
             activeView_->OnLinkDown();
         }
@@ -506,26 +506,26 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
-void CMainFrame::createWindow() {
+void CMainFrame::CreateWindow() {
     estopDialog_ = new EStopDialog(this);
-    connect(estopDialog_, &EStopDialog::clearFaultsRequested, this,
+    connect(estopDialog_, &EStopDialog::ClearFaultsRequested, this,
             [this] { link::CMD_CLEAR_FAULTS(link_); });
 }
 
-void CMainFrame::setWindowText(const QString& text) {
+void CMainFrame::SetWindowText(const QString& text) {
     if (estopDialog_) {
-        estopDialog_->setText(text);
+        estopDialog_->SetText(text);
     }
 }
 
-void CMainFrame::showWindow() {
+void CMainFrame::ShowWindow() {
     if (estopDialog_) {
         estopDialog_->show();
         estopDialog_->raise();
     }
 }
 
-void CMainFrame::destroyWindow() {
+void CMainFrame::DestroyWindow() {
     delete estopDialog_.data();
 }
 

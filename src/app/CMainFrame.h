@@ -35,28 +35,28 @@ enum class ViewKind { Configuration, Tuning, Testing };
 // Menu command ids of the frame's menu, used as object names of the actions so tests and the
 // screenshot walk find them.
 namespace cmd {
-inline constexpr int SaveConfigToPc = 3960;
-inline constexpr int LoadConfigFromPc = 3959;
-inline constexpr int SaveConfiguration = 1105;
-inline constexpr int ReloadFirmwareConfig = 1172;
-inline constexpr int UpgradeFirmware = 1052;
-inline constexpr int ViewConfiguration = 3304;
-inline constexpr int ViewTuning = 3305;
-inline constexpr int ViewTesting = 3307;
-inline constexpr int IndexCountX = 1011;
-inline constexpr int IndexCountY = 1029;
-inline constexpr int IndexCountZ = 1044;
-inline constexpr int CalibrateVolume = 1064;
-inline constexpr int FindVolume = 1066;
-inline constexpr int DiagnosticsConsole = 3426;
-inline constexpr int ClearAllFault = 3629;
-inline constexpr int ResetZbUsb = 3631;
-inline constexpr int LightDiagnostics = 3471;
-inline constexpr int LightCycleEnable = 3468;
-inline constexpr int LightCycleDisable = 3469;
-inline constexpr int About = 57664;
-inline constexpr int EngineeringUnlock = 3306;
-inline constexpr int UnsafeMode = 32774;
+inline constexpr int kSaveConfigToPc = 3960;
+inline constexpr int kLoadConfigFromPc = 3959;
+inline constexpr int kSaveConfiguration = 1105;
+inline constexpr int kReloadFirmwareConfig = 1172;
+inline constexpr int kUpgradeFirmware = 1052;
+inline constexpr int kViewConfiguration = 3304;
+inline constexpr int kViewTuning = 3305;
+inline constexpr int kViewTesting = 3307;
+inline constexpr int kIndexCountX = 1011;
+inline constexpr int kIndexCountY = 1029;
+inline constexpr int kIndexCountZ = 1044;
+inline constexpr int kCalibrateVolume = 1064;
+inline constexpr int kFindVolume = 1066;
+inline constexpr int kDiagnosticsConsole = 3426;
+inline constexpr int kClearAllFault = 3629;
+inline constexpr int kResetZbUsb = 3631;
+inline constexpr int kLightDiagnostics = 3471;
+inline constexpr int kLightCycleEnable = 3468;
+inline constexpr int kLightCycleDisable = 3469;
+inline constexpr int kAbout = 57664;
+inline constexpr int kEngineeringUnlock = 3306;
+inline constexpr int kUnsafeMode = 32774;
 } // namespace cmd
 
 // The main window: menu, view switching, the application-wide controller state and the first
@@ -70,50 +70,50 @@ public:
     ~CMainFrame() override;
 
     // Starts the link and shows the first view (the Configuration view).
-    void start();
+    void Start();
     // Ends cycles, returns the probe to "Ignore" and stops the link; idempotent.
-    void shutDown();
+    void ShutDown();
 
     // Later views plug in here; a view kind without a factory keeps its menu item disabled.
-    void setViewFactory(ViewKind kind, ViewFactory factory);
-    void switchToView(ViewKind kind);
-    ViewKind shownView() const { return shown_; }
-    CControllerView* activeView() const { return activeView_; }
-    void setActiveView(CControllerView* view) { activeView_ = view; }
+    void SetViewFactory(ViewKind kind, ViewFactory factory);
+    void SwitchToView(ViewKind kind);
+    ViewKind ShownView() const { return shown_; }
+    CControllerView* ActiveView() const { return activeView_; }
+    void SetActiveView(CControllerView* view) { activeView_ = view; }
 
-    link::LinkContext& link() const { return link_; }
-    config::ParameterStore& store() const { return store_; }
+    link::LinkContext& Link() const { return link_; }
+    config::ParameterStore& Store() const { return store_; }
     // What views and dialogs send through.
-    machine::CommandPort& commandPort() const;
-    machine::ControllerState& state() { return model_->State(); }
+    machine::CommandPort& CommandPort() const;
+    machine::ControllerState& State() { return model_->State(); }
     // Typed controller data for views and dialogs; every controller message goes through it.
     machine::ControllerModel& Model() const { return *model_; }
     // The views' periodic exchanges, off the UI thread.
     machine::PollScheduler& Polls() const { return *polls_; }
-    machine::AccessGate& access() { return access_; }
-    machine::EStopWarning& estopWarning() { return warning_; }
-    EStopDialog* estopDialog() const;
-    DesktopTransferWorkflow& transfer() const { return *transfer_; }
+    machine::AccessGate& Access() { return access_; }
+    machine::EStopWarning& EstopWarning() { return warning_; }
+    EStopDialog* EstopDialog() const;
+    DesktopTransferWorkflow& Transfer() const { return *transfer_; }
 
-    QAction* action(int id) const;
-    QMenu* fileMenu() const { return fileMenu_; }
+    QAction* Action(int id) const;
+    QMenu* FileMenu() const { return fileMenu_; }
 
     // Ctrl+Alt+P as every view runs it: true when this call unlocked.
-    bool runEngineeringUnlock();
+    bool RunEngineeringUnlock();
     // Ctrl+Alt+U: the password, then the Unsafe Mode dialog.
-    void runUnsafeMode();
+    void RunUnsafeMode();
     // Tools > Clear All Fault and the fault icons: refused while an e-stop is activated.
-    bool clearFaults();
-    void sendReloadConfig();
+    bool ClearFaults();
+    void SendReloadConfig();
     // The machine's e-stop bytes from the last status (all 0 before one arrived).
-    machine::EStopBytes lastEStopBytes() const;
-    machine::Resolutions resolutions() const;
+    machine::EStopBytes LastEStopBytes() const;
+    machine::Resolutions Resolutions() const;
 
     // The window title with the machine state, as the views set it.
-    void setCaption(const QString& text) { setWindowTitle(text); }
+    void SetCaption(const QString& text) { setWindowTitle(text); }
 
 signals:
-    void linkStateChanged(bool up);
+    void LinkStateChanged(bool up);
 
 protected:
     bool event(QEvent* event) override;
@@ -121,22 +121,22 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void buildMenus();
-    QAction* addCommand(QMenu* menu, int id, const QString& text,
+    void BuildMenus();
+    QAction* AddCommand(QMenu* menu, int id, const QString& text,
                         const QKeySequence& shortcut = {});
-    void updateLinkDependentItems();
+    void UpdateLinkDependentItems();
     void ForwardModelToActiveView();
-    void calibrateVolume();
-    void findVolume();
-    void editCommand(const char* slot);
+    void CalibrateVolume();
+    void FindVolume();
+    void EditCommand(const char* slot);
     void saveGeometry();
-    void restoreWindowGeometry();
+    void RestoreWindowGeometry();
 
     // EStopWarningWindow
-    void createWindow() override;
-    void setWindowText(const QString& text) override;
-    void showWindow() override;
-    void destroyWindow() override;
+    void CreateWindow() override;
+    void SetWindowText(const QString& text) override;
+    void ShowWindow() override;
+    void DestroyWindow() override;
 
     link::LinkContext& link_;
     config::ParameterStore& store_;

@@ -18,7 +18,7 @@
 
 namespace velmora::app {
 
-std::optional<StartOptions> parseStartOptions(const QStringList& arguments, QString* error) {
+std::optional<StartOptions> ParseStartOptions(const QStringList& arguments, QString* error) {
     StartOptions options;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
@@ -109,31 +109,31 @@ CVelmoraApp::CVelmoraApp(StartOptions options)
     parts_->simulator = std::move(made.simulator);
     parts_->link = std::make_unique<link::LinkContext>(std::move(made.backend));
     parts_->frame = std::make_unique<CMainFrame>(*parts_->link, parts_->store);
-    parts_->frame->transfer().setSettingsPath(config::UserSettingsPath());
+    parts_->frame->Transfer().SetSettingsPath(config::UserSettingsPath());
     if (parts_->simulator) {
         parts_->frame->addDockWidget(Qt::RightDockWidgetArea,
-                                      new SimulatorPanel(parts_->simulator, parts_->frame.get()));
+                                     new SimulatorPanel(parts_->simulator, parts_->frame.get()));
     }
 }
 
 CVelmoraApp::~CVelmoraApp() {
     if (parts_->frame) {
-        parts_->frame->shutDown();
+        parts_->frame->ShutDown();
     }
 }
 
-int CVelmoraApp::run() {
+int CVelmoraApp::Run() {
     CMainFrame& frame = *parts_->frame;
     if (!options_.screenshotDir.isEmpty()) {
-        frame.start();
+        frame.Start();
         ScreenshotWalk walk(frame, parts_->simulator, options_.screenshotDir);
-        const bool ok = walk.run();
+        const bool ok = walk.Run();
         QTextStream(stdout) << (ok ? "Screenshots written to " : "Screenshot walk failed in ")
                             << options_.screenshotDir << '\n';
         return ok ? 0 : 1;
     }
     frame.show();
-    frame.start();
+    frame.Start();
     if (options_.device.kind == link::DeviceChoice::Kind::Usb) {
         // A controller that is present but refused to us needs the udev rule: say so once.
         QObject::connect(&parts_->permissionWatch, &QTimer::timeout, &frame, [this] {

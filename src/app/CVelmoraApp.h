@@ -21,7 +21,7 @@ struct StartOptions {
 
 // Parses the arguments after the program name; nothing with a message in error when they make
 // no sense. --help or --version ends the parse: the arguments after it are not read.
-std::optional<StartOptions> parseStartOptions(const QStringList& arguments, QString* error);
+std::optional<StartOptions> ParseStartOptions(const QStringList& arguments, QString* error);
 
 // The one-line usage printed after a bad argument, the --help text (every option) and the
 // --version line.
@@ -38,7 +38,7 @@ public:
     CVelmoraApp(const CVelmoraApp&) = delete;
     CVelmoraApp& operator=(const CVelmoraApp&) = delete;
 
-    int run();
+    int Run();
 
 private:
     struct Parts;

@@ -21,7 +21,7 @@ namespace velmora::app {
 DesktopTransferWorkflow::DesktopTransferWorkflow(CMainFrame& frame)
     : QObject(&frame), frame_(frame) {}
 
-std::optional<QString> DesktopTransferWorkflow::chooseConfigFile(machine::FileDialogMode mode) {
+std::optional<QString> DesktopTransferWorkflow::ChooseConfigFile(machine::FileDialogMode mode) {
     if (chooser_) {
         return chooser_(mode);
     }
@@ -29,7 +29,7 @@ std::optional<QString> DesktopTransferWorkflow::chooseConfigFile(machine::FileDi
         settingsPath_.isEmpty()
             ? QString()
             : config::RememberedConfigurationPath(settingsPath_).value_or(QString());
-    const machine::ConfigFileDialogSetup setup = machine::configFileDialogSetup(mode, remembered);
+    const machine::ConfigFileDialogSetup setup = machine::DialogSetupFor(mode, remembered);
     QFileDialog dialog(&frame_, setup.title, setup.folder);
     dialog.setNameFilters(setup.filters);
     dialog.selectNameFilter(setup.filters.value(setup.initialFilter));
@@ -54,58 +54,58 @@ std::optional<QString> DesktopTransferWorkflow::chooseConfigFile(machine::FileDi
     return chosen;
 }
 
-void DesktopTransferWorkflow::tell(const QString& text) {
+void DesktopTransferWorkflow::Tell(const QString& text) {
     QMessageBox::information(&frame_, frame_.windowTitle(), text);
 }
 
-void DesktopTransferWorkflow::saveToPc() {
-    const auto path = chooseConfigFile(machine::FileDialogMode::Save);
+void DesktopTransferWorkflow::SaveToPc() {
+    const auto path = ChooseConfigFile(machine::FileDialogMode::Save);
     if (!path) {
         return;
     }
-    const auto result = machine::saveConfigurationToFile(frame_.link(), frame_.store(), *path,
+    const auto result = machine::SaveConfigurationToFile(frame_.Link(), frame_.Store(), *path,
                                                          QString::fromUtf8(build::kVersion));
     if (!result.message.isEmpty()) {
-        tell(result.message);
+        Tell(result.message);
     }
 }
 
-bool DesktopTransferWorkflow::confirmChanges(const QString& report) {
+bool DesktopTransferWorkflow::ConfirmChanges(const QString& report) {
     CConfirmConfigChangesDlg dialog(&frame_);
-    const QFontMetrics metrics(dialog.reportFont());
-    dialog.setShownText(config::PrepareReportForDisplay(report, [&metrics](QStringView text) {
+    const QFontMetrics metrics(dialog.ReportFont());
+    dialog.SetShownText(config::PrepareReportForDisplay(report, [&metrics](QStringView text) {
         return metrics.horizontalAdvance(text.toString());
     }));
     return dialog.exec() == QDialog::Accepted;
 }
 
-bool DesktopTransferWorkflow::loadFromPc() {
-    const auto path = chooseConfigFile(machine::FileDialogMode::Open);
+bool DesktopTransferWorkflow::LoadFromPc() {
+    const auto path = ChooseConfigFile(machine::FileDialogMode::Open);
     if (!path) {
-        tell(QStringLiteral("Failed to read the file"));
+        Tell(QStringLiteral("Failed to read the file"));
         return false;
     }
-    const auto result = machine::loadConfigurationFromFile(
-        frame_.link(), frame_.store(), *path,
-        [this](const QString& report) { return confirmChanges(report); });
+    const auto result = machine::LoadConfigurationFromFile(
+        frame_.Link(), frame_.Store(), *path,
+        [this](const QString& report) { return ConfirmChanges(report); });
     if (!result.message.isEmpty()) {
-        tell(result.message);
+        Tell(result.message);
     }
     if (!result.ok) {
         return false;
     }
     if (!result.notTaken.isEmpty()) {
-        tell(QStringLiteral("The controller did not keep these values:\n") + result.notTaken);
+        Tell(QStringLiteral("The controller did not keep these values:\n") + result.notTaken);
     }
-    if (CControllerView* view = frame_.activeView()) {
-        view->refreshAfterLoad();
+    if (CControllerView* view = frame_.ActiveView()) {
+        view->RefreshAfterLoad();
     }
     return true;
 }
 
-void DesktopTransferWorkflow::saveConfiguration() {
-    frame_.store().readAllParameters(frame_.link());
-    if (!machine::isEngineeringModel(frame_.store())) {
+void DesktopTransferWorkflow::SaveConfiguration() {
+    frame_.Store().ReadAllParameters(frame_.Link());
+    if (!machine::IsEngineeringModel(frame_.Store())) {
         const auto answer = QMessageBox::question(
             &frame_, frame_.windowTitle(),
             QStringLiteral(
@@ -115,25 +115,25 @@ void DesktopTransferWorkflow::saveConfiguration() {
             return;
         }
     }
-    machine::saveAsEngineeringModel(frame_.link(), frame_.store(),
+    machine::SaveAsEngineeringModel(frame_.Link(), frame_.Store(),
                                     static_cast<std::uint32_t>(QDateTime::currentSecsSinceEpoch()));
-    if (CControllerView* view = frame_.activeView()) {
-        view->refreshAfterLoad();
+    if (CControllerView* view = frame_.ActiveView()) {
+        view->RefreshAfterLoad();
     }
 }
 
-bool DesktopTransferWorkflow::deleteConfigFiles() {
+bool DesktopTransferWorkflow::DeleteConfigFiles() {
     CDeleteConfigDlg dialog(&frame_);
     if (dialog.exec() != QDialog::Accepted) {
         return false;
     }
-    const machine::DeleteRequest request = dialog.request();
-    const auto result = machine::deleteConfiguration(frame_.link(), frame_.store(), request);
+    const machine::DeleteRequest request = dialog.Request();
+    const auto result = machine::DeleteConfiguration(frame_.Link(), frame_.Store(), request);
     if (!result.message.isEmpty()) {
-        tell(result.message);
+        Tell(result.message);
     }
-    if (CControllerView* view = frame_.activeView()) {
-        view->refreshAfterLoad();
+    if (CControllerView* view = frame_.ActiveView()) {
+        view->RefreshAfterLoad();
     }
     return true;
 }

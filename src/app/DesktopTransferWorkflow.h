@@ -18,24 +18,24 @@ class DesktopTransferWorkflow : public QObject {
 public:
     explicit DesktopTransferWorkflow(CMainFrame& frame);
 
-    void saveToPc();
-    bool loadFromPc();
-    void saveConfiguration();
-    bool deleteConfigFiles();
+    void SaveToPc();
+    bool LoadFromPc();
+    void SaveConfiguration();
+    bool DeleteConfigFiles();
 
     // Shows the configuration file dialog and remembers the choice; nothing when cancelled.
-    std::optional<QString> chooseConfigFile(machine::FileDialogMode mode);
+    std::optional<QString> ChooseConfigFile(machine::FileDialogMode mode);
 
     // Tests and the screenshot walk answer the file dialog themselves.
     using FileChooser = std::function<std::optional<QString>(machine::FileDialogMode)>;
-    void setFileChooser(FileChooser chooser) { chooser_ = std::move(chooser); }
+    void SetFileChooser(FileChooser chooser) { chooser_ = std::move(chooser); }
 
     // Where the last configuration path is remembered; empty remembers nothing.
-    void setSettingsPath(const QString& path) { settingsPath_ = path; }
+    void SetSettingsPath(const QString& path) { settingsPath_ = path; }
 
 private:
-    bool confirmChanges(const QString& report);
-    void tell(const QString& text);
+    bool ConfirmChanges(const QString& report);
+    void Tell(const QString& text);
 
     CMainFrame& frame_;
     FileChooser chooser_;

@@ -8,7 +8,7 @@
 
 namespace velmora::app {
 
-bool LinkCommandPort::setControlMode(const std::array<std::uint8_t, 3>& modes) {
+bool LinkCommandPort::SetControlMode(const std::array<std::uint8_t, 3>& modes) {
     std::array<link::ControlMode, 3> out{};
     for (std::size_t axis = 0; axis < out.size(); ++axis) {
         // A mode never chosen yet is position control, the controller's own default.
@@ -19,45 +19,45 @@ bool LinkCommandPort::setControlMode(const std::array<std::uint8_t, 3>& modes) {
     return link::CMD_SET_CONTROL_MODE(link_, out);
 }
 
-bool LinkCommandPort::setMotionLimits(std::span<const std::uint8_t, 64> probeTripBlock) {
+bool LinkCommandPort::SetMotionLimits(std::span<const std::uint8_t, 64> probeTripBlock) {
     return link::CMD_SET_MOTION_LIMITS(link_, probeTripBlock);
 }
 
-bool LinkCommandPort::probeSignal(std::uint16_t signal) {
+bool LinkCommandPort::ProbeSignal(std::uint16_t signal) {
     return link::CMD_PROBE_SIGNAL(link_, signal);
 }
 
-bool LinkCommandPort::prepareSyncForProbeTrigger() {
+bool LinkCommandPort::PrepareSyncForProbeTrigger() {
     std::array<std::uint8_t, records::SyncSettings::kSize> bytes{};
     if (!link::CMD_READ_SYNC_SETTINGS(link_, bytes)) {
         return false;
     }
     records::EncodeSyncSettings(
-        machine::probeTriggerSyncSettings(records::DecodeSyncSettings(bytes)), bytes);
+        machine::ProbeTriggerSyncSettings(records::DecodeSyncSettings(bytes)), bytes);
     return link::CMD_WRITE_SYNC_SETTINGS(link_, bytes);
 }
 
-bool LinkCommandPort::readAllParameters() {
-    return store_.readAllParameters(link_);
+bool LinkCommandPort::ReadAllParameters() {
+    return store_.ReadAllParameters(link_);
 }
 
-bool LinkCommandPort::readLeadCalibration() {
+bool LinkCommandPort::ReadLeadCalibration() {
     return link::CMD_READ_LEAD_CAL(link_);
 }
 
-bool LinkCommandPort::readVolume() {
+bool LinkCommandPort::ReadVolume() {
     return link::CMD_READ_VOLUME(link_);
 }
 
-bool LinkCommandPort::volumeRoutine(std::uint8_t routine) {
+bool LinkCommandPort::VolumeRoutine(std::uint8_t routine) {
     return link::CMD_VOLUME_ROUTINE(link_, static_cast<link::VolumeRoutine>(routine));
 }
 
-bool LinkCommandPort::clearFaults() {
+bool LinkCommandPort::ClearFaults() {
     return link::CMD_CLEAR_FAULTS(link_);
 }
 
-bool LinkCommandPort::stopAllAxes(std::span<const std::uint8_t, 64> probeTripBlock) {
+bool LinkCommandPort::StopAllAxes(std::span<const std::uint8_t, 64> probeTripBlock) {
     constexpr std::uint8_t kAllAxes = 7;
     return link::CMD_JOG(link_, kAllAxes, {0.0F, 0.0F, 0.0F}, probeTripBlock);
 }

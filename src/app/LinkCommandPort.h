@@ -18,16 +18,16 @@ public:
     LinkCommandPort(link::LinkContext& link, config::ParameterStore& store)
         : link_(link), store_(store) {}
 
-    bool setControlMode(const std::array<std::uint8_t, 3>& modes) override;
-    bool setMotionLimits(std::span<const std::uint8_t, 64> probeTripBlock) override;
-    bool probeSignal(std::uint16_t signal) override;
-    bool prepareSyncForProbeTrigger() override;
-    bool readAllParameters() override;
-    bool readLeadCalibration() override;
-    bool readVolume() override;
-    bool volumeRoutine(std::uint8_t routine) override;
-    bool clearFaults() override;
-    bool stopAllAxes(std::span<const std::uint8_t, 64> probeTripBlock) override;
+    bool SetControlMode(const std::array<std::uint8_t, 3>& modes) override;
+    bool SetMotionLimits(std::span<const std::uint8_t, 64> probeTripBlock) override;
+    bool ProbeSignal(std::uint16_t signal) override;
+    bool PrepareSyncForProbeTrigger() override;
+    bool ReadAllParameters() override;
+    bool ReadLeadCalibration() override;
+    bool ReadVolume() override;
+    bool VolumeRoutine(std::uint8_t routine) override;
+    bool ClearFaults() override;
+    bool StopAllAxes(std::span<const std::uint8_t, 64> probeTripBlock) override;
 
     bool RequestStatus() override;
     std::optional<records::VersionRecord> ReadVersions() override;

@@ -6,15 +6,15 @@
 
 // The pictures live in the application library; a static library's resources must be named
 // once before use.
-static void initVelmoraResources() {
+static void InitVelmoraResources() {
     Q_INIT_RESOURCE(velmora);
 }
 
 namespace velmora::app {
 
-void loadIndicatorPictures() {
+void LoadIndicatorPictures() {
     static const bool loaded = [] {
-        initVelmoraResources();
+        InitVelmoraResources();
         return true;
     }();
     (void)loaded;
@@ -24,7 +24,7 @@ namespace {
 constexpr int kIconSize = 20;
 }
 
-QIcon indicatorIcon(const char* colour) {
+QIcon IndicatorIcon(const char* colour) {
     // One icon per colour, so an unchanged indicator is recognised and not drawn again.
     static QHash<QString, QIcon> icons;
     const QString name = QLatin1String(colour);
@@ -35,28 +35,28 @@ QIcon indicatorIcon(const char* colour) {
     return *found;
 }
 
-QIcon resultIcon(machine::ResultIcon state) {
+QIcon ResultIcon(machine::ResultIcon state) {
     switch (state) {
     case machine::ResultIcon::Success:
-        return indicatorIcon("green");
+        return IndicatorIcon("green");
     case machine::ResultIcon::Failure:
-        return indicatorIcon("red");
+        return IndicatorIcon("red");
     case machine::ResultIcon::Neutral:
         break;
     }
-    return indicatorIcon("neutral");
+    return IndicatorIcon("neutral");
 }
 
-QIcon estopIcon(machine::IndicatorColour colour) {
+QIcon EstopIcon(machine::IndicatorColour colour) {
     switch (colour) {
     case machine::IndicatorColour::Red:
-        return indicatorIcon("red");
+        return IndicatorIcon("red");
     case machine::IndicatorColour::Yellow:
-        return indicatorIcon("yellow");
+        return IndicatorIcon("yellow");
     case machine::IndicatorColour::Green:
         break;
     }
-    return indicatorIcon("green");
+    return IndicatorIcon("green");
 }
 
 IconLabel::IconLabel(QWidget* parent) : QLabel(parent) {
@@ -64,7 +64,7 @@ IconLabel::IconLabel(QWidget* parent) : QLabel(parent) {
     setAlignment(Qt::AlignCenter);
 }
 
-void IconLabel::showIcon(const QIcon& icon, const QString& state) {
+void IconLabel::ShowIcon(const QIcon& icon, const QString& state) {
     if (state == state_ && icon.cacheKey() == icon_.cacheKey()) {
         return;
     }
@@ -77,13 +77,13 @@ void IconLabel::showIcon(const QIcon& icon, const QString& state) {
 void IconLabel::changeEvent(QEvent* event) {
     if (event->type() == QEvent::EnabledChange && !icon_.isNull()) {
         setPixmap(icon_.pixmap(QSize(kIconSize, kIconSize), devicePixelRatioF(),
-                                isEnabled() ? QIcon::Normal : QIcon::Disabled));
+                               isEnabled() ? QIcon::Normal : QIcon::Disabled));
     }
     QLabel::changeEvent(event);
 }
 
 void IconLabel::mouseDoubleClickEvent(QMouseEvent* event) {
-    emit doubleClicked();
+    emit DoubleClicked();
     QLabel::mouseDoubleClickEvent(event);
 }
 

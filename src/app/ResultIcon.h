@@ -8,23 +8,23 @@
 namespace velmora::app {
 
 // Makes the indicator pictures available; the frame calls it before anything is drawn.
-void loadIndicatorPictures();
+void LoadIndicatorPictures();
 
 // The indicator pictures (SVG, crisp at any scale) shared by the views.
-QIcon indicatorIcon(const char* colour);
-QIcon resultIcon(machine::ResultIcon state);
-QIcon estopIcon(machine::IndicatorColour colour);
+QIcon IndicatorIcon(const char* colour);
+QIcon ResultIcon(machine::ResultIcon state);
+QIcon EstopIcon(machine::IndicatorColour colour);
 
 // A small picture label that remembers which state it shows, for tests and the screenshots.
 class IconLabel : public QLabel {
     Q_OBJECT
 public:
     explicit IconLabel(QWidget* parent = nullptr);
-    void showIcon(const QIcon& icon, const QString& state);
-    QString state() const { return state_; }
+    void ShowIcon(const QIcon& icon, const QString& state);
+    QString State() const { return state_; }
 
 signals:
-    void doubleClicked();
+    void DoubleClicked();
 
 protected:
     void changeEvent(QEvent* event) override;

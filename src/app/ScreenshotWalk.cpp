@@ -28,7 +28,7 @@ namespace {
 constexpr int kMachineUpMs = 8000;
 constexpr int kSettleMs = 400;
 
-bool waitUntil(const std::function<bool()>& done, int limitMs) {
+bool WaitUntil(const std::function<bool()>& done, int limitMs) {
     QElapsedTimer timer;
     timer.start();
     while (!done()) {
@@ -41,15 +41,15 @@ bool waitUntil(const std::function<bool()>& done, int limitMs) {
     return true;
 }
 
-void settle(int ms = kSettleMs) {
-    waitUntil([] { return false; }, ms);
+void Settle(int ms = kSettleMs) {
+    WaitUntil([] { return false; }, ms);
 }
 
-bool machineIdle(CMainFrame& frame) {
-    return frame.state().linkUp() && frame.windowTitle().endsWith(QLatin1String(": Idle"));
+bool MachineIdle(CMainFrame& frame) {
+    return frame.State().LinkUp() && frame.windowTitle().endsWith(QLatin1String(": Idle"));
 }
 
-QPalette darkPalette() {
+QPalette DarkPalette() {
     QPalette p;
     const QColor window(0x2b, 0x2d, 0x31);
     const QColor base(0x1e, 0x1f, 0x22);
@@ -79,7 +79,7 @@ ScreenshotWalk::ScreenshotWalk(CMainFrame& frame, std::shared_ptr<sim::Simulated
                                QString folder)
     : frame_(frame), machine_(std::move(machine)), folder_(std::move(folder)) {}
 
-bool ScreenshotWalk::save(const QString& name, const QPixmap& picture) {
+bool ScreenshotWalk::Save(const QString& name, const QPixmap& picture) {
     const QString path = QDir(folder_).filePath(name + QStringLiteral(".png"));
     if (!picture.save(path, "PNG")) {
         ok_ = false;
@@ -90,7 +90,7 @@ bool ScreenshotWalk::save(const QString& name, const QPixmap& picture) {
 
 // Offscreen windows have no decorations; the pictures show each window's title the way a
 // desktop would, since the title carries the machine state.
-static QPixmap withTitle(QWidget& window) {
+static QPixmap WithTitle(QWidget& window) {
     const QPixmap body = window.grab();
     const qreal ratio = body.devicePixelRatio();
     const QSizeF size = body.deviceIndependentSize();
@@ -113,14 +113,14 @@ static QPixmap withTitle(QWidget& window) {
     return picture;
 }
 
-QPixmap ScreenshotWalk::composite() const {
-    QPixmap picture = withTitle(frame_);
+QPixmap ScreenshotWalk::Composite() const {
+    QPixmap picture = WithTitle(frame_);
     QPainter painter(&picture);
     for (QWidget* top : QApplication::topLevelWidgets()) {
         if (top == &frame_ || !top->isVisible() || qobject_cast<QDialog*>(top) == nullptr) {
             continue;
         }
-        const QPixmap dialog = withTitle(*top);
+        const QPixmap dialog = WithTitle(*top);
         const QSize area = picture.deviceIndependentSize().toSize();
         const QSize size = dialog.deviceIndependentSize().toSize();
         const QPoint at((area.width() - size.width()) / 2, (area.height() - size.height()) / 3);
@@ -130,13 +130,13 @@ QPixmap ScreenshotWalk::composite() const {
     return picture;
 }
 
-bool ScreenshotWalk::shoot(const QString& name) {
-    return save(name, composite());
+bool ScreenshotWalk::Shoot(const QString& name) {
+    return Save(name, Composite());
 }
 
-bool ScreenshotWalk::shootModal(const QString& name, const std::function<void()>& open) {
+bool ScreenshotWalk::ShootModal(const QString& name, const std::function<void()>& open) {
     QTimer::singleShot(kSettleMs, &frame_, [this, name] {
-        shoot(name);
+        Shoot(name);
         if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
             dialog->reject();
         }
@@ -145,7 +145,7 @@ bool ScreenshotWalk::shootModal(const QString& name, const std::function<void()>
     return ok_;
 }
 
-bool ScreenshotWalk::run() {
+bool ScreenshotWalk::Run() {
     if (!QDir().mkpath(folder_) || !machine_) {
         return false;
     }
@@ -153,20 +153,20 @@ bool ScreenshotWalk::run() {
     frame_.show();
 
     machine_->Unplug();
-    waitUntil([this] { return !frame_.state().linkUp(); }, kMachineUpMs);
-    settle();
-    shoot(QStringLiteral("configuration-disconnected"));
+    WaitUntil([this] { return !frame_.State().LinkUp(); }, kMachineUpMs);
+    Settle();
+    Shoot(QStringLiteral("configuration-disconnected"));
 
     machine_->Replug();
-    if (!waitUntil([this] { return machineIdle(frame_); }, kMachineUpMs)) {
+    if (!WaitUntil([this] { return MachineIdle(frame_); }, kMachineUpMs)) {
         return false;
     }
-    settle();
-    shoot(QStringLiteral("configuration-idle"));
+    Settle();
+    Shoot(QStringLiteral("configuration-idle"));
     const QPalette light = QApplication::palette();
-    QApplication::setPalette(darkPalette());
-    settle();
-    shoot(QStringLiteral("configuration-dark"));
+    QApplication::setPalette(DarkPalette());
+    Settle();
+    Shoot(QStringLiteral("configuration-dark"));
     QApplication::setPalette(light);
 
     // The unlocked pictures need the engineering password; the walk never knows it by itself.
@@ -174,39 +174,39 @@ bool ScreenshotWalk::run() {
     if (!password.isEmpty()) {
         QTimer::singleShot(kSettleMs, &frame_, [password] {
             if (auto* dialog = qobject_cast<CPasswordDlg*>(QApplication::activeModalWidget())) {
-                dialog->field()->setText(password);
+                dialog->Field()->setText(password);
                 dialog->accept();
             }
         });
-        frame_.action(cmd::EngineeringUnlock)->trigger();
-        settle();
-        shoot(QStringLiteral("configuration-unlocked"));
+        frame_.Action(cmd::kEngineeringUnlock)->trigger();
+        Settle();
+        Shoot(QStringLiteral("configuration-unlocked"));
     }
 
     // A change report: the controller's own configuration with two values changed.
     QTemporaryDir scratch;
-    config::ParameterSet changed = frame_.store().working;
+    config::ParameterSet changed = frame_.Store().working;
     changed.tuning[0].fVelKp *= 1.5F;
     changed.accessory.fJoystickTopSpeedRapid[2] += 5.0F;
     const QString file = scratch.filePath(QStringLiteral("changed.configxml"));
     if (config::WriteConfiguration(file, config::kAllSections, changed, QStringLiteral("walk"))) {
-        frame_.transfer().setFileChooser([file](machine::FileDialogMode) { return file; });
-        shootModal(QStringLiteral("change-report"), [this] { frame_.transfer().loadFromPc(); });
-        frame_.transfer().setFileChooser({});
+        frame_.Transfer().SetFileChooser([file](machine::FileDialogMode) { return file; });
+        ShootModal(QStringLiteral("change-report"), [this] { frame_.Transfer().LoadFromPc(); });
+        frame_.Transfer().SetFileChooser({});
     }
 
-    shootModal(QStringLiteral("about"), [this] { frame_.action(cmd::About)->trigger(); });
+    ShootModal(QStringLiteral("about"), [this] { frame_.Action(cmd::kAbout)->trigger(); });
 
     machine_->WithController([](sim::Controller& c) { c.PressEStop(sim::EStopCircuit::Pendant); });
-    settle();
-    shoot(QStringLiteral("estop-activated"));
+    Settle();
+    Shoot(QStringLiteral("estop-activated"));
     machine_->WithController(
         [](sim::Controller& c) { c.ReleaseEStop(sim::EStopCircuit::Pendant); });
-    waitUntil([this] { return frame_.estopDialog() && frame_.estopDialog()->isVisible(); },
+    WaitUntil([this] { return frame_.EstopDialog() && frame_.EstopDialog()->isVisible(); },
               kMachineUpMs);
-    settle();
-    shoot(QStringLiteral("estop-warning"));
-    if (EStopDialog* warning = frame_.estopDialog()) {
+    Settle();
+    Shoot(QStringLiteral("estop-warning"));
+    if (EStopDialog* warning = frame_.EstopDialog()) {
         warning->reject();
     }
 

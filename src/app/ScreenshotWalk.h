@@ -24,14 +24,14 @@ public:
                    QString folder);
 
     // False when the folder cannot be written or the simulated controller never came up.
-    bool run();
+    bool Run();
 
 private:
-    bool save(const QString& name, const QPixmap& picture);
-    bool shoot(const QString& name);
+    bool Save(const QString& name, const QPixmap& picture);
+    bool Shoot(const QString& name);
     // Opens a modal dialog with open, photographs it over the window and closes it.
-    bool shootModal(const QString& name, const std::function<void()>& open);
-    QPixmap composite() const;
+    bool ShootModal(const QString& name, const std::function<void()>& open);
+    QPixmap Composite() const;
 
     CMainFrame& frame_;
     std::shared_ptr<sim::SimulatedMachine> machine_;

@@ -16,7 +16,7 @@ namespace velmora::app {
 
 namespace {
 
-QPushButton* button(QWidget* parent, const QString& text, const QString& name) {
+QPushButton* Button(QWidget* parent, const QString& text, const QString& name) {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(name);
     b->setAutoDefault(false);
@@ -24,7 +24,7 @@ QPushButton* button(QWidget* parent, const QString& text, const QString& name) {
 }
 
 // The module a plugged-in light reports: a ringlight of the current generation.
-records::LightModuleReply ringlight() {
+records::LightModuleReply Ringlight() {
     records::LightModuleReply module;
     module.present = true;
     module.lightModel = 0x21030003; // unique id 0x2103, variant 0, ringlight class
@@ -44,10 +44,10 @@ SimulatorPanel::SimulatorPanel(std::shared_ptr<sim::SimulatedMachine> machine, Q
     setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
     auto* body = new QWidget(this);
     auto* layout = new QVBoxLayout(body);
-    layout->addWidget(buildConnection());
-    layout->addWidget(buildEStops());
-    layout->addWidget(buildFaults());
-    layout->addWidget(buildLights());
+    layout->addWidget(BuildConnection());
+    layout->addWidget(BuildEStops());
+    layout->addWidget(BuildFaults());
+    layout->addWidget(BuildLights());
     layout->addStretch(1);
     auto* scroll = new QScrollArea(this);
     scroll->setWidget(body);
@@ -56,19 +56,19 @@ SimulatorPanel::SimulatorPanel(std::shared_ptr<sim::SimulatedMachine> machine, Q
     setWidget(scroll);
     // The machine can also leave the bus by itself (a restart after an upgrade).
     auto* presenceTimer = new QTimer(this);
-    connect(presenceTimer, &QTimer::timeout, this, &SimulatorPanel::refreshPresence);
+    connect(presenceTimer, &QTimer::timeout, this, &SimulatorPanel::RefreshPresence);
     presenceTimer->start(250);
-    refreshPresence();
+    RefreshPresence();
 }
 
-QWidget* SimulatorPanel::buildConnection() {
+QWidget* SimulatorPanel::BuildConnection() {
     auto* group = new QGroupBox(QStringLiteral("Controller"), this);
     presence_ = new QLabel(group);
-    auto* unplugButton = button(group, QStringLiteral("Unplug"), QStringLiteral("simUnplug"));
-    auto* replugButton = button(group, QStringLiteral("Replug"), QStringLiteral("simReplug"));
-    auto* restart = button(group, QStringLiteral("Restart"), QStringLiteral("simRestart"));
-    connect(unplugButton, &QPushButton::clicked, this, &SimulatorPanel::unplug);
-    connect(replugButton, &QPushButton::clicked, this, &SimulatorPanel::replug);
+    auto* unplugButton = Button(group, QStringLiteral("Unplug"), QStringLiteral("simUnplug"));
+    auto* replugButton = Button(group, QStringLiteral("Replug"), QStringLiteral("simReplug"));
+    auto* restart = Button(group, QStringLiteral("Restart"), QStringLiteral("simRestart"));
+    connect(unplugButton, &QPushButton::clicked, this, &SimulatorPanel::Unplug);
+    connect(replugButton, &QPushButton::clicked, this, &SimulatorPanel::Replug);
     connect(restart, &QPushButton::clicked, this, [this] { machine_->Restart(); });
     auto* grid = new QGridLayout(group);
     grid->addWidget(presence_, 0, 0, 1, 3);
@@ -78,7 +78,7 @@ QWidget* SimulatorPanel::buildConnection() {
     return group;
 }
 
-QWidget* SimulatorPanel::buildEStops() {
+QWidget* SimulatorPanel::BuildEStops() {
     auto* group = new QGroupBox(QStringLiteral("Emergency stops"), this);
     auto* grid = new QGridLayout(group);
     const std::array<std::pair<const char*, sim::EStopCircuit>, 3> circuits = {{
@@ -89,9 +89,9 @@ QWidget* SimulatorPanel::buildEStops() {
     int row = 0;
     for (const auto& [name, circuit] : circuits) {
         const QString text = QLatin1String(name);
-        auto* press = button(group, QStringLiteral("Press"), QStringLiteral("simPress") + text);
+        auto* press = Button(group, QStringLiteral("Press"), QStringLiteral("simPress") + text);
         auto* release =
-            button(group, QStringLiteral("Release"), QStringLiteral("simRelease") + text);
+            Button(group, QStringLiteral("Release"), QStringLiteral("simRelease") + text);
         connect(press, &QPushButton::clicked, this, [this, c = circuit] {
             machine_->WithController(
                 [c](sim::Controller& controller) { controller.PressEStop(c); });
@@ -108,7 +108,7 @@ QWidget* SimulatorPanel::buildEStops() {
     return group;
 }
 
-QWidget* SimulatorPanel::buildFaults() {
+QWidget* SimulatorPanel::BuildFaults() {
     auto* group = new QGroupBox(QStringLiteral("Faults"), this);
     faultAxis_ = new QComboBox(group);
     faultAxis_->addItems({QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("Z")});
@@ -124,7 +124,7 @@ QWidget* SimulatorPanel::buildFaults() {
     for (const auto& [name, fault] : faults) {
         fault_->addItem(QLatin1String(name), static_cast<int>(fault));
     }
-    auto* raise = button(group, QStringLiteral("Fault axis"), QStringLiteral("simFaultAxis"));
+    auto* raise = Button(group, QStringLiteral("Fault axis"), QStringLiteral("simFaultAxis"));
     connect(raise, &QPushButton::clicked, this, [this] {
         const auto axis = static_cast<std::size_t>(faultAxis_->currentIndex());
         const auto fault = static_cast<sim::AxisFault>(fault_->currentData().toInt());
@@ -132,10 +132,9 @@ QWidget* SimulatorPanel::buildFaults() {
             [axis, fault](sim::Controller& controller) { controller.FaultAxis(axis, fault); });
     });
     auto* failUpgrade =
-        button(group, QStringLiteral("Fail next upgrade"), QStringLiteral("simFailUpgrade"));
+        Button(group, QStringLiteral("Fail next upgrade"), QStringLiteral("simFailUpgrade"));
     connect(failUpgrade, &QPushButton::clicked, this, [this] {
-        machine_->WithController(
-            [](sim::Controller& controller) { controller.FailNextUpgrade(); });
+        machine_->WithController([](sim::Controller& controller) { controller.FailNextUpgrade(); });
     });
     auto* grid = new QGridLayout(group);
     grid->addWidget(faultAxis_, 0, 0);
@@ -145,18 +144,18 @@ QWidget* SimulatorPanel::buildFaults() {
     return group;
 }
 
-QWidget* SimulatorPanel::buildLights() {
+QWidget* SimulatorPanel::BuildLights() {
     auto* group = new QGroupBox(QStringLiteral("Lights"), this);
     lightChannel_ = new QComboBox(group);
     for (int channel = 0; channel < 4; ++channel) {
         lightChannel_->addItem(QStringLiteral("SPI channel %1").arg(channel));
     }
-    auto* plug = button(group, QStringLiteral("Plug in"), QStringLiteral("simLightIn"));
-    auto* unplugLight = button(group, QStringLiteral("Unplug"), QStringLiteral("simLightOut"));
+    auto* plug = Button(group, QStringLiteral("Plug in"), QStringLiteral("simLightIn"));
+    auto* unplugLight = Button(group, QStringLiteral("Unplug"), QStringLiteral("simLightOut"));
     connect(plug, &QPushButton::clicked, this, [this] {
         const auto channel = static_cast<std::size_t>(lightChannel_->currentIndex());
         machine_->WithController(
-            [channel](sim::Controller& controller) { controller.SetLight(channel, ringlight()); });
+            [channel](sim::Controller& controller) { controller.SetLight(channel, Ringlight()); });
     });
     connect(unplugLight, &QPushButton::clicked, this, [this] {
         const auto channel = static_cast<std::size_t>(lightChannel_->currentIndex());
@@ -170,20 +169,20 @@ QWidget* SimulatorPanel::buildLights() {
     return group;
 }
 
-void SimulatorPanel::unplug() {
+void SimulatorPanel::Unplug() {
     machine_->Unplug();
-    refreshPresence();
+    RefreshPresence();
 }
 
-void SimulatorPanel::replug() {
+void SimulatorPanel::Replug() {
     machine_->Replug();
-    refreshPresence();
+    RefreshPresence();
 }
 
-void SimulatorPanel::refreshPresence() {
+void SimulatorPanel::RefreshPresence() {
     presence_->setText(machine_->IsPresent(link::ExchangeDevice::Controller)
-                            ? QStringLiteral("Plugged in")
-                            : QStringLiteral("Unplugged"));
+                           ? QStringLiteral("Plugged in")
+                           : QStringLiteral("Unplugged"));
 }
 
 } // namespace velmora::app

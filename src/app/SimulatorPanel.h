@@ -19,15 +19,15 @@ class SimulatorPanel : public QDockWidget {
 public:
     SimulatorPanel(std::shared_ptr<sim::SimulatedMachine> machine, QWidget* parent = nullptr);
 
-    void unplug();
-    void replug();
+    void Unplug();
+    void Replug();
 
 private:
-    QWidget* buildEStops();
-    QWidget* buildConnection();
-    QWidget* buildFaults();
-    QWidget* buildLights();
-    void refreshPresence();
+    QWidget* BuildEStops();
+    QWidget* BuildConnection();
+    QWidget* BuildFaults();
+    QWidget* BuildLights();
+    void RefreshPresence();
 
     std::shared_ptr<sim::SimulatedMachine> machine_;
     QLabel* presence_ = nullptr;

@@ -23,7 +23,7 @@ void RunUpgradeFirmware(CMainFrame& frame) {
     if (path.isEmpty()) {
         return;
     }
-    firmware::PreparedUpgrade prepared = firmware::PrepareUpgrade(frame.link(), path);
+    firmware::PreparedUpgrade prepared = firmware::PrepareUpgrade(frame.Link(), path);
     if (const auto notice = machine::UpgradeStartNoticeFor(prepared)) {
         QMessageBox::critical(&frame, notice->title, notice->text);
         return;
@@ -32,14 +32,14 @@ void RunUpgradeFirmware(CMainFrame& frame) {
         return; // a component order the package may not have is refused silently
     }
     std::vector<firmware::PackageComponent>& components = prepared.package->components;
-    CUpgradeConfirm confirm(components, frame.access().engineeringUnlocked(), &frame);
-    if (!confirm.confirm()) {
+    CUpgradeConfirm confirm(components, frame.Access().EngineeringUnlocked(), &frame);
+    if (!confirm.Confirm()) {
         return;
     }
 
-    link::LinkContext& link = frame.link();
+    link::LinkContext& link = frame.Link();
     CUpgradeProgressBar progress(
-        components, [&frame]() -> QObject* { return frame.activeView(); },
+        components, [&frame]() -> QObject* { return frame.ActiveView(); },
         [&link](std::vector<firmware::PackageComponent>& after) {
             QString error;
             const auto installed = firmware::ReadInstalledVersions(link, error);
@@ -51,15 +51,15 @@ void RunUpgradeFirmware(CMainFrame& frame) {
         &frame);
     firmware::ThreadSleeper sleeper;
     firmware::UpgradeWorker worker(link, std::move(*prepared.package), &progress, sleeper);
-    if (QObject* view = frame.activeView()) {
+    if (QObject* view = frame.ActiveView()) {
         firmware::UpgradeNotifyEvent pause(firmware::UpgradeNotice::Pause);
         QCoreApplication::sendEvent(view, &pause);
     }
     worker.Start();
     progress.exec();
     worker.Join();
-    if (worker.stampedSnModel()) {
-        frame.store().working.snModel = *worker.stampedSnModel();
+    if (worker.StampedSnModel()) {
+        frame.Store().working.snModel = *worker.StampedSnModel();
     }
 }
 

@@ -24,7 +24,7 @@ int main(int argc, char* argv[]) {
         rawArguments << QString::fromLocal8Bit(argv[i]);
     }
     QString error;
-    const auto early = velmora::app::parseStartOptions(rawArguments, &error);
+    const auto early = velmora::app::ParseStartOptions(rawArguments, &error);
     if (early && early->action != StartAction::Run) {
         return PrintAnswer(early->action);
     }
@@ -55,7 +55,7 @@ int main(int argc, char* argv[]) {
     QApplication::setOrganizationName(QStringLiteral("Velmora"));
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     // Parsed again without the options Qt took for itself (-platform, -style, ...).
-    const auto options = velmora::app::parseStartOptions(QApplication::arguments().mid(1), &error);
+    const auto options = velmora::app::ParseStartOptions(QApplication::arguments().mid(1), &error);
     if (!options) {
         QTextStream(stderr) << error << '\n' << velmora::app::StartUsageText();
         return 2;
@@ -64,5 +64,5 @@ int main(int argc, char* argv[]) {
         return PrintAnswer(options->action);
     }
     velmora::app::CVelmoraApp app(*options);
-    return app.run();
+    return app.Run();
 }

@@ -105,7 +105,7 @@ int RunCli(const QStringList& argsIn, QTextStream& in, QTextStream& out, QTextSt
                 return nullptr;
             }
         }
-        return &session->link();
+        return &session->Link();
     };
     if (command == QLatin1String("config")) {
         return RunConfigCommand(args, ConfigCommandIo{in, out, err}, connect);
@@ -126,7 +126,7 @@ int RunCli(const QStringList& argsIn, QTextStream& in, QTextStream& out, QTextSt
             if (!targetDevice || !inspected.Connect(*targetDevice, readError)) {
                 return std::optional<firmware::InstalledVersions>();
             }
-            return firmware::ReadInstalledVersions(inspected.link(), readError);
+            return firmware::ReadInstalledVersions(inspected.Link(), readError);
         };
         return RunPkgCommand(args, out, err, read);
     }

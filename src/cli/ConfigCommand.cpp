@@ -89,7 +89,7 @@ QStringList MissingBlocks(const config::BlockSelection& blocks) {
 // Reads the controller's blocks; a block whose checksum does not match is taken all the same,
 // but the user is told.
 bool ReadController(link::LinkContext& link, config::ParameterStore& store, QTextStream& err) {
-    const bool read = store.readAllParameters(link);
+    const bool read = store.ReadAllParameters(link);
     if (const QStringList bad = BlockNames(store.badChecksums, true); !bad.isEmpty()) {
         err << "warning: the controller's " << bad.join(QStringLiteral(", "))
             << " failed its checksum; the values were taken as they came\n";
@@ -144,7 +144,7 @@ int Diff(const QString& pathA, const QString& pathB, ConfigCommandIo io) {
 }
 
 int Convert(const QString& in, const QString& out, ConfigCommandIo io) {
-    if (machine::configFileKind(out) == machine::ConfigFileKind::Other) {
+    if (machine::KindOfConfigFile(out) == machine::ConfigFileKind::Other) {
         io.err << out << ": the name must end in .configxml or .spiheader\n";
         return kExitUsage;
     }
@@ -171,7 +171,7 @@ int Convert(const QString& in, const QString& out, ConfigCommandIo io) {
 
 int Save(const QString& path, ConfigCommandIo io, const LinkProvider& connect) {
     QString error;
-    if (machine::configFileKind(path) == machine::ConfigFileKind::Other) {
+    if (machine::KindOfConfigFile(path) == machine::ConfigFileKind::Other) {
         io.err << path << ": the name must end in .configxml or .spiheader\n";
         return kExitUsage;
     }
@@ -219,7 +219,7 @@ int Load(const QString& path, bool yes, ConfigCommandIo io, const LinkProvider& 
         return kExitFailed;
     }
     config::LoadPlan plan;
-    if (machine::configFileKind(path) == machine::ConfigFileKind::Xml) {
+    if (machine::KindOfConfigFile(path) == machine::ConfigFileKind::Xml) {
         xmlc::Document roots;
         if (!xmlc::ParseFile(path, roots, &error)) {
             io.err << "Failed to read the file\n" << error << '\n';

@@ -18,7 +18,7 @@ QString NotAConfigurationPath(const QString& path) {
 
 bool ReadConfigurationFile(const QString& path, ConfigurationFile& file, QString& error) {
     file = ConfigurationFile{};
-    switch (machine::configFileKind(path)) {
+    switch (machine::KindOfConfigFile(path)) {
     case machine::ConfigFileKind::Xml: {
         xmlc::Document roots;
         if (!xmlc::ParseFile(path, roots, &error)) {
@@ -60,7 +60,7 @@ bool ReadConfigurationFile(const QString& path, ConfigurationFile& file, QString
 
 bool WriteConfigurationFile(const QString& path, const config::ParameterSet& set, QString& error) {
     bool written = false;
-    switch (machine::configFileKind(path)) {
+    switch (machine::KindOfConfigFile(path)) {
     case machine::ConfigFileKind::Xml:
         written = config::WriteConfiguration(path, config::kAllSections, set,
                                              QString::fromLatin1(build::kVersion), &error);

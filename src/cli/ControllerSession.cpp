@@ -33,7 +33,7 @@ ControllerSession::~ControllerSession() {
     }
 }
 
-bool ControllerSession::connected() const {
+bool ControllerSession::Connected() const {
     return link_ && link_->connected.load() != 0 && receiver_->connects.load() > 0;
 }
 

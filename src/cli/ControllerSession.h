@@ -25,8 +25,8 @@ public:
     // False with a message in error when nothing connects.
     bool Connect(const link::DeviceChoice& device, QString& error,
                  std::chrono::milliseconds limit = kConnectTime);
-    link::LinkContext& link() { return *link_; }
-    bool connected() const;
+    link::LinkContext& Link() { return *link_; }
+    bool Connected() const;
 
 private:
     class Receiver;

@@ -85,9 +85,9 @@ int RunStatus(ControllerSession& session, const QStringList& args, QTextStream& 
     if (!OnlyFlags(args, {QStringLiteral("--json")}, err)) {
         return kExitUsage;
     }
-    const Resolutions res = ReadResolutions(session.link());
+    const Resolutions res = ReadResolutions(session.Link());
     QString why;
-    const std::optional<link::MachineStatus> status = ReadStatus(session.link(), why);
+    const std::optional<link::MachineStatus> status = ReadStatus(session.Link(), why);
     if (!status) {
         err << "the status request failed: " << why << "\n";
         return kExitFailed;
@@ -123,14 +123,14 @@ int RunWatch(ControllerSession& session, const QStringList& args, QTextStream& o
             return kExitUsage;
         }
     }
-    const Resolutions res = ReadResolutions(session.link());
+    const Resolutions res = ReadResolutions(session.Link());
     bool lastOk = true;
     for (long long n = 0; count < 0 || n < count; ++n) {
         if (n > 0) {
             QThread::msleep(static_cast<unsigned long>(periodMs));
         }
         QString why;
-        const std::optional<link::MachineStatus> status = ReadStatus(session.link(), why);
+        const std::optional<link::MachineStatus> status = ReadStatus(session.Link(), why);
         const QString time = QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss.zzz"));
         lastOk = status.has_value();
         if (!status) {
@@ -156,7 +156,7 @@ int RunLog(ControllerSession& session, const QStringList& args, QTextStream& out
     const bool raw = args.contains(QStringLiteral("--raw"));
     while (true) {
         std::string text;
-        if (!link::CMD_READ_LOG_TEXT(session.link(), text)) {
+        if (!link::CMD_READ_LOG_TEXT(session.Link(), text)) {
             if (!follow) {
                 err << "the log request failed\n";
                 return kExitFailed;
@@ -180,7 +180,7 @@ int RunVersions(ControllerSession& session, const QStringList& args, QTextStream
         return kExitUsage;
     }
     std::array<std::uint8_t, link::kLongReplySize> reply{};
-    if (!link::CMD_READ_VERSIONS(session.link(), reply) || !Accepted(reply)) {
+    if (!link::CMD_READ_VERSIONS(session.Link(), reply) || !Accepted(reply)) {
         err << "the version request failed\n";
         return kExitFailed;
     }
@@ -204,7 +204,7 @@ int RunVersions(ControllerSession& session, const QStringList& args, QTextStream
     out << "Platen:                "
         << (v.platenPresent ? Version(v.platen) : QStringLiteral("not present")) << "\n";
     for (std::uint8_t channel = 0; channel < 4; ++channel) {
-        if (!link::CMD_READ_LIGHT_MODULES(session.link(), channel, reply) || !Accepted(reply)) {
+        if (!link::CMD_READ_LIGHT_MODULES(session.Link(), channel, reply) || !Accepted(reply)) {
             out << "Light on SPI " << channel << ":        not read\n";
             continue;
         }

@@ -76,9 +76,9 @@ int Build(const QString& manifestPath, const QString& outputPath, firmware::Mani
     }
     firmware::PackageBuilder builder;
     for (const auto& component : *manifest.components) {
-        builder.add(component);
+        builder.Add(component);
     }
-    const QByteArray bytes = builder.build();
+    const QByteArray bytes = builder.Build();
     // What is written must be what the upgrade accepts.
     auto check = firmware::ParsePackage(bytes);
     if (!check.package) {

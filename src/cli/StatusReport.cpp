@@ -83,7 +83,7 @@ QString StatusText(const link::MachineStatus& s, const Resolutions& res) {
     text +=
         QStringLiteral("Probe signals:  0x%1\n").arg(s.probeInterfaceBits, 2, 16, QLatin1Char('0'));
     text += QStringLiteral("Pendant:        %1, buttons 0x%2\n")
-                .arg(s.pendantDataValid() ? QStringLiteral("connected") : QStringLiteral("no data"))
+                .arg(s.PendantDataValid() ? QStringLiteral("connected") : QStringLiteral("no data"))
                 .arg(s.pendantWord & 0xFFU, 2, 16, QLatin1Char('0'));
     text += QStringLiteral("Zoom:           state %1, %2 rad\n")
                 .arg(s.zoomState)
@@ -127,8 +127,8 @@ QJsonObject StatusJson(const link::MachineStatus& s, const Resolutions& res) {
             {QStringLiteral("pendantEStop"), s.pendantEStop},
             {QStringLiteral("chassisEStop"), s.chassisEStop},
             {QStringLiteral("softwareEStop"), s.softwareEStop},
-            {QStringLiteral("calibrationPresent"), s.calibrationPresent()},
-            {QStringLiteral("volumeKnown"), s.volumeKnown()},
+            {QStringLiteral("calibrationPresent"), s.CalibrationPresent()},
+            {QStringLiteral("volumeKnown"), s.VolumeKnown()},
             {QStringLiteral("configBusy"), s.configBusy != 0},
             {QStringLiteral("probeInterfaceBits"), s.probeInterfaceBits},
             {QStringLiteral("pendantWord"), s.pendantWord},

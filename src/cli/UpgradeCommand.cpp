@@ -173,7 +173,7 @@ int RunUpgradeCommand(const QStringList& args, UpgradeCommandIo io, const Upgrad
         QEventLoop loop;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (worker.outcome() != firmware::UpgradeOutcome::Running) {
+            if (worker.Outcome() != firmware::UpgradeOutcome::Running) {
                 loop.quit();
             }
         });
@@ -183,9 +183,9 @@ int RunUpgradeCommand(const QStringList& args, UpgradeCommandIo io, const Upgrad
     worker.Join();
     QCoreApplication::sendPostedEvents(&printer);
 
-    switch (worker.outcome()) {
+    switch (worker.Outcome()) {
     case firmware::UpgradeOutcome::Failed:
-        io.err << "velmora-cli upgrade: " << worker.failure() << '\n';
+        io.err << "velmora-cli upgrade: " << worker.Failure() << '\n';
         return kExitFailed;
     case firmware::UpgradeOutcome::Restarting:
         io.out << "The controller restarts...\n";

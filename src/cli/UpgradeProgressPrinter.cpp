@@ -36,7 +36,7 @@ bool UpgradeProgressPrinter::event(QEvent* event) {
     const int type = static_cast<int>(event->type());
     if (type == firmware::WM_UPGRADE_COMPONENT) {
         EndBarLine();
-        component_ = static_cast<firmware::UpgradeComponentEvent*>(event)->text();
+        component_ = static_cast<firmware::UpgradeComponentEvent*>(event)->Text();
         lastTenth_ = -1;
         out_ << "Sending " << component_ << '\n';
         out_.flush();
@@ -44,7 +44,7 @@ bool UpgradeProgressPrinter::event(QEvent* event) {
     }
     if (type == firmware::WM_UPGRADE_PROGRESS) {
         const auto* progress = static_cast<firmware::UpgradeProgressEvent*>(event);
-        Progress(progress->percent(), progress->state());
+        Progress(progress->Percent(), progress->State());
         return true;
     }
     if (type == firmware::WM_UPGRADE_NOTIFY) {

@@ -18,7 +18,7 @@ public:
     bool event(QEvent* event) override;
 
     // The last state the worker posted (Downloading until it posts another).
-    firmware::UpgradeState lastState() const { return state_; }
+    firmware::UpgradeState LastState() const { return state_; }
 
     // "[#####.....]  50%": width characters of bar.
     static QString Bar(int percent, int width = 30);

@@ -5,7 +5,7 @@
 
 namespace velmora::config {
 
-std::uint32_t blockChecksum(std::span<const std::uint8_t> wrapped, std::size_t lengthInWords) {
+std::uint32_t BlockChecksum(std::span<const std::uint8_t> wrapped, std::size_t lengthInWords) {
     const std::size_t words = std::min(lengthInWords, wrapped.size() / 4);
     if (words <= 2) {
         return 0;
@@ -42,7 +42,7 @@ std::uint32_t EnvelopeChecksum(std::span<const std::uint8_t, kEnvelopeSize> head
 
 bool IsValidEnvelope(BlockKind kind, std::span<const std::uint8_t> wrapped) {
     const BlockLayout layout = LayoutOf(kind);
-    if (wrapped.size() != layout.wrappedSize()) {
+    if (wrapped.size() != layout.WrappedSize()) {
         return false;
     }
     const auto header = wrapped.first<kEnvelopeSize>();

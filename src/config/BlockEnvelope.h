@@ -22,7 +22,7 @@ enum class BlockKind : std::uint8_t { SnModel, Define, Tuning, Accessory };
 struct BlockLayout {
     std::uint32_t version;
     std::size_t payloadSize;
-    constexpr std::size_t wrappedSize() const { return kEnvelopeSize + payloadSize; }
+    constexpr std::size_t WrappedSize() const { return kEnvelopeSize + payloadSize; }
 };
 
 constexpr BlockLayout LayoutOf(BlockKind kind) {
@@ -39,13 +39,13 @@ constexpr BlockLayout LayoutOf(BlockKind kind) {
     return {0, 0};
 }
 
-static_assert(LayoutOf(BlockKind::SnModel).wrappedSize() == 124);
-static_assert(LayoutOf(BlockKind::Define).wrappedSize() == 392);
-static_assert(LayoutOf(BlockKind::Tuning).wrappedSize() == 392);
-static_assert(LayoutOf(BlockKind::Accessory).wrappedSize() == 260);
+static_assert(LayoutOf(BlockKind::SnModel).WrappedSize() == 124);
+static_assert(LayoutOf(BlockKind::Define).WrappedSize() == 392);
+static_assert(LayoutOf(BlockKind::Tuning).WrappedSize() == 392);
+static_assert(LayoutOf(BlockKind::Accessory).WrappedSize() == 260);
 
 // Sum modulo 2^32 of words 2 up to lengthInWords - 1 of a wrapped block (31, 98 or 65 words).
-std::uint32_t blockChecksum(std::span<const std::uint8_t> wrapped, std::size_t lengthInWords);
+std::uint32_t BlockChecksum(std::span<const std::uint8_t> wrapped, std::size_t lengthInWords);
 
 // The checksum an envelope carries for payload (a whole number of words).
 std::uint32_t PayloadChecksum(std::span<const std::uint8_t> payload);

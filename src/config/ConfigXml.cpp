@@ -107,7 +107,7 @@ struct ReadTables {
         }
     }
 
-    bool allFound() const {
+    bool AllFound() const {
         bool found = xmlc::AllSeen(snModel) && xmlc::AllSeen(touchProbe) && xmlc::AllSeen(tp20) &&
                      xmlc::AllSeen(tp200);
         for (const auto& axis : axes) {
@@ -233,7 +233,7 @@ ConfigReadResult ReadConfiguration(const xmlc::Document& roots, SectionMask mask
         }
     }
     result.ok = true;
-    result.allFound = tables.allFound();
+    result.allFound = tables.AllFound();
     set = scratch;
     return result;
 }

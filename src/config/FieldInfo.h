@@ -54,7 +54,7 @@ template <class R> struct FieldInfo {
     std::string_view unit;
     bool reported; // compared by the change report
 
-    constexpr FieldType type() const { return static_cast<FieldType>(access.index()); }
+    constexpr FieldType Type() const { return static_cast<FieldType>(access.index()); }
 };
 
 template <class T> struct MemberTraits;
@@ -76,12 +76,12 @@ template <auto M> constexpr FieldAccess<typename MemberTraits<decltype(M)>::Clas
 template <class R, std::size_t N>
 constexpr bool FieldsFit(const std::array<FieldInfo<R>, N>& fields, std::size_t recordSize) {
     for (std::size_t i = 0; i < N; ++i) {
-        const std::size_t end = fields[i].offset + FieldWidth(fields[i].type());
+        const std::size_t end = fields[i].offset + FieldWidth(fields[i].Type());
         if (end > recordSize) {
             return false;
         }
         for (std::size_t j = i + 1; j < N; ++j) {
-            const std::size_t otherEnd = fields[j].offset + FieldWidth(fields[j].type());
+            const std::size_t otherEnd = fields[j].offset + FieldWidth(fields[j].Type());
             if (fields[i].offset < otherEnd && fields[j].offset < end) {
                 return false;
             }

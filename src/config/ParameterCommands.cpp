@@ -10,15 +10,15 @@ static_assert(link::kSnModelParamsSize == SnModelParams::kSize);
 static_assert(link::kAxisParamsSetSize == kAxisSetSize<AxisDefineParams>);
 static_assert(link::kAxisParamsSetSize == kAxisSetSize<AxisTuningParams>);
 static_assert(link::kAccessoryParamsSize == AccessoryParams::kSize);
-static_assert(link::kWrappedSnModelSize == LayoutOf(BlockKind::SnModel).wrappedSize());
-static_assert(link::kWrappedAxisParamsSize == LayoutOf(BlockKind::Define).wrappedSize());
-static_assert(link::kWrappedAccessorySize == LayoutOf(BlockKind::Accessory).wrappedSize());
+static_assert(link::kWrappedSnModelSize == LayoutOf(BlockKind::SnModel).WrappedSize());
+static_assert(link::kWrappedAxisParamsSize == LayoutOf(BlockKind::Define).WrappedSize());
+static_assert(link::kWrappedAccessorySize == LayoutOf(BlockKind::Accessory).WrappedSize());
 
 template <BlockKind Kind, std::size_t N>
-std::array<std::uint8_t, LayoutOf(Kind).wrappedSize()>
+std::array<std::uint8_t, LayoutOf(Kind).WrappedSize()>
 Wrapped(const std::array<std::uint8_t, N>& payload) {
     static_assert(N == LayoutOf(Kind).payloadSize);
-    std::array<std::uint8_t, LayoutOf(Kind).wrappedSize()> wrapped{};
+    std::array<std::uint8_t, LayoutOf(Kind).WrappedSize()> wrapped{};
     WrapBlock(LayoutOf(Kind).version, payload, wrapped);
     return wrapped;
 }

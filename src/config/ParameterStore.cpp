@@ -16,7 +16,7 @@ AxisTuningParams TuningEraseBaseline() {
     return baseline;
 }
 
-bool ParameterStore::readAllParameters(link::LinkContext& link) {
+bool ParameterStore::ReadAllParameters(link::LinkContext& link) {
     bool tuningOk = true;
     bool defineOk = true;
     bool accessoryOk = true;
@@ -46,26 +46,26 @@ bool ParameterStore::readAllParameters(link::LinkContext& link) {
     return true;
 }
 
-bool ParameterStore::eraseSnModel(link::LinkContext& link) {
+bool ParameterStore::EraseSnModel(link::LinkContext& link) {
     read.snModel = working.snModel = SnModelParams{};
-    return EraseSnModel(link);
+    return config::EraseSnModel(link);
 }
 
-bool ParameterStore::eraseDefineSet(link::LinkContext& link) {
+bool ParameterStore::EraseDefineSet(link::LinkContext& link) {
     read.define.fill(DefineEraseBaseline());
     working.define = read.define;
-    return EraseDefineSet(link);
+    return config::EraseDefineSet(link);
 }
 
-bool ParameterStore::eraseTuningSet(link::LinkContext& link) {
+bool ParameterStore::EraseTuningSet(link::LinkContext& link) {
     read.tuning.fill(TuningEraseBaseline());
     working.tuning = read.tuning;
-    return EraseTuningSet(link);
+    return config::EraseTuningSet(link);
 }
 
-bool ParameterStore::eraseAccessory(link::LinkContext& link) {
+bool ParameterStore::EraseAccessory(link::LinkContext& link) {
     read.accessory = working.accessory = AccessoryParams{};
-    return EraseAccessory(link);
+    return config::EraseAccessory(link);
 }
 
 } // namespace velmora::config

@@ -27,13 +27,13 @@ public:
     // Refreshes the copies from the controller: tuning set, define set (then both working axis
     // sets follow the read copies), accessory, SN/model. The first refused request ends it with
     // false; blocks read before it stay updated, later ones stay as they were.
-    bool readAllParameters(link::LinkContext& link);
+    bool ReadAllParameters(link::LinkContext& link);
 
     // Erase a block on the controller after setting both tool copies to the erased state.
-    bool eraseSnModel(link::LinkContext& link);
-    bool eraseDefineSet(link::LinkContext& link);
-    bool eraseTuningSet(link::LinkContext& link);
-    bool eraseAccessory(link::LinkContext& link);
+    bool EraseSnModel(link::LinkContext& link);
+    bool EraseDefineSet(link::LinkContext& link);
+    bool EraseTuningSet(link::LinkContext& link);
+    bool EraseAccessory(link::LinkContext& link);
 };
 
 } // namespace velmora::config

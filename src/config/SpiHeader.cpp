@@ -31,8 +31,8 @@ void AppendChunk(QByteArray& file, BlockKind kind, std::span<const std::uint8_t>
     const BlockLayout layout = LayoutOf(kind);
     std::array<std::uint8_t, kChunkHeaderSize> header{};
     std::memcpy(header.data(), kChunks[static_cast<std::size_t>(kind)].tag.data(), 4);
-    qToLittleEndian<quint32>(static_cast<quint32>(layout.wrappedSize()), header.data() + 4);
-    std::vector<std::uint8_t> wrapped(layout.wrappedSize());
+    qToLittleEndian<quint32>(static_cast<quint32>(layout.WrappedSize()), header.data() + 4);
+    std::vector<std::uint8_t> wrapped(layout.WrappedSize());
     WrapBlock(layout.version, payload, wrapped);
     file.append(reinterpret_cast<const char*>(header.data()), kChunkHeaderSize);
     file.append(reinterpret_cast<const char*>(wrapped.data()),
@@ -129,7 +129,7 @@ SpiHeaderBlocks ReadSpiHeader(QByteArrayView bytes) {
         const std::size_t length = qFromLittleEndian<quint32>(data + at + 4);
         at += kChunkHeaderSize;
         const ChunkKind* chunk = FindChunk(tag);
-        if (chunk == nullptr || length != LayoutOf(chunk->block).wrappedSize()) {
+        if (chunk == nullptr || length != LayoutOf(chunk->block).WrappedSize()) {
             if (length > size - at) {
                 break;
             }

@@ -14,7 +14,7 @@ QByteArray SerializeComponent(const Package& package, PackageComponent& componen
     QByteArray stream = package.bytes.mid(headerOffset, kComponentHeaderSize);
     const ComponentTagInfo* info = FindComponentTag(component.header.tag);
     if (info == nullptr || !info->container) {
-        stream += package.bytes.mid(static_cast<qsizetype>(component.payloadOffset()),
+        stream += package.bytes.mid(static_cast<qsizetype>(component.PayloadOffset()),
                                     static_cast<qsizetype>(component.header.length));
     }
     for (auto& child : component.children) {

@@ -12,7 +12,7 @@ std::span<std::uint8_t> Writable(QByteArray& data) {
 
 } // namespace
 
-PackageBuilder& PackageBuilder::add(ComponentEntry component) {
+PackageBuilder& PackageBuilder::Add(ComponentEntry component) {
     components_.push_back(std::move(component));
     return *this;
 }
@@ -33,7 +33,7 @@ QByteArray PackageBuilder::EncodeComponent(const ComponentEntry& component) {
     return bytes + payload;
 }
 
-QByteArray PackageBuilder::build() const {
+QByteArray PackageBuilder::Build() const {
     QByteArray bytes(static_cast<qsizetype>(kPackageHeaderSize), '\0');
     for (const auto& component : components_) {
         bytes += EncodeComponent(component);

@@ -23,10 +23,10 @@ struct ComponentEntry {
 
 class PackageBuilder {
 public:
-    PackageBuilder& add(ComponentEntry component);
+    PackageBuilder& Add(ComponentEntry component);
 
     // The whole package file.
-    QByteArray build() const;
+    QByteArray Build() const;
 
     // One component with its header, as it stands in a package.
     static QByteArray EncodeComponent(const ComponentEntry& component);

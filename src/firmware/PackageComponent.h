@@ -32,7 +32,7 @@ struct PackageComponent {
 
     std::vector<PackageComponent> children; // only for a container
 
-    std::size_t payloadOffset() const { return headerOffset + kComponentHeaderSize; }
+    std::size_t PayloadOffset() const { return headerOffset + kComponentHeaderSize; }
 };
 
 } // namespace velmora::firmware

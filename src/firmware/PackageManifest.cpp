@@ -39,40 +39,40 @@ public:
     ManifestReader(const QDir& folder, ManifestOptions options)
         : folder_(folder), options_(options) {}
 
-    std::optional<ComponentEntry> component(const QJsonValue& value, const QString& where) {
+    std::optional<ComponentEntry> Component(const QJsonValue& value, const QString& where) {
         if (!value.isObject()) {
-            return fail(where, QStringLiteral("a component must be an object"));
+            return Fail(where, QStringLiteral("a component must be an object"));
         }
         const QJsonObject object = value.toObject();
         for (const QString& key : object.keys()) {
             if (!kKnownKeys.contains(key)) {
-                return fail(where, QStringLiteral("unknown key \"%1\"").arg(key));
+                return Fail(where, QStringLiteral("unknown key \"%1\"").arg(key));
             }
         }
         ComponentEntry item;
         const QString tagText = object.value(QStringLiteral("tag")).toString();
-        const auto tag = parseTag(tagText);
+        const auto tag = ParseTag(tagText);
         const ComponentTagInfo* info = tag ? FindComponentTag(*tag) : nullptr;
         if (info == nullptr) {
-            return fail(where, QStringLiteral("unknown tag \"%1\"").arg(tagText));
+            return Fail(where, QStringLiteral("unknown tag \"%1\"").arg(tagText));
         }
         item.tag = *tag;
         item.container = info->container;
 
         const QJsonValue identifier = object.value(QStringLiteral("identifier"));
         if (!identifier.isUndefined()) {
-            const auto parsed = identifierValue(identifier);
+            const auto parsed = IdentifierValue(identifier);
             if (!parsed) {
-                return fail(where, QStringLiteral("identifier must be a 32-bit number"));
+                return Fail(where, QStringLiteral("identifier must be a 32-bit number"));
             }
             item.identifier = *parsed;
         }
 
         const QJsonValue version = object.value(QStringLiteral("version"));
         if (!version.isUndefined()) {
-            const auto parsed = versionValue(version.toString());
+            const auto parsed = VersionValue(version.toString());
             if (!parsed) {
-                return fail(where, QStringLiteral("version must read MAJOR.MINOR.BUILD"));
+                return Fail(where, QStringLiteral("version must read MAJOR.MINOR.BUILD"));
             }
             item.version = *parsed;
         }
@@ -82,35 +82,35 @@ public:
         const bool hasChildren = object.contains(QStringLiteral("children"));
         if (item.container) {
             if (hasFile || hasHex) {
-                return fail(
+                return Fail(
                     where,
                     QStringLiteral("a %1 holds children, not a payload").arg(TagText(item.tag)));
             }
             const QJsonArray children = object.value(QStringLiteral("children")).toArray();
             if (children.isEmpty()) {
-                return fail(where, QStringLiteral("a %1 needs at least one component in "
+                return Fail(where, QStringLiteral("a %1 needs at least one component in "
                                                   "\"children\"")
                                        .arg(TagText(item.tag)));
             }
             for (qsizetype i = 0; i < children.size(); ++i) {
                 const QString childWhere = where + QStringLiteral(".children[%1]").arg(i);
-                auto child = component(children[i], childWhere);
+                auto child = Component(children[i], childWhere);
                 if (!child) {
                     return std::nullopt;
                 }
                 if (const QString nesting = NestingError(item.tag, child->tag);
                     !nesting.isEmpty()) {
-                    return fail(childWhere, nesting);
+                    return Fail(childWhere, nesting);
                 }
                 item.children.push_back(std::move(*child));
             }
             return item;
         }
         if (hasChildren) {
-            return fail(where, QStringLiteral("a %1 cannot hold children").arg(TagText(item.tag)));
+            return Fail(where, QStringLiteral("a %1 cannot hold children").arg(TagText(item.tag)));
         }
         if (hasFile == hasHex) {
-            return fail(where,
+            return Fail(where,
                         QStringLiteral("give exactly one of \"payload\" and \"payload-hex\""));
         }
         if (hasHex) {
@@ -118,7 +118,7 @@ public:
                 object.value(QStringLiteral("payload-hex")).toString().toLatin1();
             const auto decoded = QByteArray::fromHex(hex);
             if (hex.size() % 2 != 0 || decoded.toHex() != hex.toLower()) {
-                return fail(where, QStringLiteral("payload-hex must be pairs of hex digits"));
+                return Fail(where, QStringLiteral("payload-hex must be pairs of hex digits"));
             }
             item.payload = decoded;
             return item;
@@ -126,13 +126,13 @@ public:
         const QString file = object.value(QStringLiteral("payload")).toString();
         if (!options_.allowOutsidePayloads && !file.isEmpty()) {
             if (QDir::isAbsolutePath(file)) {
-                return fail(where, QStringLiteral("payload \"%1\" is an absolute path; give it "
+                return Fail(where, QStringLiteral("payload \"%1\" is an absolute path; give it "
                                                   "relative to the manifest's folder")
                                        .arg(file));
             }
             const QString clean = QDir::cleanPath(file);
             if (clean == QLatin1String("..") || clean.startsWith(QLatin1String("../"))) {
-                return fail(
+                return Fail(
                     where,
                     QStringLiteral("payload \"%1\" lies outside the manifest's folder").arg(file));
             }
@@ -142,21 +142,21 @@ public:
             file.isEmpty() ? std::nullopt
                            : fileio::ReadRegularFile(folder_.filePath(file), kMaxPayload, &error);
         if (!payload) {
-            return fail(where, QStringLiteral("cannot read payload \"%1\": %2").arg(file, error));
+            return Fail(where, QStringLiteral("cannot read payload \"%1\": %2").arg(file, error));
         }
         item.payload = std::move(*payload);
         return item;
     }
 
-    const QString& error() const { return error_; }
+    const QString& Error() const { return error_; }
 
 private:
-    std::nullopt_t fail(const QString& where, const QString& what) {
+    std::nullopt_t Fail(const QString& where, const QString& what) {
         error_ = where + QStringLiteral(": ") + what;
         return std::nullopt;
     }
 
-    static std::optional<std::uint32_t> parseTag(const QString& text) {
+    static std::optional<std::uint32_t> ParseTag(const QString& text) {
         if (text.size() == 4) {
             const QByteArray ascii = text.toLatin1();
             return TagValue(ascii[0], ascii[1], ascii[2], ascii[3]);
@@ -167,7 +167,7 @@ private:
         return std::nullopt;
     }
 
-    static std::optional<std::uint32_t> identifierValue(const QJsonValue& value) {
+    static std::optional<std::uint32_t> IdentifierValue(const QJsonValue& value) {
         if (value.isString()) {
             return ParseU32(value.toString());
         }
@@ -179,7 +179,7 @@ private:
         return static_cast<std::uint32_t>(number);
     }
 
-    static std::optional<ComponentVersion> versionValue(const QString& text) {
+    static std::optional<ComponentVersion> VersionValue(const QString& text) {
         static const QRegularExpression pattern(QStringLiteral("^(\\d+)\\.(\\d+)\\.(\\d+)$"));
         const auto match = pattern.match(text);
         if (!match.hasMatch()) {
@@ -219,9 +219,9 @@ ManifestResult ParseManifest(const QByteArray& json, const QDir& payloadFolder,
     std::vector<ComponentEntry> components;
     const QJsonArray array = list.toArray();
     for (qsizetype i = 0; i < array.size(); ++i) {
-        auto component = reader.component(array[i], QStringLiteral("components[%1]").arg(i));
+        auto component = reader.Component(array[i], QStringLiteral("components[%1]").arg(i));
         if (!component) {
-            return {std::nullopt, reader.error()};
+            return {std::nullopt, reader.Error()};
         }
         components.push_back(std::move(*component));
     }

@@ -21,7 +21,7 @@ public:
     explicit TreeReader(const QByteArray& data) : bytes_(Bytes(data)) {}
 
     // Reads the component at offset, which must end by end.
-    std::optional<PackageComponent> read(std::size_t offset, std::size_t end, bool nested) {
+    std::optional<PackageComponent> Read(std::size_t offset, std::size_t end, bool nested) {
         if (end - offset < kComponentHeaderSize) {
             error_ = kLengthMismatchError;
             return std::nullopt;
@@ -37,14 +37,14 @@ public:
             return std::nullopt;
         }
         component.reboots = info->reboots;
-        const std::size_t payloadEnd = component.payloadOffset() + component.header.length;
-        if (component.header.length > end - component.payloadOffset()) {
+        const std::size_t payloadEnd = component.PayloadOffset() + component.header.length;
+        if (component.header.length > end - component.PayloadOffset()) {
             error_ = kLengthMismatchError;
             return std::nullopt;
         }
         if (info->container) {
             // Slack shorter than a component header at the end of a container is padding.
-            for (std::size_t at = component.payloadOffset();
+            for (std::size_t at = component.PayloadOffset();
                  payloadEnd - at >= kComponentHeaderSize;) {
                 // Containers only stand at the top level, so this recursion is one level deep.
                 if (const auto header =
@@ -53,11 +53,11 @@ public:
                     error_ = NestingError(component.header.tag, header.tag);
                     return std::nullopt;
                 }
-                auto child = read(at, payloadEnd, true);
+                auto child = Read(at, payloadEnd, true);
                 if (!child) {
                     return std::nullopt;
                 }
-                at = child->payloadOffset() + child->header.length;
+                at = child->PayloadOffset() + child->header.length;
                 component.children.push_back(std::move(*child));
             }
             if (component.children.empty()) {
@@ -68,7 +68,7 @@ public:
         return component;
     }
 
-    const QString& error() const { return error_; }
+    const QString& Error() const { return error_; }
 
 private:
     std::span<const std::uint8_t> bytes_;
@@ -107,11 +107,11 @@ PackageLoadResult ParsePackage(QByteArray bytes) {
             return Refuse(QStringLiteral("More than %1 components in the package")
                               .arg(kMaxTopLevelComponents));
         }
-        auto component = reader.read(at, size, false);
+        auto component = reader.Read(at, size, false);
         if (!component) {
-            return Refuse(reader.error());
+            return Refuse(reader.Error());
         }
-        at = component->payloadOffset() + component->header.length;
+        at = component->PayloadOffset() + component->header.length;
         package.components.push_back(std::move(*component));
     }
     if (package.components.empty()) {

@@ -33,12 +33,12 @@ UpgradeConfirmRows::UpgradeConfirmRows(std::vector<PackageComponent>& components
     Collect(components, true, rows_);
 }
 
-bool UpgradeConfirmRows::enabled(std::size_t row) const {
+bool UpgradeConfirmRows::Enabled(std::size_t row) const {
     return unlocked_ && row < rows_.size() && rows_[row].component != nullptr;
 }
 
-void UpgradeConfirmRows::setChecked(std::size_t row, bool checked) {
-    if (!enabled(row)) {
+void UpgradeConfirmRows::SetChecked(std::size_t row, bool checked) {
+    if (!Enabled(row)) {
         return;
     }
     rows_[row].checked = checked;
@@ -47,7 +47,7 @@ void UpgradeConfirmRows::setChecked(std::size_t row, bool checked) {
     }
 }
 
-bool UpgradeConfirmRows::apply() const {
+bool UpgradeConfirmRows::Apply() const {
     bool any = false;
     for (const UpgradeConfirmRow& row : rows_) {
         if (row.component != nullptr) {

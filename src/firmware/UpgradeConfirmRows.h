@@ -29,13 +29,13 @@ public:
 
     UpgradeConfirmRows(std::vector<PackageComponent>& components, bool unlocked);
 
-    const std::vector<UpgradeConfirmRow>& rows() const { return rows_; }
-    bool enabled(std::size_t row) const;
+    const std::vector<UpgradeConfirmRow>& Rows() const { return rows_; }
+    bool Enabled(std::size_t row) const;
     // Sets a top-level row and the child rows directly after it; other rows do not change.
-    void setChecked(std::size_t row, bool checked);
+    void SetChecked(std::size_t row, bool checked);
     // Writes the check states back to the Allow flags; true when a top-level component is
     // allowed, that is when there is something to send.
-    bool apply() const;
+    bool Apply() const;
 
 private:
     std::vector<UpgradeConfirmRow> rows_;

@@ -40,8 +40,8 @@ public:
     UpgradeProgressEvent(int percent, UpgradeState state)
         : QEvent(static_cast<QEvent::Type>(WM_UPGRADE_PROGRESS)), percent_(percent), state_(state) {
     }
-    int percent() const { return percent_; }
-    UpgradeState state() const { return state_; }
+    int Percent() const { return percent_; }
+    UpgradeState State() const { return state_; }
 
 private:
     int percent_;
@@ -53,7 +53,7 @@ class UpgradeComponentEvent : public QEvent {
 public:
     explicit UpgradeComponentEvent(QString text)
         : QEvent(static_cast<QEvent::Type>(WM_UPGRADE_COMPONENT)), text_(std::move(text)) {}
-    const QString& text() const { return text_; }
+    const QString& Text() const { return text_; }
 
 private:
     QString text_;
@@ -65,7 +65,7 @@ public:
         : QEvent(static_cast<QEvent::Type>(WM_UPGRADE_NOTIFY)), code_(code) {}
     explicit UpgradeNotifyEvent(UpgradeNotice notice)
         : UpgradeNotifyEvent(static_cast<int>(notice)) {}
-    int code() const { return code_; }
+    int Code() const { return code_; }
 
 private:
     int code_;

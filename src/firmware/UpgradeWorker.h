@@ -49,12 +49,12 @@ public:
     void Join();
     UpgradeOutcome Run();
 
-    UpgradeOutcome outcome() const { return outcome_.load(); }
+    UpgradeOutcome Outcome() const { return outcome_.load(); }
     // Why the upgrade failed, for the shell; read after Join.
-    const QString& failure() const { return failure_; }
+    const QString& Failure() const { return failure_; }
     // The SN/model block as written with its new parameter-set version, when that write was
     // accepted; the owner stores it as its working copy. Read after Join.
-    const std::optional<config::SnModelParams>& stampedSnModel() const { return stamped_; }
+    const std::optional<config::SnModelParams>& StampedSnModel() const { return stamped_; }
 
 private:
     void StampParameterSetVersion();

@@ -187,16 +187,16 @@ TransportError CPH2DeviceFileInfo::RunOnce(std::size_t pair, PipePair& p,
     TransportError error = TransportError::None;
 
     if (!request.empty()) {
-        signal.Arm(signal.write());
+        signal.Arm(signal.Write());
         const UsbStatus started = backend_->SubmitWrite({pair, TransferDirection::Write}, *p.out,
-                                                        request, signal.write());
+                                                        request, signal.Write());
         writing = started == UsbStatus::Ok;
         error = ErrorFromUsbStatus(started);
     }
     if (error == TransportError::None && !reply.empty()) {
-        signal.Arm(signal.read());
+        signal.Arm(signal.Read());
         const UsbStatus started =
-            backend_->SubmitRead({pair, TransferDirection::Read}, *p.in, reply, signal.read());
+            backend_->SubmitRead({pair, TransferDirection::Read}, *p.in, reply, signal.Read());
         reading = started == UsbStatus::Ok;
         error = ErrorFromUsbStatus(started);
     }
@@ -216,19 +216,19 @@ TransportError CPH2DeviceFileInfo::RunOnce(std::size_t pair, PipePair& p,
     };
 
     if (error == TransportError::None && writing) {
-        error = await(signal.write());
+        error = await(signal.Write());
         if (error == TransportError::None) {
             writing = false;
-            if (signal.OutcomeOf(signal.write()).transferred != request.size()) {
+            if (signal.OutcomeOf(signal.Write()).transferred != request.size()) {
                 error = TransportError::BadLength;
             }
         }
     }
     if (error == TransportError::None && reading) {
-        error = await(signal.read());
+        error = await(signal.Read());
         if (error == TransportError::None) {
             reading = false;
-            received = signal.OutcomeOf(signal.read()).transferred;
+            received = signal.OutcomeOf(signal.Read()).transferred;
         }
     }
 
@@ -244,8 +244,8 @@ TransportError CPH2DeviceFileInfo::RunOnce(std::size_t pair, PipePair& p,
         }
         signal.WaitReaped(completion);
     };
-    reap(writing, TransferDirection::Write, signal.write());
-    reap(reading, TransferDirection::Read, signal.read());
+    reap(writing, TransferDirection::Write, signal.Write());
+    reap(reading, TransferDirection::Read, signal.Read());
     return error;
 }
 

@@ -35,8 +35,8 @@ bool Exchange(LinkContext& link, RequestPacket<RequestSize>& request, Reply<Repl
     }
     request.Stamp(link.connectionValue.load());
     const bool exchanged = pair == kBulkPair
-                               ? SendBulkRequest(link, request.bytes().template first<32>(), reply)
-                               : SendRequest(link, request.bytes(), reply);
+                               ? SendBulkRequest(link, request.Bytes().template first<32>(), reply)
+                               : SendRequest(link, request.Bytes(), reply);
     if (!exchanged) {
         return false;
     }

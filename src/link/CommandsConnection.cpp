@@ -15,7 +15,7 @@ bool CMD_CONNECT(LinkContext& link, Buffer<kLongReplySize> reply) {
     request.PutU32<12>(kProtocolLevel);
     // The connect request opens a new connection, before any value has been handed out.
     request.Stamp(0);
-    return SendRequest(link, request.bytes(), reply);
+    return SendRequest(link, request.Bytes(), reply);
 }
 
 bool CMD_READ_VERSIONS(LinkContext& link, Buffer<kLongReplySize> reply) {

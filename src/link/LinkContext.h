@@ -41,8 +41,8 @@ public:
     // Mixed into the check word of every request; 0 until the connect reply sets it.
     std::atomic<std::uint32_t> connectionValue{0};
 
-    std::uint16_t vendorId() const { return vendorId_; }
-    std::uint16_t productId() const { return productId_; }
+    std::uint16_t VendorId() const { return vendorId_; }
+    std::uint16_t ProductId() const { return productId_; }
 
     // The object controller messages are posted to (the main frame); null drops them.
     void SetTarget(QObject* target);

@@ -13,7 +13,7 @@ namespace {
 // One pass of opening, draining and the connect handshake. Leaves connected set only when the
 // handshake was accepted.
 void TryConnect(LinkContext& link) {
-    const bool opened = link.device.Open(link.vendorId(), link.productId()) == 0;
+    const bool opened = link.device.Open(link.VendorId(), link.ProductId()) == 0;
     link.connected.store(opened ? 1u : 0u);
     if (!opened) {
         link.events.SignalLinkDown();

@@ -38,9 +38,9 @@ constexpr std::size_t kUpgradeState = 0x150;
 } // namespace at
 
 // The unsigned integer a field travels as (floats as their IEEE bits).
-template <typename T> struct WireOf { using type = std::make_unsigned_t<T>; };
-template <> struct WireOf<float> { using type = std::uint32_t; };
-template <typename T> using Wire = typename WireOf<T>::type;
+template <typename T> struct WireOf { using Type = std::make_unsigned_t<T>; };
+template <> struct WireOf<float> { using Type = std::uint32_t; };
+template <typename T> using Wire = typename WireOf<T>::Type;
 
 // Reads or writes every field through one visitor, so the two directions cannot drift apart.
 // Each field's offset is checked against the record size at compile time.

@@ -59,19 +59,17 @@ struct MachineStatus {
     std::uint8_t upgradeState = 0;
 
     // machineFlags
-    bool calibrationPresent() const { return (machineFlags & 0x01u) != 0; }
-    bool volumeKnown() const { return (machineFlags & 0x02u) != 0; }
-    JoystickMode joystickMode() const {
-        return static_cast<JoystickMode>((machineFlags >> 2) & 0x03u);
-    }
+    bool CalibrationPresent() const { return (machineFlags & 0x01u) != 0; }
+    bool VolumeKnown() const { return (machineFlags & 0x02u) != 0; }
+    JoystickMode Joystick() const { return static_cast<JoystickMode>((machineFlags >> 2) & 0x03u); }
     // pendantWord bit 15, and buttons 1 to 8 (bit clear = pressed)
-    bool pendantDataValid() const { return (pendantWord & 0x8000u) != 0; }
-    bool pendantButtonPressed(unsigned button) const {
+    bool PendantDataValid() const { return (pendantWord & 0x8000u) != 0; }
+    bool PendantButtonPressed(unsigned button) const {
         return button >= 1 && button <= 8 && (pendantWord & (1u << (button - 1))) == 0;
     }
     // upgradeState: 0 idle or finished, 2 failed, anything else in progress.
-    bool upgradeFailed() const { return upgradeState == 2; }
-    bool upgradeInProgress() const { return upgradeState != 0 && upgradeState != 2; }
+    bool UpgradeFailed() const { return upgradeState == 2; }
+    bool UpgradeInProgress() const { return upgradeState != 0 && upgradeState != 2; }
 
     friend bool operator==(const MachineStatus&, const MachineStatus&) = default;
 };

@@ -24,10 +24,10 @@ public:
     // The event is freed by Qt's event loop on the receiving thread, possibly unhandled.
     ~ReplyEvent() override;
 
-    int message() const { return static_cast<int>(type()); }
-    std::uint8_t status() const { return status_; }
+    int Message() const { return static_cast<int>(type()); }
+    std::uint8_t Status() const { return status_; }
     // Empty for the disconnection message.
-    std::span<const std::uint8_t> reply() const { return {copy_.get(), length_}; }
+    std::span<const std::uint8_t> Reply() const { return {copy_.get(), length_}; }
 
 private:
     std::uint8_t status_ = 0;

@@ -55,7 +55,7 @@ public:
 
     void Stamp(std::uint32_t connectionValue) { StampCheckWord(bytes_, connectionValue); }
 
-    std::span<const std::uint8_t, Size> bytes() const { return bytes_; }
+    std::span<const std::uint8_t, Size> Bytes() const { return bytes_; }
 
 private:
     std::array<std::uint8_t, Size> bytes_{};

@@ -48,8 +48,8 @@ public:
     PairSignal(const PairSignal&) = delete;
     PairSignal& operator=(const PairSignal&) = delete;
 
-    TransferCompletion& write() { return write_; }
-    TransferCompletion& read() { return read_; }
+    TransferCompletion& Write() { return write_; }
+    TransferCompletion& Read() { return read_; }
 
     // Marks a completion as not done, before its transfer is submitted.
     void Arm(TransferCompletion& completion);

@@ -20,18 +20,18 @@ public:
     virtual ~CommandPort() = default;
 
     // Used by the application-wide controller state.
-    virtual bool setControlMode(const std::array<std::uint8_t, 3>& modes) = 0;
-    virtual bool setMotionLimits(std::span<const std::uint8_t, 64> probeTripBlock) = 0;
-    virtual bool probeSignal(std::uint16_t signal) = 0;
+    virtual bool SetControlMode(const std::array<std::uint8_t, 3>& modes) = 0;
+    virtual bool SetMotionLimits(std::span<const std::uint8_t, 64> probeTripBlock) = 0;
+    virtual bool ProbeSignal(std::uint16_t signal) = 0;
     // Reads the synchronization settings, sets them up for probe triggering and writes them.
-    virtual bool prepareSyncForProbeTrigger() = 0;
-    virtual bool readAllParameters() = 0;
-    virtual bool readLeadCalibration() = 0;
-    virtual bool readVolume() = 0;
-    virtual bool volumeRoutine(std::uint8_t routine) = 0;
-    virtual bool clearFaults() = 0;
+    virtual bool PrepareSyncForProbeTrigger() = 0;
+    virtual bool ReadAllParameters() = 0;
+    virtual bool ReadLeadCalibration() = 0;
+    virtual bool ReadVolume() = 0;
+    virtual bool VolumeRoutine(std::uint8_t routine) = 0;
+    virtual bool ClearFaults() = 0;
     // A jog with zero velocity on every axis; it carries the probe trip block in force.
-    virtual bool stopAllAxes(std::span<const std::uint8_t, 64> probeTripBlock) = 0;
+    virtual bool StopAllAxes(std::span<const std::uint8_t, 64> probeTripBlock) = 0;
 
     // Status and identity reads of the views.
     // Asks for the status record; the reply arrives as WM_CTRL_STATUS.

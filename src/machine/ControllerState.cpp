@@ -13,101 +13,101 @@ constexpr std::size_t kProtocolLevelOffset = 12;
 constexpr std::uint8_t kRoutineCalibrate = 1;
 constexpr std::uint8_t kRoutineFind = 2;
 
-double toMm(std::int32_t counts, std::uint32_t resolution) {
+double ToMm(std::int32_t counts, std::uint32_t resolution) {
     return resolution == 0 ? 0.0 : static_cast<double>(counts) / static_cast<double>(resolution);
 }
 
 } // namespace
 
 ControllerState::ControllerState(CommandPort& commands)
-    : commands_(commands), probeTripBlock_(probeTripBlockFor(TripMode::Ignore)) {}
+    : commands_(commands), probeTripBlock_(ProbeTripBlockFor(TripMode::Ignore)) {}
 
-std::uint32_t ControllerState::protocolLevel() const {
+std::uint32_t ControllerState::ProtocolLevel() const {
     return qFromLittleEndian<std::uint32_t>(lastConnectReply_.data() + kProtocolLevelOffset);
 }
 
-void ControllerState::onConnected(std::span<const std::uint8_t, kReplySize> connectReply) {
+void ControllerState::OnConnected(std::span<const std::uint8_t, kReplySize> connectReply) {
     firstStatusPending_ = true;
     std::copy(connectReply.begin(), connectReply.end(), lastConnectReply_.begin());
     linkUp_ = true;
-    commands_.setControlMode(controlModes_);
-    commands_.setMotionLimits(probeTripBlock_);
+    commands_.SetControlMode(controlModes_);
+    commands_.SetMotionLimits(probeTripBlock_);
     if (tripMode_ != TripMode::Ignore) {
-        commands_.prepareSyncForProbeTrigger();
-        commands_.probeSignal(kProbeSignalTrigger);
+        commands_.PrepareSyncForProbeTrigger();
+        commands_.ProbeSignal(kProbeSignalTrigger);
     } else {
-        commands_.probeSignal(kProbeSignalIgnore);
+        commands_.ProbeSignal(kProbeSignalIgnore);
     }
-    commands_.readAllParameters();
+    commands_.ReadAllParameters();
 }
 
-void ControllerState::onDisconnected() {
+void ControllerState::OnDisconnected() {
     linkUp_ = false;
     cycleRunning_ = false;
 }
 
-void ControllerState::onStatus(const link::MachineStatus& status, const Resolutions& resolutions) {
+void ControllerState::OnStatus(const link::MachineStatus& status, const Resolutions& resolutions) {
     lastStatus_ = status;
     hasStatus_ = true;
     for (std::size_t axis = 0; axis < 3; ++axis) {
-        positionMm_[axis] = toMm(status.positionCounts[axis], resolutions[axis].linear);
+        positionMm_[axis] = ToMm(status.positionCounts[axis], resolutions[axis].linear);
     }
 
-    const bool calibration = status.calibrationPresent();
+    const bool calibration = status.CalibrationPresent();
     calibrationFlag_ = calibration;
     if (calibration != previousCalibrationBit_ || firstStatusPending_) {
         previousCalibrationBit_ = calibration;
         if (calibration) {
-            commands_.readLeadCalibration();
+            commands_.ReadLeadCalibration();
         } else {
             calibrationFlag_ = false;
         }
     }
 
-    const bool volume = status.volumeKnown();
+    const bool volume = status.VolumeKnown();
     if (volume != previousVolumeBit_) {
         previousVolumeBit_ = volume;
         if (volume) {
             showVolumeDialog_ = true;
-            commands_.readVolume();
+            commands_.ReadVolume();
         } else {
             volume_ = records::VolumeData{};
             volumeValid_ = false;
         }
     } else if (firstStatusPending_) {
-        commands_.readVolume();
+        commands_.ReadVolume();
     }
     firstStatusPending_ = false;
 }
 
-void ControllerState::onLeadCalibration(const records::LeadCalibration& leads,
+void ControllerState::OnLeadCalibration(const records::LeadCalibration& leads,
                                         const Resolutions& resolutions) {
     leadCal_ = leads;
     for (std::size_t axis = 0; axis < 3; ++axis) {
         const AxisResolution& r = resolutions[axis];
         // A define set without a rotary resolution has no ratio; keep it 0 rather than inf.
         rotaryToLinear_[axis] = r.rotary == 0 ? 0.0
-                                               : static_cast<double>(r.linear) *
-                                                     static_cast<double>(leads.inUse[axis]) /
-                                                     static_cast<double>(r.rotary);
+                                              : static_cast<double>(r.linear) *
+                                                    static_cast<double>(leads.inUse[axis]) /
+                                                    static_cast<double>(r.rotary);
     }
-    if (hasStatus_ && lastStatus_.calibrationPresent()) {
+    if (hasStatus_ && lastStatus_.CalibrationPresent()) {
         calibrationFlag_ = true;
     }
 }
 
-bool ControllerState::onVolume(const records::VolumeData& volume, const Resolutions& resolutions,
+bool ControllerState::OnVolume(const records::VolumeData& volume, const Resolutions& resolutions,
                                bool& showDialog) {
     showDialog = false;
-    if (!hasStatus_ || !lastStatus_.volumeKnown()) {
+    if (!hasStatus_ || !lastStatus_.VolumeKnown()) {
         return false;
     }
     volume_ = volume;
-    if (protocolLevel() >= records::kVolumeCountsProtocolLevel) {
+    if (ProtocolLevel() >= records::kVolumeCountsProtocolLevel) {
         for (std::size_t axis = 0; axis < 3; ++axis) {
             for (std::size_t i = 0; i < 4; ++i) {
                 volume_.millimetres[axis][i] =
-                    toMm(volume.counts[axis][i], resolutions[axis].linear);
+                    ToMm(volume.counts[axis][i], resolutions[axis].linear);
             }
         }
     }
@@ -117,34 +117,34 @@ bool ControllerState::onVolume(const records::VolumeData& volume, const Resoluti
     return true;
 }
 
-void ControllerState::calibrateVolume() {
-    commands_.volumeRoutine(kRoutineCalibrate);
+void ControllerState::CalibrateVolume() {
+    commands_.VolumeRoutine(kRoutineCalibrate);
 }
 
-void ControllerState::findVolume() {
-    commands_.volumeRoutine(kRoutineFind);
+void ControllerState::FindVolume() {
+    commands_.VolumeRoutine(kRoutineFind);
 }
 
-void ControllerState::findVolumeAnswered(bool ok) {
+void ControllerState::FindVolumeAnswered(bool ok) {
     if (ok || calibrationFlag_) {
-        commands_.volumeRoutine(kRoutineFind);
+        commands_.VolumeRoutine(kRoutineFind);
     }
 }
 
-void ControllerState::setTripMode(TripMode mode) {
+void ControllerState::SetTripMode(TripMode mode) {
     tripMode_ = mode;
-    probeTripBlock_ = probeTripBlockFor(mode);
+    probeTripBlock_ = ProbeTripBlockFor(mode);
 }
 
-void ControllerState::shutDown() {
+void ControllerState::ShutDown() {
     if (cycleRunning_) {
         cycleRunning_ = false;
-        commands_.stopAllAxes(probeTripBlock_);
+        commands_.StopAllAxes(probeTripBlock_);
     }
     if (tripMode_ != TripMode::Ignore) {
-        setTripMode(TripMode::Ignore);
-        commands_.setMotionLimits(probeTripBlock_);
-        commands_.probeSignal(kProbeSignalIgnore);
+        SetTripMode(TripMode::Ignore);
+        commands_.SetMotionLimits(probeTripBlock_);
+        commands_.ProbeSignal(kProbeSignalIgnore);
     }
 }
 

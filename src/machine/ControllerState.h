@@ -33,50 +33,50 @@ class ControllerState {
 public:
     explicit ControllerState(CommandPort& commands);
 
-    void onConnected(std::span<const std::uint8_t, kReplySize> connectReply);
-    void onDisconnected();
-    void onStatus(const link::MachineStatus& status, const Resolutions& resolutions);
-    void onLeadCalibration(const records::LeadCalibration& leads, const Resolutions& resolutions);
+    void OnConnected(std::span<const std::uint8_t, kReplySize> connectReply);
+    void OnDisconnected();
+    void OnStatus(const link::MachineStatus& status, const Resolutions& resolutions);
+    void OnLeadCalibration(const records::LeadCalibration& leads, const Resolutions& resolutions);
     // A volume reply decoded in the layout of protocolLevel(). Returns false when it is ignored
     // (volumeKnown was last seen clear); showDialog is then true when the Volume Data dialog
     // should be shown now.
-    bool onVolume(const records::VolumeData& volume, const Resolutions& resolutions,
+    bool OnVolume(const records::VolumeData& volume, const Resolutions& resolutions,
                   bool& showDialog);
 
     // The question before Find Volume is needed without a calibration or before the first
     // status of this connection.
-    bool findVolumeNeedsQuestion() const { return !calibrationFlag_ || firstStatusPending_; }
+    bool FindVolumeNeedsQuestion() const { return !calibrationFlag_ || firstStatusPending_; }
     // Find Volume after its question: OK always runs it, Cancel only with a calibration.
-    void findVolumeAnswered(bool ok);
-    void findVolume();
-    void calibrateVolume();
+    void FindVolumeAnswered(bool ok);
+    void FindVolume();
+    void CalibrateVolume();
 
     // Frame shutdown: stop cycles and leave the probe in "Ignore".
-    void shutDown();
+    void ShutDown();
 
-    void setTripMode(TripMode mode);
-    void setCycleRunning(bool running) { cycleRunning_ = running; }
-    void setControlModes(const std::array<std::uint8_t, 3>& modes) { controlModes_ = modes; }
+    void SetTripMode(TripMode mode);
+    void SetCycleRunning(bool running) { cycleRunning_ = running; }
+    void SetControlModes(const std::array<std::uint8_t, 3>& modes) { controlModes_ = modes; }
 
-    bool linkUp() const { return linkUp_; }
-    bool firstStatusPending() const { return firstStatusPending_; }
-    bool hasStatus() const { return hasStatus_; }
-    const ReplyBytes& lastConnectReply() const { return lastConnectReply_; }
+    bool LinkUp() const { return linkUp_; }
+    bool FirstStatusPending() const { return firstStatusPending_; }
+    bool HasStatus() const { return hasStatus_; }
+    const ReplyBytes& LastConnectReply() const { return lastConnectReply_; }
     // The last status record; a default record (machine state 0) before one arrived.
-    const link::MachineStatus& lastStatus() const { return lastStatus_; }
-    const std::array<double, 3>& positionMm() const { return positionMm_; }
-    bool calibrationPresent() const { return calibrationFlag_; }
-    const records::LeadCalibration& leadCal() const { return leadCal_; }
+    const link::MachineStatus& LastStatus() const { return lastStatus_; }
+    const std::array<double, 3>& PositionMm() const { return positionMm_; }
+    bool CalibrationPresent() const { return calibrationFlag_; }
+    const records::LeadCalibration& LeadCal() const { return leadCal_; }
     // Per axis: linear encoder resolution x lead in use / rotary encoder resolution.
-    const std::array<double, 3>& rotaryToLinear() const { return rotaryToLinear_; }
+    const std::array<double, 3>& RotaryToLinear() const { return rotaryToLinear_; }
     // The last volume data with its limits in millimetres whatever the controller sent.
-    const records::VolumeData& volumeData() const { return volume_; }
-    bool volumeValid() const { return volumeValid_; }
-    TripMode tripMode() const { return tripMode_; }
-    const std::array<std::uint8_t, 64>& probeTripBlock() const { return probeTripBlock_; }
-    bool cycleRunning() const { return cycleRunning_; }
+    const records::VolumeData& VolumeData() const { return volume_; }
+    bool VolumeValid() const { return volumeValid_; }
+    TripMode CurrentTripMode() const { return tripMode_; }
+    const std::array<std::uint8_t, 64>& ProbeTripBlock() const { return probeTripBlock_; }
+    bool CycleRunning() const { return cycleRunning_; }
     // The u32 at offset 12 of the connect reply; 4 and above send volume limits in counts.
-    std::uint32_t protocolLevel() const;
+    std::uint32_t ProtocolLevel() const;
 
 private:
     CommandPort& commands_;

@@ -4,20 +4,20 @@
 
 namespace velmora::machine {
 
-QString machineStateText(std::uint8_t state) {
+QString MachineStateText(std::uint8_t state) {
     static const std::array<const char*, 7> texts = {
         "", "Unconfigured", "Initialization", "Finding Volume", "Idle", "In Fault", "Asleep"};
     return state < texts.size() ? QLatin1String(texts[state]) : QString();
 }
 
-QString configurationCaption(std::uint8_t state) {
+QString ConfigurationCaption(std::uint8_t state) {
     if (state == 0) {
         return QStringLiteral("Configuration (Disconnected from Machine) : ");
     }
-    return QStringLiteral("Configuration (Machine Found!) : ") + machineStateText(state);
+    return QStringLiteral("Configuration (Machine Found!) : ") + MachineStateText(state);
 }
 
-QString disconnectedSetupCaption() {
+QString DisconnectedSetupCaption() {
     return QStringLiteral("Machine Setup And Configuration (Disconnected from Machine )");
 }
 

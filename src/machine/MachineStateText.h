@@ -6,12 +6,12 @@
 namespace velmora::machine {
 
 // "Unconfigured" ... "Asleep" for states 1 to 6; empty for 0 and unknown states.
-QString machineStateText(std::uint8_t state);
+QString MachineStateText(std::uint8_t state);
 
 // The frame caption while the Configuration view is shown.
-QString configurationCaption(std::uint8_t state);
+QString ConfigurationCaption(std::uint8_t state);
 
 // The caption before any status and after a disconnection.
-QString disconnectedSetupCaption();
+QString DisconnectedSetupCaption();
 
 } // namespace velmora::machine

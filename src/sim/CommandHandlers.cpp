@@ -129,7 +129,7 @@ void Controller::HandleMotion(Request rq, Reply& reply) {
             }
             ServoAxis& a = axes_[i];
             const double target =
-                std::clamp(move.target[i], a.travelMin() + 1.0, a.travelMax() - 1.0);
+                std::clamp(move.target[i], a.TravelMin() + 1.0, a.TravelMax() - 1.0);
             if (!a.MoveTo(target, {move.velocity[i], move.acceleration[i], move.jerk[i]})) {
                 Refuse(reply, reply_status::kWrongState);
                 return;
@@ -211,7 +211,7 @@ void Controller::HandleMotion(Request rq, Reply& reply) {
     case 38:
         for (std::size_t i = 0; i < axes_.size(); ++i) {
             records::EncodeAxisTuningSample(
-                axes_[i].sample(),
+                axes_[i].Sample(),
                 Field<records::AxisTuningSample::kSize>(reply, records::AxisTuningSampleOffset(i)));
         }
         return;
@@ -228,7 +228,7 @@ void Controller::ReadBlock(BlockKind kind, Reply& reply) {
 }
 
 void Controller::WriteBlock(BlockKind kind, Request rq, Reply& reply) {
-    const std::size_t size = config::LayoutOf(kind).wrappedSize();
+    const std::size_t size = config::LayoutOf(kind).WrappedSize();
     if (!flash_.Write(kind, rq.subspan(4, size))) {
         Refuse(reply, reply_status::kBadBlock);
         log_.Line("Parameter block refused: bad envelope", ControllerLog::Tone::Error);
@@ -328,7 +328,7 @@ void Controller::HandleZoom(Request rq, Reply& reply) {
         zoom_.Stop();
         return;
     case 41:
-        if (zoom_.state() == ZoomMotor::State::NotReady) {
+        if (zoom_.CurrentState() == ZoomMotor::State::NotReady) {
             Refuse(reply, reply_status::kWrongState);
             return;
         }
@@ -342,7 +342,7 @@ void Controller::HandleZoom(Request rq, Reply& reply) {
         return; // a range step acknowledges the dialog's progress; the motor keeps its state
     case 51:
         records::EncodeZoomParams(
-            zoom_.params(), Field<records::ZoomParams::kSize>(reply, records::kZoomParamsOffset));
+            zoom_.Params(), Field<records::ZoomParams::kSize>(reply, records::kZoomParamsOffset));
         return;
     case 52:
         zoom_.WriteParams(U32(rq, records::kZoomChangedMaskOffset),
@@ -365,7 +365,7 @@ void Controller::HandleZoom(Request rq, Reply& reply) {
 void Controller::HandleSensors(Request rq, Reply& reply) {
     switch (rq[1]) {
     case 30:
-        records::EncodeSyncSettings(triggers_.settings(),
+        records::EncodeSyncSettings(triggers_.Settings(),
                                     Field<records::SyncSettings::kSize>(reply, 4));
         return;
     case 31:
@@ -457,10 +457,10 @@ void Controller::HandlePlaten(Request rq, Reply& reply) {
     switch (rq[1]) {
     case 10:
         if (rq[3] == 0) {
-            records::EncodePlatenRecord(platen_.identity(),
+            records::EncodePlatenRecord(platen_.Identity(),
                                         Field<records::PlatenRecord::kSize>(reply, 4));
         } else if (rq[3] == 1) {
-            records::EncodePlatenParams(platen_.tuning(),
+            records::EncodePlatenParams(platen_.Tuning(),
                                         Field<records::PlatenParams::kSize>(reply, 4));
         } else {
             Refuse(reply, reply_status::kRefused);

@@ -144,7 +144,7 @@ void Controller::UpdateMachineState() {
     if (AnyEStopActivated()) {
         if (state_ != MachineState::Asleep) {
             for (ServoAxis& a : axes_) {
-                if (a.driveOn()) {
+                if (a.DriveOn()) {
                     a.Fault(AxisFault::PwmDisable);
                 }
             }
@@ -162,14 +162,14 @@ void Controller::UpdateMachineState() {
         log_.Line("Initialization complete, machine idle", ControllerLog::Tone::Good);
     }
     const bool faulted =
-        std::ranges::any_of(axes_, [](const ServoAxis& a) { return a.faults() != 0; });
+        std::ranges::any_of(axes_, [](const ServoAxis& a) { return a.Faults() != 0; });
     if (faulted && (state_ == MachineState::Idle || state_ == MachineState::FindingVolume)) {
         state_ = MachineState::InFault;
         volumePhase_ = 0;
         log_.Line("Axis fault: machine in fault", ControllerLog::Tone::Error);
     }
     if (state_ == MachineState::FindingVolume &&
-        std::ranges::all_of(axes_, [](const ServoAxis& a) { return a.motionDone(); })) {
+        std::ranges::all_of(axes_, [](const ServoAxis& a) { return a.MotionDone(); })) {
         FindVolume();
     }
 }
@@ -185,9 +185,9 @@ void Controller::FindVolume() {
         const double v =
             define[i].fVolumeFindVelocity > 0.0F ? define[i].fVolumeFindVelocity : 10.0;
         const double margin = 0.5;
-        const double target = volumePhase_ == 1   ? a.travelMin() + margin
-                              : volumePhase_ == 2 ? a.travelMax() - margin
-                                                  : (a.travelMin() + a.travelMax()) / 2.0;
+        const double target = volumePhase_ == 1   ? a.TravelMin() + margin
+                              : volumePhase_ == 2 ? a.TravelMax() - margin
+                                                  : (a.TravelMin() + a.TravelMax()) / 2.0;
         if (volumePhase_ <= 3) {
             a.MoveTo(target, {v, 200.0, INFINITY});
         }
@@ -196,8 +196,8 @@ void Controller::FindVolume() {
         records::VolumeData v;
         for (std::size_t i = 0; i < axes_.size(); ++i) {
             const double res = define[i].uiLinearResolution;
-            const double lo = axes_[i].travelMin() + 0.5;
-            const double hi = axes_[i].travelMax() - 0.5;
+            const double lo = axes_[i].TravelMin() + 0.5;
+            const double hi = axes_[i].TravelMax() - 0.5;
             v.counts[i] = {
                 static_cast<std::int32_t>(std::lround(lo * res)),
                 static_cast<std::int32_t>(std::lround(hi * res)),
@@ -216,11 +216,11 @@ bool Controller::CanMove() const {
 }
 
 std::array<std::int32_t, 3> Controller::Positions() const {
-    return {axes_[0].positionCounts(), axes_[1].positionCounts(), axes_[2].positionCounts()};
+    return {axes_[0].PositionCounts(), axes_[1].PositionCounts(), axes_[2].PositionCounts()};
 }
 
 std::array<std::int32_t, 3> Controller::Encoders() const {
-    return {axes_[0].sample().velPosSrc, axes_[1].sample().velPosSrc, axes_[2].sample().velPosSrc};
+    return {axes_[0].Sample().velPosSrc, axes_[1].Sample().velPosSrc, axes_[2].Sample().velPosSrc};
 }
 
 void Controller::PressEStop(EStopCircuit circuit) {
@@ -285,7 +285,7 @@ void Controller::SetLight(std::size_t spiChannel, std::optional<records::LightMo
     }
 }
 
-std::array<std::uint32_t, 40> Controller::lightValues(std::size_t spiChannel) const {
+std::array<std::uint32_t, 40> Controller::LightValues(std::size_t spiChannel) const {
     return spiChannel < lightValues_.size() ? lightValues_[spiChannel]
                                             : std::array<std::uint32_t, 40>{};
 }
@@ -306,20 +306,20 @@ link::MachineStatus Controller::Status() const {
     s.joystickRaw = joystick_;
     double heat = 0.0;
     for (std::size_t i = 0; i < axes_.size(); ++i) {
-        s.positionCounts[i] = axes_[i].positionCounts();
-        s.velocity[i] = static_cast<float>(axes_[i].velocityMm());
-        s.motorCurrent[i] = static_cast<float>(axes_[i].current());
+        s.positionCounts[i] = axes_[i].PositionCounts();
+        s.velocity[i] = static_cast<float>(axes_[i].VelocityMm());
+        s.motorCurrent[i] = static_cast<float>(axes_[i].Current());
         s.axisStatus[i] = axes_[i].StatusWord();
-        heat += std::abs(axes_[i].current());
+        heat += std::abs(axes_[i].Current());
     }
     s.temperature = static_cast<float>(
         21.5 + 0.4 * std::sin(static_cast<double>(nowNs_) * 1e-9 / 60.0) + 0.3 * heat);
-    s.zoomFeedback = {zoom_.position(), zoom_.velocity(), zoom_.current()};
-    s.zoomState = static_cast<std::uint8_t>(zoom_.state());
-    s.platenStatus = platen_.status();
-    s.platenFaults = platen_.faults();
-    records::EncodeTriggerRecord(triggers_.last(), s.lastTrigger);
-    s.triggerCount = triggers_.count();
+    s.zoomFeedback = {zoom_.Position(), zoom_.Velocity(), zoom_.Current()};
+    s.zoomState = static_cast<std::uint8_t>(zoom_.CurrentState());
+    s.platenStatus = platen_.Status();
+    s.platenFaults = platen_.Faults();
+    records::EncodeTriggerRecord(triggers_.Last(), s.lastTrigger);
+    s.triggerCount = triggers_.Count();
     s.upgradeState = upgradeState_;
     return s;
 }

@@ -82,13 +82,13 @@ public:
     void StallPlaten() { platen_.Stall(); }
 
     link::MachineStatus Status() const;
-    const records::VersionRecord& versions() const { return versions_; }
-    const FlashImage& flash() const { return flash_; }
-    const ServoAxis& axis(std::size_t i) const { return axes_.at(i); }
-    std::uint32_t connectionValue() const { return connectionValue_; }
-    const ZoomMotor& zoom() const { return zoom_; }
-    ZoomMotor& zoom() { return zoom_; }
-    std::array<std::uint32_t, 40> lightValues(std::size_t spiChannel) const;
+    const records::VersionRecord& Versions() const { return versions_; }
+    const FlashImage& Flash() const { return flash_; }
+    const ServoAxis& Axis(std::size_t i) const { return axes_.at(i); }
+    std::uint32_t ConnectionValue() const { return connectionValue_; }
+    const ZoomMotor& Zoom() const { return zoom_; }
+    ZoomMotor& Zoom() { return zoom_; }
+    std::array<std::uint32_t, 40> LightValues(std::size_t spiChannel) const;
 
 private:
     using Reply = std::vector<std::uint8_t>;

@@ -24,8 +24,8 @@ void ControllerLog::Line(std::string_view text, Tone tone) {
     text_.insert(text_.end(), open.begin(), open.end());
     text_.insert(text_.end(), text.begin(), text.end());
     if (!open.empty()) {
-        constexpr std::string_view reset = "\x1b[0m";
-        text_.insert(text_.end(), reset.begin(), reset.end());
+        constexpr std::string_view kReset = "\x1b[0m";
+        text_.insert(text_.end(), kReset.begin(), kReset.end());
     }
     text_.insert(text_.end(), {'\r', '\n'});
     if (text_.size() > kCapacity) {

@@ -19,7 +19,7 @@ public:
     void Line(std::string_view text, Tone tone = Tone::Plain);
     // Up to maxBytes of the oldest unread text.
     std::string Take(std::size_t maxBytes);
-    bool empty() const { return text_.empty(); }
+    bool Empty() const { return text_.empty(); }
 
 private:
     std::deque<char> text_;

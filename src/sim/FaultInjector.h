@@ -31,7 +31,7 @@ public:
     void Add(InjectedFault fault, std::optional<CommandId> command, int times);
     void Clear();
     void SetLatency(std::chrono::microseconds latency) { latency_ = latency; }
-    std::chrono::microseconds latency() const { return latency_; }
+    std::chrono::microseconds Latency() const { return latency_; }
     void SetCorruptChecksums(bool on) { corruptChecksums_ = on; }
     // Each request then suffers a stall, wrong echo or wrong length with this probability;
     // 0 switches random faults off.

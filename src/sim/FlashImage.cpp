@@ -11,7 +11,7 @@ constexpr std::uint8_t kErasedByte = 0xFF;
 
 FlashImage::FlashImage() {
     for (const BlockKind kind : kAllBlocks) {
-        const std::size_t size = config::LayoutOf(kind).wrappedSize();
+        const std::size_t size = config::LayoutOf(kind).WrappedSize();
         live_[Index(kind)].assign(size, kErasedByte);
         flash_[Index(kind)].assign(size, kErasedByte);
     }
@@ -34,7 +34,7 @@ bool FlashImage::Write(BlockKind kind, std::span<const std::uint8_t> wrapped) {
 }
 
 void FlashImage::Provision(BlockKind kind, std::span<const std::uint8_t> wrapped) {
-    if (wrapped.size() == config::LayoutOf(kind).wrappedSize()) {
+    if (wrapped.size() == config::LayoutOf(kind).WrappedSize()) {
         live_[Index(kind)].assign(wrapped.begin(), wrapped.end());
         flash_[Index(kind)] = live_[Index(kind)];
     }

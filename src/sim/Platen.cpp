@@ -33,7 +33,7 @@ bool Platen::WriteTuning(const records::PlatenParams& params) {
 }
 
 bool Platen::Act(Action action) {
-    if (faults() != 0) {
+    if (Faults() != 0) {
         return false;
     }
     switch (action) {
@@ -72,7 +72,7 @@ void Platen::Tick(double dt) {
     }
 }
 
-std::uint16_t Platen::status() const {
+std::uint16_t Platen::Status() const {
     std::uint16_t s = Operational;
     if (travelLeft_ <= 0.0) {
         s |= static_cast<std::uint16_t>((closed_ ? Closed : Opened) | Settled | Standby);
@@ -83,9 +83,9 @@ std::uint16_t Platen::status() const {
     return s;
 }
 
-std::uint16_t Platen::faults() const {
+std::uint16_t Platen::Faults() const {
     std::uint16_t f = faults_;
-    if (!identity_.hasSerial() && identity_.modelCode == 0xFFFF) {
+    if (!identity_.HasSerial() && identity_.modelCode == 0xFFFF) {
         f |= FaultUnConfig;
     }
     return f;

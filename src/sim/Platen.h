@@ -32,9 +32,9 @@ public:
 
     Platen();
 
-    const records::PlatenRecord& identity() const { return identity_; }
+    const records::PlatenRecord& Identity() const { return identity_; }
     void SetIdentity(const records::PlatenRecord& identity) { identity_ = identity; }
-    const records::PlatenParams& tuning() const { return tuning_; }
+    const records::PlatenParams& Tuning() const { return tuning_; }
     // False when the record's sum does not match its fields.
     bool WriteTuning(const records::PlatenParams& params);
     bool Act(Action action);
@@ -42,8 +42,8 @@ public:
     void ClearFaults();
 
     void Tick(double dt);
-    std::uint16_t status() const;
-    std::uint16_t faults() const;
+    std::uint16_t Status() const;
+    std::uint16_t Faults() const;
 
 private:
     records::PlatenRecord identity_;

@@ -93,7 +93,7 @@ void ServoAxis::ClearFaults() {
     stallSeconds_ = 0.0;
 }
 
-std::int32_t ServoAxis::positionCounts() const {
+std::int32_t ServoAxis::PositionCounts() const {
     return static_cast<std::int32_t>(
         std::lround(position_ * static_cast<double>(define_.uiLinearResolution)));
 }
@@ -109,7 +109,7 @@ void ServoAxis::Tick(std::int64_t timeNs, const std::function<void(std::int32_t)
     double posErrCounts = 0.0;
     if (driveOn_) {
         // Position loop (Hz gain on the error, integral clamped in counts), feed-forward.
-        posErrCounts = (trajectory_.position() - position_) * res;
+        posErrCounts = (trajectory_.Position() - position_) * res;
         posInteg_ += posErrCounts * dt;
         const double posIntegTerm =
             std::clamp(double{tuning_.fPosKi} * posInteg_, -double{tuning_.fPosIntegLimit},
@@ -122,7 +122,7 @@ void ServoAxis::Tick(std::int64_t timeNs, const std::function<void(std::int32_t)
             mode_ == AxisControlMode::Position
                 ? kTwoPi * double{tuning_.fPosKp} * (posErrCounts + posIntegTerm) / res
                 : 0.0;
-        velRef = positionTerm + double{tuning_.fKvff} * trajectory_.velocity();
+        velRef = positionTerm + double{tuning_.fKvff} * trajectory_.Velocity();
         const double maxSpeed =
             double{define_.fMotorMaxSpeed} / 60.0 * double{define_.fMechanicalLead};
         velLimited = maxSpeed > 0.0 ? std::clamp(velRef, -maxSpeed, maxSpeed) : velRef;
@@ -142,7 +142,7 @@ void ServoAxis::Tick(std::int64_t timeNs, const std::function<void(std::int32_t)
         const double gain = kTwoPi * double{tuning_.fVelKp} / kAccelPerAmp;
         const double limit = define_.fAmplifierCurrentLimit;
         current_ = std::clamp(gain * (velErr + integTerm) +
-                                  double{tuning_.fKaff} * trajectory_.acceleration() / kAccelPerAmp,
+                                  double{tuning_.fKaff} * trajectory_.Acceleration() / kAccelPerAmp,
                               -limit, limit);
     } else {
         current_ = 0.0;
@@ -215,10 +215,10 @@ void ServoAxis::FillSample(std::int64_t timeNs, double velRef, double velLimited
     const double toRev = 1.0 / lead;
     records::AxisTuningSample& s = sample_;
     s.timeNs = timeNs;
-    s.linPosCmd = static_cast<std::int32_t>(std::lround(trajectory_.position() * res));
-    s.cmdVel = static_cast<float>(trajectory_.velocity() * toRev);
-    s.cmdAcc = static_cast<float>(trajectory_.acceleration() * toRev);
-    s.linPosSrc = positionCounts();
+    s.linPosCmd = static_cast<std::int32_t>(std::lround(trajectory_.Position() * res));
+    s.cmdVel = static_cast<float>(trajectory_.Velocity() * toRev);
+    s.cmdAcc = static_cast<float>(trajectory_.Acceleration() * toRev);
+    s.linPosSrc = PositionCounts();
     s.linPosErr = static_cast<std::int32_t>(std::lround(posErrCounts));
     s.posInteg = static_cast<float>(posInteg_);
     const double motorMm = position_ + current_ * kWindUpPerAmp;
@@ -238,7 +238,7 @@ void ServoAxis::FillSample(std::int64_t timeNs, double velRef, double velLimited
     s.loopFlags = static_cast<std::uint16_t>(
         ((word & (1U << 1)) != 0 ? records::AxisTuningSample::kLoopMoving : 0) |
         ((word & (1U << 2)) != 0 ? records::AxisTuningSample::kLoopSettled : 0));
-    settleCycles_ = std::abs(posErrCounts) <= tuning_.uiSettleCountWindow && trajectory_.done()
+    settleCycles_ = std::abs(posErrCounts) <= tuning_.uiSettleCountWindow && trajectory_.Done()
                         ? settleCycles_ + 1
                         : 0;
 }
@@ -249,13 +249,13 @@ std::uint16_t ServoAxis::StatusWord() const {
     if (enabled) {
         word |= 1U << 3;
     }
-    if (motionDone()) {
+    if (MotionDone()) {
         word |= 1U << 0;
     }
-    if (driveOn_ && !trajectory_.done()) {
+    if (driveOn_ && !trajectory_.Done()) {
         word |= 1U << 1;
     }
-    if (driveOn_ && trajectory_.done() &&
+    if (driveOn_ && trajectory_.Done() &&
         settleCycles_ >=
             static_cast<int>(std::max<std::uint32_t>(tuning_.uiSettleCycleWindow, 1))) {
         word |= 1U << 2;

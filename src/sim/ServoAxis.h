@@ -47,7 +47,7 @@ public:
     // Drive power: an axis without it coasts and keeps its faults.
     void Enable();
     void Disable();
-    bool driveOn() const { return driveOn_; }
+    bool DriveOn() const { return driveOn_; }
 
     bool MoveTo(double targetMm, const ProfileLimits& limits);
     bool Jog(double velocityMm, const ProfileLimits& limits);
@@ -55,22 +55,22 @@ public:
 
     void Fault(AxisFault fault);
     void ClearFaults();
-    std::uint16_t faults() const { return faults_; }
+    std::uint16_t Faults() const { return faults_; }
 
     // One servo tick. indexPassed is called with the linear count of every encoder index mark
     // the stage crosses during the tick.
     void Tick(std::int64_t timeNs, const std::function<void(std::int32_t)>& indexPassed);
 
-    double positionMm() const { return position_; }
-    double velocityMm() const { return velocity_; }
-    double current() const { return current_; }
-    std::int32_t positionCounts() const;
-    double travelMin() const { return travelMin_; }
-    double travelMax() const { return travelMax_; }
+    double PositionMm() const { return position_; }
+    double VelocityMm() const { return velocity_; }
+    double Current() const { return current_; }
+    std::int32_t PositionCounts() const;
+    double TravelMin() const { return travelMin_; }
+    double TravelMax() const { return travelMax_; }
     // The status word of the machine status record.
     std::uint16_t StatusWord() const;
-    const records::AxisTuningSample& sample() const { return sample_; }
-    bool motionDone() const { return trajectory_.done() && commanded_; }
+    const records::AxisTuningSample& Sample() const { return sample_; }
+    bool MotionDone() const { return trajectory_.Done() && commanded_; }
 
 private:
     void CheckFaults(double posErrCounts);

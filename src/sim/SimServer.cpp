@@ -165,7 +165,7 @@ void SimServer::OnReadable(const std::shared_ptr<Client>& client) {
             return;
         }
     }
-    if (client->reader.error()) {
+    if (client->reader.Error()) {
         Drop(*client, QStringLiteral("it sent an oversized frame"));
         return;
     }
@@ -178,7 +178,8 @@ void SimServer::OnReadable(const std::shared_ptr<Client>& client) {
 
 QByteArray SimServer::Answer(Client& client, const QByteArray& body) {
     const auto type = static_cast<link::wire::MessageType>(body.isEmpty() ? 0 : body[0]);
-    const bool aimed = type == link::wire::MessageType::Attach || type == link::wire::MessageType::Exchange;
+    const bool aimed =
+        type == link::wire::MessageType::Attach || type == link::wire::MessageType::Exchange;
     const std::size_t device =
         body.size() > 1 ? static_cast<std::uint8_t>(body[1]) : holders_.size();
     if (aimed && device < holders_.size()) {

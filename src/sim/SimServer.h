@@ -40,8 +40,8 @@ public:
     // still answers on, is left alone and the listen fails. On failure error() says why.
     bool Listen(const QString& address);
     // The address actually listened on (with the chosen port).
-    QString address() const { return address_; }
-    QString error() const { return error_; }
+    QString Address() const { return address_; }
+    QString Error() const { return error_; }
 
     // Receives a line for the operator when a client is refused or dropped.
     void SetNoticeSink(std::function<void(const QString&)> sink) { notice_ = std::move(sink); }

@@ -38,7 +38,7 @@ QString SimServerThread::Listen(const QString& address) {
             std::lock_guard lock(dispatcherMutex_);
             dispatcher_ = QAbstractEventDispatcher::instance();
         }
-        listened.set_value(ok ? server.address() : QString());
+        listened.set_value(ok ? server.Address() : QString());
         while (ok && !stop_.load()) {
             loop.processEvents(QEventLoop::WaitForMoreEvents);
         }

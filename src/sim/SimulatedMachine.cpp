@@ -96,19 +96,19 @@ link::ExchangeAnswer SimulatedMachine::ControllerExchange(std::size_t pair,
                             request.size() > 1 ? request[1] : std::uint8_t{0}};
     const std::optional<InjectedFault> fault = faults_.Decide(command);
     if (fault == InjectedFault::Stall) {
-        return {link::ExchangeAnswer::Outcome::Silence, {}, faults_.latency()};
+        return {link::ExchangeAnswer::Outcome::Silence, {}, faults_.Latency()};
     }
     std::optional<std::vector<std::uint8_t>> reply = fault == InjectedFault::Ignore
                                                          ? AcceptedUnread(command)
                                                          : controller_.Handle(pair, request);
     if (!reply) {
-        return {link::ExchangeAnswer::Outcome::Silence, {}, faults_.latency()};
+        return {link::ExchangeAnswer::Outcome::Silence, {}, faults_.Latency()};
     }
     if (fault) {
         faults_.Apply(*fault, *reply);
     }
     faults_.CorruptBlockRead(command, *reply);
-    return {link::ExchangeAnswer::Outcome::Reply, std::move(*reply), faults_.latency()};
+    return {link::ExchangeAnswer::Outcome::Reply, std::move(*reply), faults_.Latency()};
 }
 
 link::ExchangeAnswer SimulatedMachine::ZoomExchange(std::size_t pair,
@@ -118,7 +118,7 @@ link::ExchangeAnswer SimulatedMachine::ZoomExchange(std::size_t pair,
     }
     std::vector<std::uint8_t> frame(records::VuvTelemetryFrame::kSize);
     records::EncodeVuvTelemetryFrame(
-        controller_.zoom().Telemetry(),
+        controller_.Zoom().Telemetry(),
         std::span<std::uint8_t, records::VuvTelemetryFrame::kSize>(frame));
     return {link::ExchangeAnswer::Outcome::Reply, std::move(frame), {}};
 }

@@ -55,7 +55,7 @@ public:
         return f(faults_);
     }
     link::MachineStatus Status();
-    SimClock& clock() { return *clock_; }
+    SimClock& Clock() { return *clock_; }
 
 private:
     void AdvanceLocked();

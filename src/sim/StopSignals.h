@@ -22,7 +22,7 @@ public:
     // Installs the handlers. False (with the reason in error()) when the pipe or a handler
     // could not be set up.
     bool Install();
-    QString error() const { return error_; }
+    QString Error() const { return error_; }
 
 signals:
     // name is "SIGINT" or "SIGTERM".

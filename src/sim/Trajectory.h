@@ -25,11 +25,11 @@ public:
 
     void Step(double dt);
 
-    double position() const { return position_; }
-    double velocity() const { return velocity_; }
-    double acceleration() const { return acceleration_; }
+    double Position() const { return position_; }
+    double Velocity() const { return velocity_; }
+    double Acceleration() const { return acceleration_; }
     // At rest after a move or a stop (a jog at non-zero speed never is).
-    bool done() const { return done_; }
+    bool Done() const { return done_; }
 
 private:
     enum class Mode { Hold, Move, Jog };

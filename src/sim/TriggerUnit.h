@@ -22,7 +22,7 @@ public:
     // Enable and source bit of the linear encoder index of axis 0 (X); Y and Z follow.
     static constexpr unsigned kLinearIndexBit = 9;
 
-    const records::SyncSettings& settings() const { return settings_; }
+    const records::SyncSettings& Settings() const { return settings_; }
     // Acts on the record's action word: apply, disable or clear the count.
     void Write(const records::SyncSettings& settings, std::int64_t nowNs);
 
@@ -36,9 +36,9 @@ public:
 
     // Up to maxCount queued records, oldest first, removed from the queue.
     std::vector<records::TriggerRecord> Take(std::size_t maxCount);
-    const records::TriggerRecord& last() const { return last_; }
-    std::uint32_t count() const { return count_; }
-    bool applied() const { return applied_; }
+    const records::TriggerRecord& Last() const { return last_; }
+    std::uint32_t Count() const { return count_; }
+    bool Applied() const { return applied_; }
 
 private:
     void Latch(std::uint32_t sourceMask, std::int64_t timeNs,

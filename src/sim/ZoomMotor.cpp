@@ -61,20 +61,20 @@ void ZoomMotor::Tick(double dt) {
     }
     reference_.Step(dt);
     const double before = feedback_;
-    feedback_ += (reference_.position() - feedback_) * std::min(1.0, dt / kFeedbackLag);
+    feedback_ += (reference_.Position() - feedback_) * std::min(1.0, dt / kFeedbackLag);
     feedbackVelocity_ = (feedback_ - before) / dt;
-    const double posErr = reference_.position() - feedback_;
-    const double velErr = reference_.velocity() - feedbackVelocity_;
+    const double posErr = reference_.Position() - feedback_;
+    const double velErr = reference_.Velocity() - feedbackVelocity_;
     posInteg_ += posErr * dt;
     velInteg_ += velErr * dt;
-    current_ = kHoldCurrent + std::abs(reference_.acceleration()) * kCurrentPerAccel;
-    if (state_ == State::Moving && reference_.done() &&
+    current_ = kHoldCurrent + std::abs(reference_.Acceleration()) * kCurrentPerAccel;
+    if (state_ == State::Moving && reference_.Done() &&
         std::abs(posErr) < live_.values[Z::SettleWindow]) {
         state_ = State::Ready;
     }
-    history_[historyNext_] = {static_cast<float>(reference_.position()),
+    history_[historyNext_] = {static_cast<float>(reference_.Position()),
                               static_cast<float>(feedback_),
-                              static_cast<float>(reference_.velocity()),
+                              static_cast<float>(reference_.Velocity()),
                               static_cast<float>(feedbackVelocity_),
                               static_cast<float>(posInteg_),
                               static_cast<float>(velInteg_)};

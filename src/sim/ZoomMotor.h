@@ -24,7 +24,7 @@ public:
     void FindRange();
     void Move(float position, float velocity);
     void Stop();
-    const records::ZoomParams& params() const { return live_; }
+    const records::ZoomParams& Params() const { return live_; }
     // Replaces the parameters whose bit is set in changedMask.
     void WriteParams(std::uint32_t changedMask, const records::ZoomParams& params);
     void LoadParams() { live_ = saved_; }
@@ -32,10 +32,10 @@ public:
 
     void Tick(double dt);
 
-    State state() const { return state_; }
-    float position() const { return static_cast<float>(feedback_); }
-    float velocity() const { return static_cast<float>(feedbackVelocity_); }
-    float current() const { return static_cast<float>(current_); }
+    State CurrentState() const { return state_; }
+    float Position() const { return static_cast<float>(feedback_); }
+    float Velocity() const { return static_cast<float>(feedbackVelocity_); }
+    float Current() const { return static_cast<float>(current_); }
     // The last four servo samples, oldest first.
     records::VuvTelemetryFrame Telemetry() const;
 

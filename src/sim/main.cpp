@@ -67,14 +67,14 @@ int main(int argc, char** argv) {
     velmora::sim::SimServer server(machine);
     server.SetNoticeSink([](const QString& text) { Print(text.toStdString() + "\n"); });
     if (!server.Listen(parser.value(listen))) {
-        std::cerr << "velmora-sim: " << server.error().toStdString() << "\n";
+        std::cerr << "velmora-sim: " << server.Error().toStdString() << "\n";
         return 1;
     }
-    Print("velmora-sim listening on " + server.address().toStdString() + "\n");
+    Print("velmora-sim listening on " + server.Address().toStdString() + "\n");
 
     velmora::sim::StopSignals stopSignals;
     if (!stopSignals.Install()) {
-        std::cerr << "velmora-sim: " << stopSignals.error().toStdString() << "\n";
+        std::cerr << "velmora-sim: " << stopSignals.Error().toStdString() << "\n";
         return 1;
     }
     QObject::connect(&stopSignals, &velmora::sim::StopSignals::Received,

@@ -2,7 +2,7 @@
 
 namespace xmlc {
 
-void CSAXParseHandler::startElement(const ISAXReader&, const QString& name,
+void CSAXParseHandler::StartElement(const ISAXReader&, const QString& name,
                                     const AttributePairs& attributes) {
     auto element = MakeElement(name);
     for (const auto& [attributeName, value] : attributes) {
@@ -11,13 +11,13 @@ void CSAXParseHandler::startElement(const ISAXReader&, const QString& name,
     open_.push_back(std::move(element));
 }
 
-void CSAXParseHandler::characters(const ISAXReader&, const QString& text) {
+void CSAXParseHandler::Characters(const ISAXReader&, const QString& text) {
     if (!open_.empty()) {
         open_.back()->text = text;
     }
 }
 
-void CSAXParseHandler::endElement(const ISAXReader&, const QString&) {
+void CSAXParseHandler::EndElement(const ISAXReader&, const QString&) {
     if (open_.empty()) {
         return;
     }

@@ -9,13 +9,13 @@ namespace xmlc {
 
 class CSAXParseHandler : public SAXParseHandler {
 public:
-    void startElement(const ISAXReader& reader, const QString& name,
+    void StartElement(const ISAXReader& reader, const QString& name,
                       const AttributePairs& attributes) override;
     // Mixed content: the last text run of an element wins.
-    void characters(const ISAXReader& reader, const QString& text) override;
-    void endElement(const ISAXReader& reader, const QString& name) override;
+    void Characters(const ISAXReader& reader, const QString& text) override;
+    void EndElement(const ISAXReader& reader, const QString& name) override;
 
-    Document takeRoots() { return std::move(roots_); }
+    Document TakeRoots() { return std::move(roots_); }
 
 private:
     std::vector<std::shared_ptr<XmlElement>> open_;

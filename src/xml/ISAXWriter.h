@@ -10,10 +10,10 @@ namespace xmlc {
 class ISAXWriter {
 public:
     virtual ~ISAXWriter() = default;
-    virtual void addAttribute(const QString& name, const QString& value) = 0;
-    virtual void startElement(const QString& name) = 0;
-    virtual void characters(const QString& text) = 0;
-    virtual void endElement() = 0;
+    virtual void AddAttribute(const QString& name, const QString& value) = 0;
+    virtual void StartElement(const QString& name) = 0;
+    virtual void Characters(const QString& text) = 0;
+    virtual void EndElement() = 0;
 };
 
 } // namespace xmlc

@@ -14,7 +14,7 @@ namespace xmlc {
 class ISAXReader {
 public:
     virtual ~ISAXReader() = default;
-    virtual qint64 lineNumber() const = 0;
+    virtual qint64 LineNumber() const = 0;
 };
 
 using AttributePairs = std::vector<std::pair<QString, QString>>; // (qualified name, value)
@@ -22,10 +22,10 @@ using AttributePairs = std::vector<std::pair<QString, QString>>; // (qualified n
 class SAXParseHandler {
 public:
     virtual ~SAXParseHandler() = default;
-    virtual void startElement(const ISAXReader& reader, const QString& name,
+    virtual void StartElement(const ISAXReader& reader, const QString& name,
                               const AttributePairs& attributes) = 0;
-    virtual void characters(const ISAXReader& reader, const QString& text) = 0;
-    virtual void endElement(const ISAXReader& reader, const QString& name) = 0;
+    virtual void Characters(const ISAXReader& reader, const QString& text) = 0;
+    virtual void EndElement(const ISAXReader& reader, const QString& name) = 0;
 };
 
 } // namespace xmlc

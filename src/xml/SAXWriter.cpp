@@ -15,11 +15,11 @@ SAXWriter::SAXWriter() : xml_(&body_) {
     xml_.writeStartDocument(QStringLiteral("1.0"), true);
 }
 
-void SAXWriter::addAttribute(const QString& name, const QString& value) {
+void SAXWriter::AddAttribute(const QString& name, const QString& value) {
     attributes_.emplace_back(name, value);
 }
 
-void SAXWriter::startElement(const QString& name) {
+void SAXWriter::StartElement(const QString& name) {
     xml_.writeStartElement(name);
     for (const auto& [attributeName, value] : attributes_) {
         xml_.writeAttribute(attributeName, value);
@@ -28,13 +28,13 @@ void SAXWriter::startElement(const QString& name) {
     open_.push_back(name);
 }
 
-void SAXWriter::characters(const QString& text) {
+void SAXWriter::Characters(const QString& text) {
     if (!open_.isEmpty() && !text.isEmpty()) {
         xml_.writeCharacters(text);
     }
 }
 
-void SAXWriter::endElement() {
+void SAXWriter::EndElement() {
     if (open_.isEmpty()) {
         return;
     }
@@ -42,21 +42,21 @@ void SAXWriter::endElement() {
     open_.pop_back();
 }
 
-void SAXWriter::writeTree(const XmlElement& element) {
+void SAXWriter::WriteTree(const XmlElement& element) {
     for (const auto& attribute : element.attributes) {
-        addAttribute(attribute->name, attribute->value);
+        AddAttribute(attribute->name, attribute->value);
     }
-    startElement(element.name);
-    characters(element.text);
+    StartElement(element.name);
+    Characters(element.text);
     for (const auto& child : element.children) {
-        writeTree(*child);
+        WriteTree(*child);
     }
-    endElement();
+    EndElement();
 }
 
-QByteArray SAXWriter::finish() {
+QByteArray SAXWriter::Finish() {
     while (!open_.isEmpty()) {
-        endElement();
+        EndElement();
     }
     xml_.writeEndDocument();
     // The stream writer ends lines with LF; text LFs become CR LF too, which a reader turns
@@ -70,9 +70,9 @@ QByteArray SAXWriter::finish() {
 QByteArray SerializeDocument(const Document& roots) {
     SAXWriter writer;
     for (const auto& root : roots) {
-        writer.writeTree(*root);
+        writer.WriteTree(*root);
     }
-    return writer.finish();
+    return writer.Finish();
 }
 
 bool WriteDocument(const QString& path, const Document& roots, QString* error) {

@@ -19,16 +19,16 @@ class SAXWriter : public ISAXWriter {
 public:
     SAXWriter();
 
-    void addAttribute(const QString& name, const QString& value) override;
-    void startElement(const QString& name) override;
-    void characters(const QString& text) override;
-    void endElement() override;
+    void AddAttribute(const QString& name, const QString& value) override;
+    void StartElement(const QString& name) override;
+    void Characters(const QString& text) override;
+    void EndElement() override;
 
     // Writes element and its subtree.
-    void writeTree(const XmlElement& element);
+    void WriteTree(const XmlElement& element);
 
     // Ends every element still open and the document; returns the whole file's bytes.
-    QByteArray finish();
+    QByteArray Finish();
 
 private:
     QByteArray body_;

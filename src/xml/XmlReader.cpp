@@ -54,33 +54,33 @@ public:
         xml_.setNamespaceProcessing(false);
     }
 
-    qint64 lineNumber() const override { return xml_.lineNumber(); }
+    qint64 LineNumber() const override { return xml_.lineNumber(); }
 
-    bool run(SAXParseHandler& handler, QString* error) {
+    bool Run(SAXParseHandler& handler, QString* error) {
         int depth = 0;
         while (!xml_.atEnd()) {
             switch (xml_.readNext()) {
             case QXmlStreamReader::StartElement:
                 if (++depth > kMaxElementDepth) {
-                    return fail(error,
+                    return Fail(error,
                                 QStringLiteral("elements are nested more than %1 levels deep")
                                     .arg(kMaxElementDepth));
                 }
-                flushText(handler);
-                handler.startElement(*this, xml_.qualifiedName().toString(), attributes());
+                FlushText(handler);
+                handler.StartElement(*this, xml_.qualifiedName().toString(), Attributes());
                 break;
             case QXmlStreamReader::EndElement:
                 --depth;
-                flushText(handler);
-                handler.endElement(*this, xml_.qualifiedName().toString());
+                FlushText(handler);
+                handler.EndElement(*this, xml_.qualifiedName().toString());
                 break;
             case QXmlStreamReader::Characters:
-                appendText(xml_.text());
+                AppendText(xml_.text());
                 break;
             case QXmlStreamReader::DTD:
-                return fail(error, QStringLiteral("document type declarations are not accepted"));
+                return Fail(error, QStringLiteral("document type declarations are not accepted"));
             case QXmlStreamReader::EntityReference:
-                return fail(
+                return Fail(
                     error,
                     QStringLiteral("unresolved entity reference '%1'").arg(xml_.name().toString()));
             default:
@@ -88,14 +88,14 @@ public:
             }
         }
         if (xml_.hasError()) {
-            return fail(error, xml_.errorString());
+            return Fail(error, xml_.errorString());
         }
         return true;
     }
 
 private:
     // While nothing is pending, leading blanks of a piece are skipped.
-    void appendText(QStringView piece) {
+    void AppendText(QStringView piece) {
         if (pending_.isEmpty()) {
             qsizetype first = 0;
             while (first < piece.size() && IsXmlBlank(piece[first])) {
@@ -107,19 +107,19 @@ private:
     }
 
     // Before a tag, trailing blanks are cut and what remains is delivered.
-    void flushText(SAXParseHandler& handler) {
+    void FlushText(SAXParseHandler& handler) {
         qsizetype end = pending_.size();
         while (end > 0 && IsXmlBlank(pending_[end - 1])) {
             --end;
         }
         if (end > 0) {
             pending_.truncate(end);
-            handler.characters(*this, pending_);
+            handler.Characters(*this, pending_);
         }
         pending_.clear();
     }
 
-    AttributePairs attributes() const {
+    AttributePairs Attributes() const {
         AttributePairs pairs;
         for (const QXmlStreamAttribute& attribute : xml_.attributes()) {
             pairs.emplace_back(attribute.qualifiedName().toString(), attribute.value().toString());
@@ -127,7 +127,7 @@ private:
         return pairs;
     }
 
-    bool fail(QString* error, const QString& why) const {
+    bool Fail(QString* error, const QString& why) const {
         if (error != nullptr) {
             *error = QStringLiteral("line %1: %2").arg(xml_.lineNumber()).arg(why);
         }
@@ -148,7 +148,7 @@ bool ParseSax(QByteArrayView bytes, SAXParseHandler& handler, QString* error) {
         return false;
     }
     StreamReader reader(bytes);
-    return reader.run(handler, error);
+    return reader.Run(handler, error);
 }
 
 bool ParseText(QByteArrayView bytes, Document& roots, QString* error) {
@@ -157,7 +157,7 @@ bool ParseText(QByteArrayView bytes, Document& roots, QString* error) {
     if (!ParseSax(bytes, handler, error)) {
         return false;
     }
-    roots = handler.takeRoots();
+    roots = handler.TakeRoots();
     return true;
 }
 

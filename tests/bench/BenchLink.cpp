@@ -149,7 +149,7 @@ void ReportAllocations(benchmark::State& state, std::uint64_t before) {
 }
 
 // SendRequest: the check word is stamped by the caller as every builder does.
-void BM_SendRequest(benchmark::State& state) {
+void BmSendRequest(benchmark::State& state) {
     LinkContext link(std::make_unique<LoopbackBackend>(std::chrono::microseconds(state.range(0))),
                      kVendor, kProduct);
     if (link.device.Open(kVendor, kProduct) != 0) {
@@ -171,10 +171,10 @@ void BM_SendRequest(benchmark::State& state) {
     }
     ReportAllocations(state, before);
 }
-BENCHMARK(BM_SendRequest)->Arg(0)->Arg(250)->UseRealTime();
+BENCHMARK(BmSendRequest)->Arg(0)->Arg(250)->UseRealTime();
 
 // The whole builder of the status command, copying the record to the caller.
-void BM_ReadStatusCommand(benchmark::State& state) {
+void BmReadStatusCommand(benchmark::State& state) {
     LinkContext link(std::make_unique<LoopbackBackend>(std::chrono::microseconds(state.range(0))),
                      kVendor, kProduct);
     if (link.device.Open(kVendor, kProduct) != 0) {
@@ -193,27 +193,27 @@ void BM_ReadStatusCommand(benchmark::State& state) {
     }
     ReportAllocations(state, before);
 }
-BENCHMARK(BM_ReadStatusCommand)->Arg(0)->Arg(250)->UseRealTime();
+BENCHMARK(BmReadStatusCommand)->Arg(0)->Arg(250)->UseRealTime();
 
 // The same device driven without the link: submit, wait for the completion, nothing else. The
 // difference to BM_SendRequest is what the link adds.
-void BM_DeviceAlone(benchmark::State& state) {
+void BmDeviceAlone(benchmark::State& state) {
     LoopbackBackend device{std::chrono::microseconds(state.range(0))};
     PairSignal signal;
     std::array<std::uint8_t, 32> request{10, 3};
     std::array<std::uint8_t, 3072> reply{};
     const auto before = gAllocations.load();
     for (auto _ : state) {
-        signal.Arm(signal.write());
-        signal.Arm(signal.read());
-        device.SubmitWrite({0, TransferDirection::Write}, 0x01, request, signal.write());
-        device.SubmitRead({0, TransferDirection::Read}, 0x81, reply, signal.read());
-        signal.WaitReaped(signal.read());
+        signal.Arm(signal.Write());
+        signal.Arm(signal.Read());
+        device.SubmitWrite({0, TransferDirection::Write}, 0x01, request, signal.Write());
+        device.SubmitRead({0, TransferDirection::Read}, 0x81, reply, signal.Read());
+        signal.WaitReaped(signal.Read());
         benchmark::DoNotOptimize(reply.data());
     }
     ReportAllocations(state, before);
 }
-BENCHMARK(BM_DeviceAlone)->Arg(0)->Arg(250)->UseRealTime();
+BENCHMARK(BmDeviceAlone)->Arg(0)->Arg(250)->UseRealTime();
 
 } // namespace
 } // namespace velmora::link

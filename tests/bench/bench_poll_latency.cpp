@@ -151,19 +151,19 @@ void PollLatency(benchmark::State& state, Mode mode) {
     QCoreApplication::processEvents(); // posted probes and replies die with their events
 }
 
-void BM_UiLatencyPollOnUiThread(benchmark::State& state) {
+void BmUiLatencyPollOnUiThread(benchmark::State& state) {
     PollLatency(state, Mode::UiThreadTimer);
 }
-void BM_UiLatencyPollScheduler(benchmark::State& state) {
+void BmUiLatencyPollScheduler(benchmark::State& state) {
     PollLatency(state, Mode::PollScheduler);
 }
-BENCHMARK(BM_UiLatencyPollOnUiThread)
+BENCHMARK(BmUiLatencyPollOnUiThread)
     ->Arg(0)
     ->Arg(90)
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_UiLatencyPollScheduler)
+BENCHMARK(BmUiLatencyPollScheduler)
     ->Arg(0)
     ->Arg(90)
     ->Iterations(1)

@@ -78,13 +78,13 @@ void StatusRoundTrips(benchmark::State& state, std::unique_ptr<link::LinkContext
     link::StopLink(*link);
 }
 
-void BM_StatusInProcess(benchmark::State& state) {
+void BmStatusInProcess(benchmark::State& state) {
     ConnectWatch watch;
     StatusRoundTrips(state, Connected(MakeSimBackend(MakeRealTimeMachine()), watch));
 }
-BENCHMARK(BM_StatusInProcess)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BmStatusInProcess)->UseRealTime()->MinTime(1.0);
 
-void BM_StatusOverLoopbackTcp(benchmark::State& state) {
+void BmStatusOverLoopbackTcp(benchmark::State& state) {
     const auto machine = MakeRealTimeMachine();
     SimServerThread server(machine);
     const QString address = server.Listen(QStringLiteral("tcp://127.0.0.1:0"));
@@ -93,12 +93,12 @@ void BM_StatusOverLoopbackTcp(benchmark::State& state) {
                                           *link::ParseDeviceChoice(address, nullptr)),
                                       watch));
 }
-BENCHMARK(BM_StatusOverLoopbackTcp)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BmStatusOverLoopbackTcp)->UseRealTime()->MinTime(1.0);
 
 // 1 MiB of component data in 2048 chunks of 512 bytes (plus the closing chunk), each answered
 // after the argument's latency in us: with 250 us the floor is 2048 x 250 us = 512 ms per
 // stream; with 0 the run shows what the link and the simulator themselves cost per chunk.
-void BM_FirmwareStream1MiB(benchmark::State& state) {
+void BmFirmwareStream1MiB(benchmark::State& state) {
     const auto latency = std::chrono::microseconds(state.range(0));
     const auto machine = MakeRealTimeMachine();
     ConnectWatch watch;
@@ -142,7 +142,7 @@ void BM_FirmwareStream1MiB(benchmark::State& state) {
     }
     link::StopLink(*link);
 }
-BENCHMARK(BM_FirmwareStream1MiB)
+BENCHMARK(BmFirmwareStream1MiB)
     ->Arg(0)
     ->Arg(100)
     ->Arg(250)

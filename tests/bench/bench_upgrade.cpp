@@ -32,7 +32,7 @@ private:
 
 // A link opened and connected by hand: no link thread, nothing polls beside the worker.
 bool Connect(link::LinkContext& link) {
-    if (link.device.Open(link.vendorId(), link.productId()) != 0) {
+    if (link.device.Open(link.VendorId(), link.ProductId()) != 0) {
         return false;
     }
     link.connected.store(1);
@@ -46,7 +46,7 @@ bool Connect(link::LinkContext& link) {
     return true;
 }
 
-void BM_UpgradeThroughSimulator(benchmark::State& state) {
+void BmUpgradeThroughSimulator(benchmark::State& state) {
     const auto latency = std::chrono::microseconds(state.range(0));
     const qsizetype imageSize = state.range(1);
     ComponentEntry light;
@@ -55,8 +55,8 @@ void BM_UpgradeThroughSimulator(benchmark::State& state) {
     light.version = {1, 9, 4};
     light.payload = QByteArray(imageSize, '\x5A');
     PackageBuilder builder;
-    builder.add(light);
-    const QByteArray bytes = builder.build();
+    builder.Add(light);
+    const QByteArray bytes = builder.Build();
     const std::uint32_t padded = PaddedStreamLength(static_cast<std::uint32_t>(imageSize) + 20U);
     const std::uint32_t chunks = (padded - 20U) / 512U;
 
@@ -77,7 +77,7 @@ void BM_UpgradeThroughSimulator(benchmark::State& state) {
         state.ResumeTiming();
 
         if (worker.Run() != UpgradeOutcome::Done) {
-            state.SkipWithError(worker.failure().toStdString().c_str());
+            state.SkipWithError(worker.Failure().toStdString().c_str());
             return;
         }
     }
@@ -93,7 +93,7 @@ void BM_UpgradeThroughSimulator(benchmark::State& state) {
 }
 
 // 8 MiB at the USB high-speed round trip, and at no latency (the tool's own cost per chunk).
-BENCHMARK(BM_UpgradeThroughSimulator)
+BENCHMARK(BmUpgradeThroughSimulator)
     ->Args({250, 8 << 20})
     ->Args({0, 8 << 20})
     ->Unit(benchmark::kMillisecond)

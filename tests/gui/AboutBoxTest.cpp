@@ -9,7 +9,7 @@ class AboutBoxTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void showsTheProductVersionAndTheBuild() {
+    void ShowsTheProductVersionAndTheBuild() {
         velmora::app::CAboutDlg about;
         const auto* version = about.findChild<QLabel*>(QStringLiteral("text4001"));
         const auto* build = about.findChild<QLabel*>(QStringLiteral("text4002"));

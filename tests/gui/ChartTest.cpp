@@ -43,7 +43,7 @@ std::vector<double> Ys(const Chart& chart, int series) {
 class ChartTest : public QObject {
     Q_OBJECT
 private slots:
-    void seriesPointsAddDeleteAndClear() {
+    void SeriesPointsAddDeleteAndClear() {
         Chart chart(Design());
         chart.AddY(0, 10.0);
         chart.AddY(0, 11.0);
@@ -72,7 +72,7 @@ private slots:
         QVERIFY(!chart.YValue(1, 0).has_value());
     }
 
-    void aFullSeriesDropsItsOldestPoint() {
+    void AFullSeriesDropsItsOldestPoint() {
         Chart chart(Design());
         for (int i = 0; i < 8; ++i) {
             chart.AddXY(2, i, i * 10.0);
@@ -80,7 +80,7 @@ private slots:
         QCOMPARE(Ys(chart, 2), (std::vector<double>{30, 40, 50, 60, 70}));
     }
 
-    void indexesOutOfRangeDoNothing() {
+    void IndexesOutOfRangeDoNothing() {
         Chart chart(Design());
         chart.AddY(3, 1.0);
         chart.AddY(-1, 1.0);
@@ -92,7 +92,7 @@ private slots:
         QVERIFY(!chart.SeriesVisible(9));
     }
 
-    void automaticAxesFollowTheirVisibleSeries() {
+    void AutomaticAxesFollowTheirVisibleSeries() {
         Chart chart(Design());
         chart.AddY(0, -4.0);
         chart.AddY(0, 6.0);
@@ -107,7 +107,7 @@ private slots:
         QCOMPARE(chart.AxisMaximum(0), 6.0);
     }
 
-    void manualRangeHoldsUntilAutomaticIsBack() {
+    void ManualRangeHoldsUntilAutomaticIsBack() {
         Chart chart(Design());
         chart.AddY(0, 1.0);
         chart.AddY(0, 2.0);
@@ -125,7 +125,7 @@ private slots:
         QVERIFY(chart.AxisVisible(0));
     }
 
-    void legendCheckBoxHidesItsSeries() {
+    void LegendCheckBoxHidesItsSeries() {
         Chart chart(Design());
         QSignalSpy toggled(&chart, &Chart::SeriesToggled);
         QListWidget* legend = chart.Legend();
@@ -144,7 +144,7 @@ private slots:
         QCOMPARE(toggled.count(), 1);
     }
 
-    void aBurstOfChangesIsDrawnOnce() {
+    void ABurstOfChangesIsDrawnOnce() {
         Chart chart(Design());
         chart.resize(600, 400);
         chart.show();
@@ -164,7 +164,7 @@ private slots:
         QCOMPARE(replots.count(), 1);
     }
 
-    void cursorFollowsTheMouseAndPixelsConvertBothWays() {
+    void CursorFollowsTheMouseAndPixelsConvertBothWays() {
         Chart chart(Design());
         chart.resize(600, 400);
         chart.show();
@@ -191,7 +191,7 @@ private slots:
         QVERIFY(!chart.CursorActive());
     }
 
-    void savesBitmapAndTextWholeOrNotAtAll() {
+    void SavesBitmapAndTextWholeOrNotAtAll() {
         QTemporaryDir dir;
         Chart chart(Design());
         chart.resize(400, 300);

@@ -28,10 +28,10 @@ struct Configurator {
     velmora::app::IconLabel* temporaryIcon;
 };
 
-Configurator unlockedConfigurator(GuiRig& rig) {
-    auto password = velmora::test::answerPassword(velmora::test::kEngineeringPassword);
-    rig.frame->action(cmd::EngineeringUnlock)->trigger();
-    QWidget* view = rig.frame->activeView();
+Configurator UnlockedConfigurator(GuiRig& rig) {
+    auto password = velmora::test::AnswerPassword(velmora::test::kEngineeringPassword);
+    rig.frame->Action(cmd::kEngineeringUnlock)->trigger();
+    QWidget* view = rig.frame->ActiveView();
     return {view->findChild<QComboBox*>(QStringLiteral("combo3400")),
             view->findChild<QLineEdit*>(QStringLiteral("edit3402")),
             view->findChild<QLineEdit*>(QStringLiteral("edit3417")),
@@ -43,14 +43,14 @@ Configurator unlockedConfigurator(GuiRig& rig) {
             view->findChild<velmora::app::IconLabel*>(QStringLiteral("icon3407"))};
 }
 
-void chooseModel(QComboBox* list, const QString& name) {
+void ChooseModel(QComboBox* list, const QString& name) {
     const int index = list->findText(name);
     QVERIFY(index > 0);
     list->setCurrentIndex(index);
     emit list->activated(index);
 }
 
-QString text(const velmora::config::Utf16Name& name) {
+QString Text(const velmora::config::Utf16Name& name) {
     return velmora::config::NameText(name);
 }
 
@@ -60,12 +60,12 @@ class ConfigurationViewTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void configuratorsAreGreyedUntilTheUnlock() {
+    void ConfiguratorsAreGreyedUntilTheUnlock() {
         GuiRig rig;
-        QVERIFY(rig.waitIdle());
-        QWidget* view = rig.frame->activeView();
+        QVERIFY(rig.WaitIdle());
+        QWidget* view = rig.frame->ActiveView();
         QVERIFY(!view->findChild<QLineEdit*>(QStringLiteral("edit3402"))->isEnabled());
-        const Configurator c = unlockedConfigurator(rig);
+        const Configurator c = UnlockedConfigurator(rig);
         QVERIFY(c.serial->isEnabled());
         QVERIFY(c.permanently->isEnabled());
         // The dates and the engineering flag are shown, never typed.
@@ -73,38 +73,38 @@ private slots:
         QVERIFY(!view->findChild<QLineEdit*>(QStringLiteral("edit3467"))->isEnabled());
     }
 
-    void permanentModelConfigurationReachesFlash() {
+    void PermanentModelConfigurationReachesFlash() {
         GuiRig rig;
-        QVERIFY(rig.waitIdle());
-        const Configurator c = unlockedConfigurator(rig);
+        QVERIFY(rig.WaitIdle());
+        const Configurator c = UnlockedConfigurator(rig);
         const QString model = QString::fromUtf8(velmora::machine::MachineModels()[1].displayName);
-        chooseModel(c.list, model);
+        ChooseModel(c.list, model);
         QVERIFY(!c.modelName->text().isEmpty());
         const QString modelName = c.modelName->text();
         c.serial->setText(QStringLiteral("SN-PERM-7"));
         QTest::mouseClick(c.permanently, Qt::LeftButton);
-        QCOMPARE(c.permanentIcon->state(), QStringLiteral("success"));
-        const auto flash = rig.flashBlocks();
-        QCOMPARE(text(flash.snModel.serialNumber), QStringLiteral("SN-PERM-7"));
-        QCOMPARE(text(flash.snModel.modelName), modelName);
+        QCOMPARE(c.permanentIcon->State(), QStringLiteral("success"));
+        const auto flash = rig.FlashBlocks();
+        QCOMPARE(Text(flash.snModel.serialNumber), QStringLiteral("SN-PERM-7"));
+        QCOMPARE(Text(flash.snModel.modelName), modelName);
         QCOMPARE(rig.store.read.snModel.serialNumber, flash.snModel.serialNumber);
     }
 
-    void temporaryModelConfigurationStaysOutOfFlash() {
+    void TemporaryModelConfigurationStaysOutOfFlash() {
         GuiRig rig;
-        QVERIFY(rig.waitIdle());
-        const auto flashBefore = rig.flashBlocks();
-        const Configurator c = unlockedConfigurator(rig);
-        chooseModel(c.list, QString::fromUtf8(velmora::machine::MachineModels()[2].displayName));
+        QVERIFY(rig.WaitIdle());
+        const auto flashBefore = rig.FlashBlocks();
+        const Configurator c = UnlockedConfigurator(rig);
+        ChooseModel(c.list, QString::fromUtf8(velmora::machine::MachineModels()[2].displayName));
         c.serial->setText(QStringLiteral("SN-TEMP-1"));
         QTest::mouseClick(c.temporarily, Qt::LeftButton);
-        QCOMPARE(c.temporaryIcon->state(), QStringLiteral("success"));
-        QCOMPARE(text(rig.liveBlocks().snModel.serialNumber), QStringLiteral("SN-TEMP-1"));
-        QVERIFY(rig.liveBlocks().tuning != flashBefore.tuning);
-        QCOMPARE(rig.flashBlocks().tuning, flashBefore.tuning);
+        QCOMPARE(c.temporaryIcon->State(), QStringLiteral("success"));
+        QCOMPARE(Text(rig.LiveBlocks().snModel.serialNumber), QStringLiteral("SN-TEMP-1"));
+        QVERIFY(rig.LiveBlocks().tuning != flashBefore.tuning);
+        QCOMPARE(rig.FlashBlocks().tuning, flashBefore.tuning);
     }
 
-    void fieldRulesDecideBeforeAnythingIsSent() {
+    void FieldRulesDecideBeforeAnythingIsSent() {
         struct Case {
             const char* name;
             QString serial;
@@ -117,44 +117,44 @@ private slots:
             {"model type 12a", QStringLiteral("SN-1"), QStringLiteral("12a"), "failure"},
         };
         GuiRig rig;
-        QVERIFY(rig.waitIdle());
-        const Configurator c = unlockedConfigurator(rig);
+        QVERIFY(rig.WaitIdle());
+        const Configurator c = UnlockedConfigurator(rig);
         for (const Case& test : cases) {
-            const auto before = rig.liveBlocks();
+            const auto before = rig.LiveBlocks();
             c.serial->setText(test.serial);
             c.modelType->setText(test.modelType);
             QTest::mouseClick(c.temporarily, Qt::LeftButton);
-            QVERIFY2(c.temporaryIcon->state() == QLatin1String(test.icon), test.name);
-            QVERIFY2(rig.liveBlocks().snModel == before.snModel, test.name);
+            QVERIFY2(c.temporaryIcon->State() == QLatin1String(test.icon), test.name);
+            QVERIFY2(rig.LiveBlocks().snModel == before.snModel, test.name);
         }
     }
 
-    void versionTextFollowsTheLightModules() {
+    void VersionTextFollowsTheLightModules() {
         GuiRig rig;
-        QVERIFY(rig.waitIdle());
+        QVERIFY(rig.WaitIdle());
         auto* view =
-            qobject_cast<velmora::app::CMachineSetupAndConfigDlg*>(rig.frame->activeView());
-        QVERIFY(view->versionText().contains(QStringLiteral("\tSpi Chan 0\n")));
+            qobject_cast<velmora::app::CMachineSetupAndConfigDlg*>(rig.frame->ActiveView());
+        QVERIFY(view->VersionText().contains(QStringLiteral("\tSpi Chan 0\n")));
         rig.machine->WithController(
             [](velmora::sim::Controller& c) { c.SetLight(0, std::nullopt); });
-        QVERIFY(rig.waitFor(
-            [view] { return !view->versionText().contains(QStringLiteral("\tSpi Chan 0\n")); }));
-        QVERIFY(view->versionText().contains(QStringLiteral("\tSpi Chan 1\n")));
+        QVERIFY(rig.WaitFor(
+            [view] { return !view->VersionText().contains(QStringLiteral("\tSpi Chan 0\n")); }));
+        QVERIFY(view->VersionText().contains(QStringLiteral("\tSpi Chan 1\n")));
     }
 
-    void emptyModelTypeWithNoneConfiguresTypeZeroAndCommitsTheIdentity() {
+    void EmptyModelTypeWithNoneConfiguresTypeZeroAndCommitsTheIdentity() {
         GuiRig rig;
-        QVERIFY(rig.waitIdle());
-        const auto before = rig.flashBlocks();
-        const Configurator c = unlockedConfigurator(rig);
+        QVERIFY(rig.WaitIdle());
+        const auto before = rig.FlashBlocks();
+        const Configurator c = UnlockedConfigurator(rig);
         c.list->setCurrentIndex(0);
         c.serial->setText(QStringLiteral("SN-NONE"));
         c.modelType->clear();
         QTest::mouseClick(c.temporarily, Qt::LeftButton);
-        QCOMPARE(c.temporaryIcon->state(), QStringLiteral("success"));
-        const auto flash = rig.flashBlocks();
+        QCOMPARE(c.temporaryIcon->State(), QStringLiteral("success"));
+        const auto flash = rig.FlashBlocks();
         QCOMPARE(flash.snModel.modelType, 0U);
-        QCOMPARE(text(flash.snModel.serialNumber), QStringLiteral("SN-NONE"));
+        QCOMPARE(Text(flash.snModel.serialNumber), QStringLiteral("SN-NONE"));
         QCOMPARE(flash.define, before.define);
     }
 };

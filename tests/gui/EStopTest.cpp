@@ -16,24 +16,24 @@ using velmora::test::GuiRig;
 
 namespace {
 
-void press(GuiRig& rig, EStopCircuit circuit) {
+void Press(GuiRig& rig, EStopCircuit circuit) {
     rig.machine->WithController([circuit](velmora::sim::Controller& c) { c.PressEStop(circuit); });
 }
 
-void release(GuiRig& rig, EStopCircuit circuit) {
+void Release(GuiRig& rig, EStopCircuit circuit) {
     rig.machine->WithController(
         [circuit](velmora::sim::Controller& c) { c.ReleaseEStop(circuit); });
 }
 
-bool warningShows(GuiRig& rig, const QString& start) {
-    return rig.waitFor([&rig, &start] {
-        const velmora::app::EStopDialog* dialog = rig.frame->estopDialog();
-        return dialog != nullptr && dialog->isVisible() && dialog->text().startsWith(start);
+bool WarningShows(GuiRig& rig, const QString& start) {
+    return rig.WaitFor([&rig, &start] {
+        const velmora::app::EStopDialog* dialog = rig.frame->EstopDialog();
+        return dialog != nullptr && dialog->isVisible() && dialog->Text().startsWith(start);
     });
 }
 
-bool pendantIs(GuiRig& rig, std::uint8_t value) {
-    return rig.waitFor([&rig, value] { return rig.frame->lastEStopBytes().pendant == value; });
+bool PendantIs(GuiRig& rig, std::uint8_t value) {
+    return rig.WaitFor([&rig, value] { return rig.frame->LastEStopBytes().pendant == value; });
 }
 
 } // namespace
@@ -42,141 +42,141 @@ class EStopTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void clearFaultsIsRefusedWhileAnEStopIsActivated() {
+    void ClearFaultsIsRefusedWhileAnEStopIsActivated() {
         GuiRig rig;
-        QVERIFY(rig.waitIdle());
-        press(rig, EStopCircuit::Chassis);
-        QVERIFY(rig.waitFor([&rig] { return rig.frame->lastEStopBytes().chassis == 1; }));
-        QVERIFY(!rig.frame->clearFaults());
-        QVERIFY(warningShows(rig, QStringLiteral("The Estop must be released")));
+        QVERIFY(rig.WaitIdle());
+        Press(rig, EStopCircuit::Chassis);
+        QVERIFY(rig.WaitFor([&rig] { return rig.frame->LastEStopBytes().chassis == 1; }));
+        QVERIFY(!rig.frame->ClearFaults());
+        QVERIFY(WarningShows(rig, QStringLiteral("The Estop must be released")));
     }
 
-    void pendantReleaseWarnsAndANewActivationClosesTheWarning() {
+    void PendantReleaseWarnsAndANewActivationClosesTheWarning() {
         GuiRig rig;
-        QVERIFY(rig.waitIdle());
-        press(rig, EStopCircuit::Pendant);
-        QVERIFY(pendantIs(rig, 1));
+        QVERIFY(rig.WaitIdle());
+        Press(rig, EStopCircuit::Pendant);
+        QVERIFY(PendantIs(rig, 1));
         auto* view =
-            qobject_cast<velmora::app::CMachineSetupAndConfigDlg*>(rig.frame->activeView());
-        QVERIFY(rig.waitFor([view] {
-            return view->estopText() == QStringLiteral("E-Stop Activated!") ||
-                   view->machineState() != 6;
+            qobject_cast<velmora::app::CMachineSetupAndConfigDlg*>(rig.frame->ActiveView());
+        QVERIFY(rig.WaitFor([view] {
+            return view->EstopText() == QStringLiteral("E-Stop Activated!") ||
+                   view->MachineState() != 6;
         }));
-        release(rig, EStopCircuit::Pendant);
-        QVERIFY(warningShows(rig, QStringLiteral("The Emergency Stop button has been released")));
-        press(rig, EStopCircuit::Pendant);
-        QVERIFY(rig.waitFor([&rig] { return !rig.frame->estopWarning().isShown(); }));
-        QVERIFY(rig.frame->estopDialog() == nullptr);
+        Release(rig, EStopCircuit::Pendant);
+        QVERIFY(WarningShows(rig, QStringLiteral("The Emergency Stop button has been released")));
+        Press(rig, EStopCircuit::Pendant);
+        QVERIFY(rig.WaitFor([&rig] { return !rig.frame->EstopWarning().IsShown(); }));
+        QVERIFY(rig.frame->EstopDialog() == nullptr);
     }
 
-    void warningOkClearsTheFaults() {
+    void WarningOkClearsTheFaults() {
         GuiRig rig;
-        QVERIFY(rig.waitIdle());
-        press(rig, EStopCircuit::Pendant);
-        QVERIFY(pendantIs(rig, 1));
-        release(rig, EStopCircuit::Pendant);
-        QVERIFY(warningShows(rig, QStringLiteral("The Emergency Stop button has been released")));
-        QTest::keyClick(rig.frame->estopDialog(), Qt::Key_Return);
-        QVERIFY(!rig.frame->estopDialog()->isVisible());
+        QVERIFY(rig.WaitIdle());
+        Press(rig, EStopCircuit::Pendant);
+        QVERIFY(PendantIs(rig, 1));
+        Release(rig, EStopCircuit::Pendant);
+        QVERIFY(WarningShows(rig, QStringLiteral("The Emergency Stop button has been released")));
+        QTest::keyClick(rig.frame->EstopDialog(), Qt::Key_Return);
+        QVERIFY(!rig.frame->EstopDialog()->isVisible());
         // The controller takes the confirmation: the pendant circuit reads inactive again.
-        QVERIFY(pendantIs(rig, 0));
+        QVERIFY(PendantIs(rig, 0));
     }
 
-    void unsafeModeDisablesItsButtonsAfterUse() {
+    void UnsafeModeDisablesItsButtonsAfterUse() {
         GuiRig rig;
-        QVERIFY(rig.waitIdle());
+        QVERIFY(rig.WaitIdle());
         bool followingWasEnabled = false;
         {
-            auto answer = velmora::test::answerPassword(velmora::test::kUnsafePassword);
-            auto dialog = velmora::test::answerNextDialog(
+            auto answer = velmora::test::AnswerPassword(velmora::test::kUnsafePassword);
+            auto dialog = velmora::test::AnswerNextDialog(
                 "velmora::app::CUnsafeModeDlg", [&followingWasEnabled](QWidget* widget) {
                     auto* unsafe = static_cast<velmora::app::CUnsafeModeDlg*>(widget);
-                    followingWasEnabled = unsafe->followingButton()->isEnabled();
-                    QTest::mouseClick(unsafe->followingButton(), Qt::LeftButton);
-                    QTest::mouseClick(unsafe->synchronizationButton(), Qt::LeftButton);
-                    QVERIFY(!unsafe->followingButton()->isEnabled());
-                    QVERIFY(!unsafe->synchronizationButton()->isEnabled());
+                    followingWasEnabled = unsafe->FollowingButton()->isEnabled();
+                    QTest::mouseClick(unsafe->FollowingButton(), Qt::LeftButton);
+                    QTest::mouseClick(unsafe->SynchronizationButton(), Qt::LeftButton);
+                    QVERIFY(!unsafe->FollowingButton()->isEnabled());
+                    QVERIFY(!unsafe->SynchronizationButton()->isEnabled());
                     unsafe->accept();
                 });
-            rig.frame->action(cmd::UnsafeMode)->trigger();
+            rig.frame->Action(cmd::kUnsafeMode)->trigger();
         }
         QVERIFY(followingWasEnabled);
-        QCOMPARE(rig.liveBlocks().tuning[1].uiFollowingErrWindow,
+        QCOMPARE(rig.LiveBlocks().tuning[1].uiFollowingErrWindow,
                  velmora::machine::kFaultWindowOff);
-        QCOMPARE(rig.liveBlocks().define[2].uiSyncErrWindow, velmora::machine::kFaultWindowOff);
+        QCOMPARE(rig.LiveBlocks().define[2].uiSyncErrWindow, velmora::machine::kFaultWindowOff);
 
         bool bothDisabled = false;
         {
-            auto answer = velmora::test::answerPassword(velmora::test::kUnsafePassword);
-            auto dialog = velmora::test::answerNextDialog(
+            auto answer = velmora::test::AnswerPassword(velmora::test::kUnsafePassword);
+            auto dialog = velmora::test::AnswerNextDialog(
                 "velmora::app::CUnsafeModeDlg", [&bothDisabled](QWidget* widget) {
                     auto* unsafe = static_cast<velmora::app::CUnsafeModeDlg*>(widget);
-                    bothDisabled = !unsafe->followingButton()->isEnabled() &&
-                                   !unsafe->synchronizationButton()->isEnabled();
+                    bothDisabled = !unsafe->FollowingButton()->isEnabled() &&
+                                   !unsafe->SynchronizationButton()->isEnabled();
                     unsafe->accept();
                 });
-            rig.frame->action(cmd::UnsafeMode)->trigger();
+            rig.frame->Action(cmd::kUnsafeMode)->trigger();
         }
         QVERIFY(bothDisabled);
-        QVERIFY(!rig.frame->access().engineeringUnlocked());
+        QVERIFY(!rig.frame->Access().EngineeringUnlocked());
     }
 
-    void doubleClickOnTheConfigurationViewsEStopIconClearsFaults() {
+    void DoubleClickOnTheConfigurationViewsEStopIconClearsFaults() {
         GuiRig rig;
-        QVERIFY(rig.waitIdle());
-        auto* icon = rig.frame->activeView()->findChild<velmora::app::IconLabel*>(
+        QVERIFY(rig.WaitIdle());
+        auto* icon = rig.frame->ActiveView()->findChild<velmora::app::IconLabel*>(
             QStringLiteral("icon1095"));
         QVERIFY(icon != nullptr);
-        press(rig, EStopCircuit::Chassis);
-        QVERIFY(rig.waitFor([&rig] { return rig.frame->lastEStopBytes().chassis == 1; }));
+        Press(rig, EStopCircuit::Chassis);
+        QVERIFY(rig.WaitFor([&rig] { return rig.frame->LastEStopBytes().chassis == 1; }));
         QTest::mouseDClick(icon, Qt::LeftButton);
-        QVERIFY(warningShows(rig, QStringLiteral("The Estop must be released")));
+        QVERIFY(WarningShows(rig, QStringLiteral("The Estop must be released")));
 
-        release(rig, EStopCircuit::Chassis);
-        QVERIFY(rig.waitFor([&rig] { return rig.frame->lastEStopBytes().chassis == 2; }));
+        Release(rig, EStopCircuit::Chassis);
+        QVERIFY(rig.WaitFor([&rig] { return rig.frame->LastEStopBytes().chassis == 2; }));
         QTest::mouseDClick(icon, Qt::LeftButton);
         // The clear closes the warning and the controller takes it as the confirmation.
-        QVERIFY(!rig.frame->estopWarning().isShown());
-        QVERIFY(rig.waitFor([&rig] { return rig.frame->lastEStopBytes().chassis == 0; }));
+        QVERIFY(!rig.frame->EstopWarning().IsShown());
+        QVERIFY(rig.WaitFor([&rig] { return rig.frame->LastEStopBytes().chassis == 0; }));
     }
 
-    void aRefusedUnsafeModeWriteIsShownAndItsButtonStays() {
+    void ARefusedUnsafeModeWriteIsShownAndItsButtonStays() {
         GuiRig rig;
-        QVERIFY(rig.waitIdle());
+        QVERIFY(rig.WaitIdle());
         rig.machine->WithFaults([](velmora::sim::FaultInjector& faults) {
             faults.Add(velmora::sim::InjectedFault::Refuse, velmora::sim::CommandId{11, 31}, 1);
         });
         bool buttonStayed = false;
         QString failure;
         {
-            auto answer = velmora::test::answerPassword(velmora::test::kUnsafePassword);
-            auto dialog = velmora::test::answerNextDialog(
+            auto answer = velmora::test::AnswerPassword(velmora::test::kUnsafePassword);
+            auto dialog = velmora::test::AnswerNextDialog(
                 "velmora::app::CUnsafeModeDlg", [&](QWidget* widget) {
                     auto* unsafe = static_cast<velmora::app::CUnsafeModeDlg*>(widget);
-                    QTest::mouseClick(unsafe->followingButton(), Qt::LeftButton);
-                    buttonStayed = unsafe->followingButton()->isEnabled();
-                    failure = unsafe->failureText();
+                    QTest::mouseClick(unsafe->FollowingButton(), Qt::LeftButton);
+                    buttonStayed = unsafe->FollowingButton()->isEnabled();
+                    failure = unsafe->FailureText();
                     unsafe->accept();
                 });
-            rig.frame->action(cmd::UnsafeMode)->trigger();
+            rig.frame->Action(cmd::kUnsafeMode)->trigger();
         }
         QVERIFY(buttonStayed);
         QVERIFY(failure.contains(QStringLiteral("following error fault is still enabled")));
         QVERIFY(rig.store.read.tuning[0].uiFollowingErrWindow != velmora::machine::kFaultWindowOff);
     }
 
-    void aWrongUnsafePasswordOpensNothing() {
+    void AWrongUnsafePasswordOpensNothing() {
         GuiRig rig;
-        QVERIFY(rig.waitIdle());
+        QVERIFY(rig.WaitIdle());
         bool opened = false;
-        auto answer = velmora::test::answerPassword(velmora::test::kEngineeringPassword);
-        auto dialog = velmora::test::answerNextDialog("velmora::app::CUnsafeModeDlg",
+        auto answer = velmora::test::AnswerPassword(velmora::test::kEngineeringPassword);
+        auto dialog = velmora::test::AnswerNextDialog("velmora::app::CUnsafeModeDlg",
                                                       [&opened](QWidget* widget) {
                                                           opened = true;
                                                           static_cast<QDialog*>(widget)->reject();
                                                       });
-        rig.frame->action(cmd::UnsafeMode)->trigger();
-        rig.run(100);
+        rig.frame->Action(cmd::kUnsafeMode)->trigger();
+        rig.Run(100);
         QVERIFY(!opened);
     }
 };

@@ -34,7 +34,7 @@ private slots:
         table_.reset();
     }
 
-    void showsTheCellColoursAndFixedHeaders() {
+    void ShowsTheCellColoursAndFixedHeaders() {
         QAbstractItemModel* shown = view_->model();
         QCOMPARE(shown->rowCount(), 43);
         QCOMPARE(shown->columnCount(), 8);
@@ -54,7 +54,7 @@ private slots:
         QCOMPARE(shown->data(cell, Qt::ForegroundRole).value<QColor>(), QColor(0xFF, 0x00, 0xFF));
     }
 
-    void enterEditsAndCommitsWithTheCellsPosition() {
+    void EnterEditsAndCommitsWithTheCellsPosition() {
         QSignalSpy ended(table_.get(), &GridTable::EditEnded);
         view_->SelectCell(1, 5);
         QCOMPARE(view_->SelectedCell(), (std::optional<GridPosition>{{1, 5}}));
@@ -71,7 +71,7 @@ private slots:
         QCOMPARE(table_->Text(1, 5), QStringLiteral("95.7"));
     }
 
-    void f2EditsAndEscapeCancels() {
+    void F2EditsAndEscapeCancels() {
         QSignalSpy ended(table_.get(), &GridTable::EditEnded);
         view_->SelectCell(2, 6);
         QTest::keyClick(view_.get(), Qt::Key_F2);
@@ -84,7 +84,7 @@ private slots:
         QCOMPARE(table_->Text(2, 6), QStringLiteral("0"));
     }
 
-    void arrowsMoveTheSelection() {
+    void ArrowsMoveTheSelection() {
         view_->SelectCell(1, 5);
         QTest::keyClick(view_.get(), Qt::Key_Right);
         QTest::keyClick(view_.get(), Qt::Key_Down);
@@ -92,7 +92,7 @@ private slots:
         QCOMPARE(view_->SelectedCell(), (std::optional<GridPosition>{{3, 6}}));
     }
 
-    void readOnlyCellsAndADisabledGridDoNotEdit() {
+    void ReadOnlyCellsAndADisabledGridDoNotEdit() {
         view_->SelectCell(1, 4); // baseline column
         QTest::keyClick(view_.get(), Qt::Key_Return);
         QVERIFY(!Editing());

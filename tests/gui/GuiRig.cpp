@@ -19,9 +19,9 @@ namespace {
 
 constexpr auto kStep = std::chrono::milliseconds(20);
 
-config::ParameterSet blocksOf(sim::SimulatedMachine& machine, bool live) {
+config::ParameterSet BlocksOf(sim::SimulatedMachine& machine, bool live) {
     return machine.WithController([live](sim::Controller& controller) {
-        const sim::FlashImage& flash = controller.flash();
+        const sim::FlashImage& flash = controller.Flash();
         config::ParameterSet set;
         const auto payload = [&](config::BlockKind kind) -> std::span<const std::uint8_t> {
             return (live ? flash.Live(kind) : flash.Flash(kind)).subspan(config::kEnvelopeSize);
@@ -49,15 +49,15 @@ GuiRig::GuiRig()
     QStandardPaths::setTestModeEnabled(true);
     frame->resize(1100, 720);
     frame->show();
-    frame->start();
+    frame->Start();
 }
 
 GuiRig::~GuiRig() {
-    frame->shutDown();
+    frame->ShutDown();
     frame.reset();
 }
 
-bool GuiRig::waitFor(const std::function<bool()>& done, int limitMs) {
+bool GuiRig::WaitFor(const std::function<bool()>& done, int limitMs) {
     QElapsedTimer timer;
     timer.start();
     while (!done()) {
@@ -71,26 +71,26 @@ bool GuiRig::waitFor(const std::function<bool()>& done, int limitMs) {
     return true;
 }
 
-void GuiRig::run(int realMs) {
-    waitFor([] { return false; }, realMs);
+void GuiRig::Run(int realMs) {
+    WaitFor([] { return false; }, realMs);
 }
 
-bool GuiRig::waitIdle() {
-    return waitFor([this] {
-        return frame->state().linkUp() && !frame->state().firstStatusPending() &&
+bool GuiRig::WaitIdle() {
+    return WaitFor([this] {
+        return frame->State().LinkUp() && !frame->State().FirstStatusPending() &&
                frame->windowTitle() == QStringLiteral("Configuration (Machine Found!) : Idle");
     });
 }
 
-config::ParameterSet GuiRig::liveBlocks() {
-    return blocksOf(*machine, true);
+config::ParameterSet GuiRig::LiveBlocks() {
+    return BlocksOf(*machine, true);
 }
 
-config::ParameterSet GuiRig::flashBlocks() {
-    return blocksOf(*machine, false);
+config::ParameterSet GuiRig::FlashBlocks() {
+    return BlocksOf(*machine, false);
 }
 
-std::unique_ptr<QTimer> answerNextDialog(const char* className,
+std::unique_ptr<QTimer> AnswerNextDialog(const char* className,
                                          std::function<void(QWidget*)> answer) {
     auto timer = std::make_unique<QTimer>();
     QTimer* raw = timer.get();
@@ -129,14 +129,14 @@ MessageBoxCatcher::~MessageBoxCatcher() {
     state_->timer.stop();
 }
 
-QStringList MessageBoxCatcher::texts() const {
+QStringList MessageBoxCatcher::Texts() const {
     return state_->texts;
 }
 
-std::unique_ptr<QTimer> answerPassword(const QString& password) {
-    return answerNextDialog("velmora::app::CPasswordDlg", [password](QWidget* dialog) {
+std::unique_ptr<QTimer> AnswerPassword(const QString& password) {
+    return AnswerNextDialog("velmora::app::CPasswordDlg", [password](QWidget* dialog) {
         auto* passwordDialog = static_cast<app::CPasswordDlg*>(dialog);
-        passwordDialog->field()->setText(password);
+        passwordDialog->Field()->setText(password);
         passwordDialog->accept();
     });
 }

@@ -21,14 +21,14 @@ public:
     ~GuiRig();
 
     // Steps the machine clock and the event loop until done() or the limit of real time.
-    bool waitFor(const std::function<bool()>& done, int limitMs = 8000);
+    bool WaitFor(const std::function<bool()>& done, int limitMs = 8000);
     // Connected, first status handled and the machine Idle.
-    bool waitIdle();
-    void run(int realMs);
+    bool WaitIdle();
+    void Run(int realMs);
 
     // The blocks the simulated controller holds live and in flash.
-    config::ParameterSet liveBlocks();
-    config::ParameterSet flashBlocks();
+    config::ParameterSet LiveBlocks();
+    config::ParameterSet FlashBlocks();
 
     std::shared_ptr<sim::SteppedClock> clock = std::make_shared<sim::SteppedClock>();
     std::shared_ptr<sim::SimulatedMachine> machine;
@@ -39,14 +39,14 @@ public:
 
 // Answers the next modal dialog of the class named (polling until it shows) while the returned
 // watcher lives.
-[[nodiscard]] std::unique_ptr<QTimer> answerNextDialog(const char* className,
+[[nodiscard]] std::unique_ptr<QTimer> AnswerNextDialog(const char* className,
                                                        std::function<void(QWidget*)> answer);
 // Accepts every message box that shows until the returned guard dies, keeping their texts.
 class MessageBoxCatcher {
 public:
     MessageBoxCatcher();
     ~MessageBoxCatcher();
-    QStringList texts() const;
+    QStringList Texts() const;
 
 private:
     struct State;
@@ -54,7 +54,7 @@ private:
 };
 
 // Types password into the password dialog that the next command opens.
-[[nodiscard]] std::unique_ptr<QTimer> answerPassword(const QString& password);
+[[nodiscard]] std::unique_ptr<QTimer> AnswerPassword(const QString& password);
 
 inline const QString kEngineeringPassword = QStringLiteral("velmora-engineering");
 inline const QString kUnsafePassword = QStringLiteral("velmora-unsafe-mode");

@@ -30,9 +30,9 @@ public:
     void OnLinkUp() override { ++connects; }
 };
 
-QStringList fileMenuTexts(const CMainFrame& frame) {
+QStringList FileMenuTexts(const CMainFrame& frame) {
     QStringList texts;
-    for (const QAction* item : frame.fileMenu()->actions()) {
+    for (const QAction* item : frame.FileMenu()->actions()) {
         texts << item->text();
     }
     return texts;
@@ -44,93 +44,93 @@ class MainFrameTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void startsDisconnectedThenFindsTheMachine() {
+    void StartsDisconnectedThenFindsTheMachine() {
         velmora::test::GuiRig rig;
         QCOMPARE(rig.frame->windowTitle(),
                  QStringLiteral("Machine Setup And Configuration (Disconnected from Machine )"));
-        QVERIFY(!rig.frame->action(cmd::ClearAllFault)->isEnabled());
-        QVERIFY(rig.waitIdle());
-        QVERIFY(rig.frame->action(cmd::ClearAllFault)->isEnabled());
+        QVERIFY(!rig.frame->Action(cmd::kClearAllFault)->isEnabled());
+        QVERIFY(rig.WaitIdle());
+        QVERIFY(rig.frame->Action(cmd::kClearAllFault)->isEnabled());
         auto* view =
-            qobject_cast<velmora::app::CMachineSetupAndConfigDlg*>(rig.frame->activeView());
+            qobject_cast<velmora::app::CMachineSetupAndConfigDlg*>(rig.frame->ActiveView());
         QVERIFY(view != nullptr);
-        QCOMPARE(view->linkText(), QStringLiteral("Connected to Machine"));
+        QCOMPARE(view->LinkText(), QStringLiteral("Connected to Machine"));
         QVERIFY(view->Polling());
-        QVERIFY(view->versionText().startsWith(QStringLiteral("Software Version Name: ")));
+        QVERIFY(view->VersionText().startsWith(QStringLiteral("Software Version Name: ")));
     }
 
-    void menuHasTheTextsShortcutsAndChecks() {
+    void MenuHasTheTextsShortcutsAndChecks() {
         velmora::test::GuiRig rig;
         const struct {
             int id;
             const char* text;
             QKeySequence shortcut;
         } items[] = {
-            {cmd::SaveConfigToPc, "&Save Configuration to PC", {}},
-            {cmd::ReloadFirmwareConfig, "&Reload Firmware Configuration", {}},
-            {cmd::UpgradeFirmware, "&Upgrade Firmware", {}},
+            {cmd::kSaveConfigToPc, "&Save Configuration to PC", {}},
+            {cmd::kReloadFirmwareConfig, "&Reload Firmware Configuration", {}},
+            {cmd::kUpgradeFirmware, "&Upgrade Firmware", {}},
             {57643, "&Undo", QKeySequence::Undo},
             {57635, "Cu&t", QKeySequence::Cut},
             {57634, "&Copy", QKeySequence::Copy},
             {57637, "&Paste", QKeySequence::Paste},
-            {cmd::ViewConfiguration, "&Configuration", {}},
-            {cmd::ViewTuning, "&Tuning", {}},
-            {cmd::ViewTesting, "&Testing", {}},
-            {cmd::IndexCountX, "&X", {}},
-            {cmd::CalibrateVolume, "&Calibrate Volume", {}},
-            {cmd::FindVolume, "&Find Volume", {}},
-            {cmd::DiagnosticsConsole, "&Diagnostics Console", {}},
-            {cmd::ClearAllFault, "&Clear All Fault", {}},
-            {cmd::ResetZbUsb, "&Reset ZB USB", {}},
-            {cmd::LightDiagnostics, "&Light Diagnostics", {}},
-            {cmd::LightCycleEnable, "Enable", {}},
-            {cmd::LightCycleDisable, "Disable", {}},
-            {cmd::About, "&About Velmora...", {}},
-            {cmd::EngineeringUnlock, "", QKeySequence(QStringLiteral("Ctrl+Alt+P"))},
-            {cmd::UnsafeMode, "", QKeySequence(QStringLiteral("Ctrl+Alt+U"))},
+            {cmd::kViewConfiguration, "&Configuration", {}},
+            {cmd::kViewTuning, "&Tuning", {}},
+            {cmd::kViewTesting, "&Testing", {}},
+            {cmd::kIndexCountX, "&X", {}},
+            {cmd::kCalibrateVolume, "&Calibrate Volume", {}},
+            {cmd::kFindVolume, "&Find Volume", {}},
+            {cmd::kDiagnosticsConsole, "&Diagnostics Console", {}},
+            {cmd::kClearAllFault, "&Clear All Fault", {}},
+            {cmd::kResetZbUsb, "&Reset ZB USB", {}},
+            {cmd::kLightDiagnostics, "&Light Diagnostics", {}},
+            {cmd::kLightCycleEnable, "Enable", {}},
+            {cmd::kLightCycleDisable, "Disable", {}},
+            {cmd::kAbout, "&About Velmora...", {}},
+            {cmd::kEngineeringUnlock, "", QKeySequence(QStringLiteral("Ctrl+Alt+P"))},
+            {cmd::kUnsafeMode, "", QKeySequence(QStringLiteral("Ctrl+Alt+U"))},
         };
         for (const auto& item : items) {
-            QAction* action = rig.frame->action(item.id);
+            QAction* action = rig.frame->Action(item.id);
             QVERIFY2(action != nullptr, qPrintable(QString::number(item.id)));
             QCOMPARE(action->text(), QLatin1String(item.text));
             QCOMPARE(action->shortcut(), item.shortcut);
         }
-        QVERIFY(rig.frame->action(cmd::ViewConfiguration)->isChecked());
+        QVERIFY(rig.frame->Action(cmd::kViewConfiguration)->isChecked());
         // Views and tools that later versions bring never pretend to be there.
-        for (int id :
-             {cmd::ViewTuning, cmd::ViewTesting, cmd::DiagnosticsConsole, cmd::LightDiagnostics}) {
-            QVERIFY(!rig.frame->action(id)->isEnabled());
+        for (int id : {cmd::kViewTuning, cmd::kViewTesting, cmd::kDiagnosticsConsole,
+                       cmd::kLightDiagnostics}) {
+            QVERIFY(!rig.frame->Action(id)->isEnabled());
         }
     }
 
-    void switchingCreatesAFreshViewThatReplaysTheConnection() {
+    void SwitchingCreatesAFreshViewThatReplaysTheConnection() {
         velmora::test::GuiRig rig;
-        QVERIFY(rig.waitIdle());
-        rig.frame->setViewFactory(ViewKind::Testing,
+        QVERIFY(rig.WaitIdle());
+        rig.frame->SetViewFactory(ViewKind::Testing,
                                   [](CMainFrame& frame) { return new ProbeView(frame); });
-        QPointer<velmora::app::CControllerView> first = rig.frame->activeView();
-        rig.frame->action(cmd::ViewConfiguration)->trigger();
-        QCOMPARE(rig.frame->activeView(), first.data()); // already shown: nothing happens
+        QPointer<velmora::app::CControllerView> first = rig.frame->ActiveView();
+        rig.frame->Action(cmd::kViewConfiguration)->trigger();
+        QCOMPARE(rig.frame->ActiveView(), first.data()); // already shown: nothing happens
 
-        rig.frame->action(cmd::ViewTesting)->trigger();
+        rig.frame->Action(cmd::kViewTesting)->trigger();
         QVERIFY(first.isNull());
-        auto* probe = dynamic_cast<ProbeView*>(rig.frame->activeView());
+        auto* probe = dynamic_cast<ProbeView*>(rig.frame->ActiveView());
         QVERIFY(probe != nullptr);
-        QVERIFY(rig.waitFor([probe] { return probe->connects == 1; }));
-        QVERIFY(rig.frame->action(cmd::ViewTesting)->isChecked());
-        QVERIFY(!rig.frame->action(cmd::ViewConfiguration)->isChecked());
+        QVERIFY(rig.WaitFor([probe] { return probe->connects == 1; }));
+        QVERIFY(rig.frame->Action(cmd::kViewTesting)->isChecked());
+        QVERIFY(!rig.frame->Action(cmd::kViewConfiguration)->isChecked());
 
-        rig.frame->action(cmd::ViewConfiguration)->trigger();
+        rig.frame->Action(cmd::kViewConfiguration)->trigger();
         auto* view =
-            qobject_cast<velmora::app::CMachineSetupAndConfigDlg*>(rig.frame->activeView());
+            qobject_cast<velmora::app::CMachineSetupAndConfigDlg*>(rig.frame->ActiveView());
         QVERIFY(view != nullptr);
-        QVERIFY(rig.waitFor([view] { return view->Polling(); }));
+        QVERIFY(rig.WaitFor([view] { return view->Polling(); }));
     }
 
-    void upgradeNoticePausesAndResumesThePolling() {
+    void UpgradeNoticePausesAndResumesThePolling() {
         velmora::test::GuiRig rig;
-        QVERIFY(rig.waitIdle());
-        auto* view = rig.frame->activeView();
+        QVERIFY(rig.WaitIdle());
+        auto* view = rig.frame->ActiveView();
         QVERIFY(view->Polling());
         velmora::app::UpgradeNotifyEvent pause(0);
         QCoreApplication::sendEvent(view, &pause);
@@ -143,13 +143,13 @@ private slots:
         int statuses = 0;
         QObject::connect(&rig.frame->Model(), &velmora::machine::ControllerModel::StatusReceived,
                          [&statuses] { ++statuses; });
-        QVERIFY(rig.waitFor([&statuses] { return statuses >= 2; }));
+        QVERIFY(rig.WaitFor([&statuses] { return statuses >= 2; }));
     }
 
-    void enterAndEscapeNeverCloseTheView() {
+    void EnterAndEscapeNeverCloseTheView() {
         velmora::test::GuiRig rig;
-        QVERIFY(rig.waitIdle());
-        QPointer<velmora::app::CControllerView> view = rig.frame->activeView();
+        QVERIFY(rig.WaitIdle());
+        QPointer<velmora::app::CControllerView> view = rig.frame->ActiveView();
         auto* serial = view->findChild<QLineEdit*>(QStringLiteral("edit3402"));
         QVERIFY(serial != nullptr);
         for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
@@ -158,82 +158,82 @@ private slots:
         }
         QVERIFY(!view.isNull());
         QVERIFY(view->isVisible());
-        QCOMPARE(rig.frame->activeView(), view.data());
+        QCOMPARE(rig.frame->ActiveView(), view.data());
     }
 
-    void unlockInsertsTheMenuItemsOnce() {
+    void UnlockInsertsTheMenuItemsOnce() {
         velmora::test::GuiRig rig;
-        QVERIFY(rig.waitIdle());
-        const QStringList before = fileMenuTexts(*rig.frame);
+        QVERIFY(rig.WaitIdle());
+        const QStringList before = FileMenuTexts(*rig.frame);
 
-        auto wrong = velmora::test::answerPassword(QStringLiteral("wrong"));
-        rig.frame->action(cmd::EngineeringUnlock)->trigger();
-        QCOMPARE(fileMenuTexts(*rig.frame), before);
-        QVERIFY(!rig.frame->access().engineeringUnlocked());
+        auto wrong = velmora::test::AnswerPassword(QStringLiteral("wrong"));
+        rig.frame->Action(cmd::kEngineeringUnlock)->trigger();
+        QCOMPARE(FileMenuTexts(*rig.frame), before);
+        QVERIFY(!rig.frame->Access().EngineeringUnlocked());
 
-        auto right = velmora::test::answerPassword(velmora::test::kEngineeringPassword);
-        rig.frame->action(cmd::EngineeringUnlock)->trigger();
-        QVERIFY(rig.frame->access().engineeringUnlocked());
-        const QStringList after = fileMenuTexts(*rig.frame);
+        auto right = velmora::test::AnswerPassword(velmora::test::kEngineeringPassword);
+        rig.frame->Action(cmd::kEngineeringUnlock)->trigger();
+        QVERIFY(rig.frame->Access().EngineeringUnlocked());
+        const QStringList after = FileMenuTexts(*rig.frame);
         QCOMPARE(after.size(), before.size() + 2);
         QCOMPARE(after[1], QStringLiteral("Load Configuration from PC"));
         QCOMPARE(after[3], QStringLiteral("Save Configuration"));
-        QVERIFY(rig.frame->action(cmd::LoadConfigFromPc)->isEnabled());
-        auto* serial = rig.frame->activeView()->findChild<QLineEdit*>(QStringLiteral("edit3402"));
+        QVERIFY(rig.frame->Action(cmd::kLoadConfigFromPc)->isEnabled());
+        auto* serial = rig.frame->ActiveView()->findChild<QLineEdit*>(QStringLiteral("edit3402"));
         QVERIFY(serial->isEnabled());
 
         // A second Ctrl+Alt+P asks nothing and inserts nothing.
         bool asked = false;
         auto watcher =
-            velmora::test::answerNextDialog("velmora::app::CPasswordDlg", [&asked](QWidget* d) {
+            velmora::test::AnswerNextDialog("velmora::app::CPasswordDlg", [&asked](QWidget* d) {
                 asked = true;
                 static_cast<QDialog*>(d)->reject();
             });
-        rig.frame->action(cmd::EngineeringUnlock)->trigger();
-        rig.run(100);
+        rig.frame->Action(cmd::kEngineeringUnlock)->trigger();
+        rig.Run(100);
         QVERIFY(!asked);
-        QCOMPARE(fileMenuTexts(*rig.frame), after);
+        QCOMPARE(FileMenuTexts(*rig.frame), after);
     }
 
-    void unlockWhileDisconnectedInsertsTheItemsGreyed() {
+    void UnlockWhileDisconnectedInsertsTheItemsGreyed() {
         velmora::test::GuiRig rig;
         rig.machine->Unplug();
-        auto password = velmora::test::answerPassword(velmora::test::kEngineeringPassword);
-        rig.frame->action(cmd::EngineeringUnlock)->trigger();
-        QVERIFY(rig.frame->action(cmd::LoadConfigFromPc) != nullptr);
-        QVERIFY(!rig.frame->action(cmd::LoadConfigFromPc)->isEnabled());
-        QVERIFY(!rig.frame->action(cmd::SaveConfiguration)->isEnabled());
+        auto password = velmora::test::AnswerPassword(velmora::test::kEngineeringPassword);
+        rig.frame->Action(cmd::kEngineeringUnlock)->trigger();
+        QVERIFY(rig.frame->Action(cmd::kLoadConfigFromPc) != nullptr);
+        QVERIFY(!rig.frame->Action(cmd::kLoadConfigFromPc)->isEnabled());
+        QVERIFY(!rig.frame->Action(cmd::kSaveConfiguration)->isEnabled());
         rig.machine->Replug();
-        QVERIFY(rig.waitIdle());
-        QVERIFY(rig.frame->action(cmd::LoadConfigFromPc)->isEnabled());
+        QVERIFY(rig.WaitIdle());
+        QVERIFY(rig.frame->Action(cmd::kLoadConfigFromPc)->isEnabled());
     }
 
-    void unplugFromTheSimulatorPanelGreysAndReplugRestores() {
+    void UnplugFromTheSimulatorPanelGreysAndReplugRestores() {
         velmora::test::GuiRig rig;
         auto* panel = new velmora::app::SimulatorPanel(rig.machine, rig.frame.get());
         rig.frame->addDockWidget(Qt::RightDockWidgetArea, panel);
-        QVERIFY(rig.waitIdle());
+        QVERIFY(rig.WaitIdle());
         QTest::mouseClick(panel->findChild<QWidget*>(QStringLiteral("simUnplug")), Qt::LeftButton);
-        QVERIFY(rig.waitFor([&rig] { return !rig.frame->state().linkUp(); }));
+        QVERIFY(rig.WaitFor([&rig] { return !rig.frame->State().LinkUp(); }));
         QCOMPARE(rig.frame->windowTitle(),
                  QStringLiteral("Machine Setup And Configuration (Disconnected from Machine )"));
-        for (int id : {cmd::SaveConfigToPc, cmd::ReloadFirmwareConfig, cmd::UpgradeFirmware,
-                       cmd::ClearAllFault, cmd::FindVolume, cmd::LightCycleEnable}) {
-            QVERIFY(!rig.frame->action(id)->isEnabled());
+        for (int id : {cmd::kSaveConfigToPc, cmd::kReloadFirmwareConfig, cmd::kUpgradeFirmware,
+                       cmd::kClearAllFault, cmd::kFindVolume, cmd::kLightCycleEnable}) {
+            QVERIFY(!rig.frame->Action(id)->isEnabled());
         }
         QTest::mouseClick(panel->findChild<QWidget*>(QStringLiteral("simReplug")), Qt::LeftButton);
-        QVERIFY(rig.waitIdle());
-        for (int id : {cmd::SaveConfigToPc, cmd::ReloadFirmwareConfig, cmd::ClearAllFault}) {
-            QVERIFY(rig.frame->action(id)->isEnabled());
+        QVERIFY(rig.WaitIdle());
+        for (int id : {cmd::kSaveConfigToPc, cmd::kReloadFirmwareConfig, cmd::kClearAllFault}) {
+            QVERIFY(rig.frame->Action(id)->isEnabled());
         }
     }
 
-    void aboutShowsTheBuildVersion() {
+    void AboutShowsTheBuildVersion() {
         velmora::app::CAboutDlg about;
         QVERIFY(
-            velmora::app::CAboutDlg::versionLine().startsWith(QStringLiteral("Velmora, Version ")));
+            velmora::app::CAboutDlg::VersionLine().startsWith(QStringLiteral("Velmora, Version ")));
         QCOMPARE(about.windowTitle(), QStringLiteral("About Velmora"));
-        QVERIFY(velmora::app::CAboutDlg::buildLine().contains(QLatin1Char('(')));
+        QVERIFY(velmora::app::CAboutDlg::BuildLine().contains(QLatin1Char('(')));
     }
 };
 

@@ -34,7 +34,7 @@ private:
     }
 
 private slots:
-    void help() {
+    void Help() {
         const Outcome outcome = Run({QStringLiteral("--help")});
         QCOMPARE(outcome.exitCode, 0);
         QVERIFY(outcome.out.startsWith(QLatin1String("Usage: velmora ")));
@@ -45,7 +45,7 @@ private slots:
         QVERIFY2(outcome.err.isEmpty(), qPrintable(outcome.err));
     }
 
-    void version() {
+    void Version() {
         const Outcome outcome = Run({QStringLiteral("--version")});
         QCOMPARE(outcome.exitCode, 0);
         QCOMPARE(outcome.out, QStringLiteral("velmora %1\n").arg(velmora::build::kVersion));
@@ -53,14 +53,14 @@ private slots:
     }
 
     // Qt's own options are taken before the program's: -platform picks a display of its own.
-    void qt_option_before_help() {
+    void QtOptionBeforeHelp() {
         const Outcome outcome = Run({QStringLiteral("-platform"), QStringLiteral("offscreen"),
                                      QStringLiteral("--version")});
         QCOMPARE(outcome.exitCode, 0);
         QCOMPARE(outcome.out, QStringLiteral("velmora %1\n").arg(velmora::build::kVersion));
     }
 
-    void bad_argument_without_display() {
+    void BadArgumentWithoutDisplay() {
         const Outcome outcome = Run({QStringLiteral("--fast")});
         QCOMPARE(outcome.exitCode, 2);
         QVERIFY(outcome.out.isEmpty());

@@ -13,7 +13,7 @@ class StartOptionsTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void device_data() {
+    void Device_data() {
         QTest::addColumn<QString>("value");
         QTest::addColumn<int>("index");
         int index = 0;
@@ -21,13 +21,13 @@ private slots:
             QTest::newRow(c.label) << QString::fromLatin1(c.value) << index++;
         }
     }
-    void device() {
+    void Device() {
         QFETCH(QString, value);
         QFETCH(int, index);
         const auto& c = velmora::test::DeviceChoiceCases().at(static_cast<std::size_t>(index));
         QString error;
         const auto options =
-            velmora::app::parseStartOptions({QStringLiteral("--device"), value}, &error);
+            velmora::app::ParseStartOptions({QStringLiteral("--device"), value}, &error);
         QCOMPARE(options.has_value(), c.expected.has_value());
         if (c.expected) {
             QVERIFY(options->device == *c.expected);
@@ -36,7 +36,7 @@ private slots:
         }
     }
 
-    void accepted_data() {
+    void Accepted_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("action");
         QTest::addColumn<int>("kind");
@@ -55,13 +55,13 @@ private slots:
         QTest::newRow("--help ends the parse")
             << QStringList{"--simulate", "--help", "--fast"} << help << sim << "";
     }
-    void accepted() {
+    void Accepted() {
         QFETCH(QStringList, arguments);
         QFETCH(int, action);
         QFETCH(int, kind);
         QFETCH(QString, screenshots);
         QString error;
-        const auto options = velmora::app::parseStartOptions(arguments, &error);
+        const auto options = velmora::app::ParseStartOptions(arguments, &error);
         QVERIFY2(options.has_value(), qPrintable(error));
         QCOMPARE(static_cast<int>(options->action), action);
         QCOMPARE(static_cast<int>(options->device.kind), kind);
@@ -69,7 +69,7 @@ private slots:
     }
 
     // Every option the parser takes is in the help text.
-    void help_lists_every_option() {
+    void HelpListsEveryOption() {
         const QString help = velmora::app::StartHelpText();
         for (const char* option :
              {"--device", "--simulate", "--screenshots", "--help", "--version"}) {
@@ -77,17 +77,17 @@ private slots:
         }
     }
 
-    void refused_data() {
+    void Refused_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("message");
         QTest::newRow("missing value") << QStringList{"--device"} << "--device needs a value";
         QTest::newRow("unknown argument") << QStringList{"--fast"} << "unknown argument \"--fast\"";
     }
-    void refused() {
+    void Refused() {
         QFETCH(QStringList, arguments);
         QFETCH(QString, message);
         QString error;
-        QVERIFY(!velmora::app::parseStartOptions(arguments, &error).has_value());
+        QVERIFY(!velmora::app::ParseStartOptions(arguments, &error).has_value());
         QCOMPARE(error, message);
     }
 };

@@ -22,22 +22,22 @@ using velmora::test::GuiRig;
 namespace {
 
 // Loads path, answering the report dialog with accept (true) or cancel; returns the report.
-QString loadAnswering(GuiRig& rig, const QString& path, bool accept, bool* result) {
-    rig.frame->transfer().setFileChooser([path](velmora::machine::FileDialogMode) { return path; });
+QString LoadAnswering(GuiRig& rig, const QString& path, bool accept, bool* result) {
+    rig.frame->Transfer().SetFileChooser([path](velmora::machine::FileDialogMode) { return path; });
     QString shown;
-    auto watcher = velmora::test::answerNextDialog(
+    auto watcher = velmora::test::AnswerNextDialog(
         "velmora::app::CConfirmConfigChangesDlg", [&shown, accept](QWidget* widget) {
             auto* dialog = static_cast<velmora::app::CConfirmConfigChangesDlg*>(widget);
-            shown = dialog->shownText();
+            shown = dialog->ShownText();
             accept ? dialog->accept() : dialog->reject();
         });
-    *result = rig.frame->transfer().loadFromPc();
+    *result = rig.frame->Transfer().LoadFromPc();
     return shown;
 }
 
 // The controller's own configuration, as the store holds it after a read.
-velmora::config::ParameterSet controllerSet(GuiRig& rig) {
-    rig.store.readAllParameters(*rig.link);
+velmora::config::ParameterSet ControllerSet(GuiRig& rig) {
+    rig.store.ReadAllParameters(*rig.link);
     return rig.store.read;
 }
 
@@ -47,11 +47,11 @@ class TransferTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void loadShowsTheReportAndWritesInOrder() {
+    void LoadShowsTheReportAndWritesInOrder() {
         GuiRig rig;
-        QVERIFY(rig.waitIdle());
+        QVERIFY(rig.WaitIdle());
         QTemporaryDir dir;
-        auto changed = controllerSet(rig);
+        auto changed = ControllerSet(rig);
         changed.tuning[0].fVelKp += 7.0F;
         changed.define[1].fTrajSpeedLimit += 3.0F;
         const QString file = dir.filePath(QStringLiteral("changed.configxml"));
@@ -59,59 +59,59 @@ private slots:
                                                     QStringLiteral("test")));
         velmora::test::MessageBoxCatcher boxes;
         bool ok = false;
-        const QString report = loadAnswering(rig, file, true, &ok);
+        const QString report = LoadAnswering(rig, file, true, &ok);
         QVERIFY(ok);
         QVERIFY(report.contains(QStringLiteral("fVelKp")));
         QVERIFY(report.contains(QStringLiteral("fTrajSpeedLimit")));
         QVERIFY(report.endsWith(QStringLiteral("Proceed?")));
-        const auto live = rig.liveBlocks();
+        const auto live = rig.LiveBlocks();
         QCOMPARE(live.tuning[0].fVelKp, changed.tuning[0].fVelKp);
         QCOMPARE(live.define[1].fTrajSpeedLimit, changed.define[1].fTrajSpeedLimit);
         QCOMPARE(live.snModel.isEngineeringModel, std::uint8_t{1});
-        QVERIFY(boxes.texts().isEmpty()); // everything took
+        QVERIFY(boxes.Texts().isEmpty()); // everything took
     }
 
-    void cancelWritesNothingAndAnEqualFileSaysNoChanges() {
+    void CancelWritesNothingAndAnEqualFileSaysNoChanges() {
         GuiRig rig;
-        QVERIFY(rig.waitIdle());
+        QVERIFY(rig.WaitIdle());
         QTemporaryDir dir;
-        const auto same = controllerSet(rig);
+        const auto same = ControllerSet(rig);
         const QString file = dir.filePath(QStringLiteral("same.configxml"));
         QVERIFY(velmora::config::WriteConfiguration(file, velmora::config::kAllSections, same,
                                                     QStringLiteral("test")));
-        const auto before = rig.liveBlocks();
+        const auto before = rig.LiveBlocks();
         bool ok = true;
-        QCOMPARE(loadAnswering(rig, file, false, &ok), QStringLiteral("No changes"));
+        QCOMPARE(LoadAnswering(rig, file, false, &ok), QStringLiteral("No changes"));
         QVERIFY(!ok);
-        QCOMPARE(loadAnswering(rig, file, true, &ok), QStringLiteral("No changes"));
+        QCOMPARE(LoadAnswering(rig, file, true, &ok), QStringLiteral("No changes"));
         QVERIFY(ok);
-        QCOMPARE(rig.liveBlocks(), before);
+        QCOMPARE(rig.LiveBlocks(), before);
     }
 
-    void aRefusedWriteShowsItsMessageAndStops() {
+    void ARefusedWriteShowsItsMessageAndStops() {
         GuiRig rig;
-        QVERIFY(rig.waitIdle());
+        QVERIFY(rig.WaitIdle());
         QTemporaryDir dir;
-        auto changed = controllerSet(rig);
+        auto changed = ControllerSet(rig);
         changed.tuning[2].fPosKp += 1.0F;
         const QString file = dir.filePath(QStringLiteral("refused.configxml"));
         QVERIFY(velmora::config::WriteConfiguration(file, velmora::config::kAllSections, changed,
                                                     QStringLiteral("test")));
-        const auto before = rig.liveBlocks();
+        const auto before = rig.LiveBlocks();
         rig.machine->WithFaults([](velmora::sim::FaultInjector& faults) {
             faults.Add(velmora::sim::InjectedFault::Refuse, velmora::sim::CommandId{11, 33}, 1);
         });
         velmora::test::MessageBoxCatcher boxes;
         bool ok = true;
-        loadAnswering(rig, file, true, &ok);
+        LoadAnswering(rig, file, true, &ok);
         QVERIFY(!ok);
-        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Failed to set define params")});
-        QCOMPARE(rig.liveBlocks().tuning, before.tuning); // after the refusal nothing is written
+        QCOMPARE(boxes.Texts(), QStringList{QStringLiteral("Failed to set define params")});
+        QCOMPARE(rig.LiveBlocks().tuning, before.tuning); // after the refusal nothing is written
     }
 
-    void unreadableFilesAreRefusedWithTheMessage() {
+    void UnreadableFilesAreRefusedWithTheMessage() {
         GuiRig rig;
-        QVERIFY(rig.waitIdle());
+        QVERIFY(rig.WaitIdle());
         QTemporaryDir dir;
         const QString broken = dir.filePath(QStringLiteral("broken.configxml"));
         QFile file(broken);
@@ -120,22 +120,22 @@ private slots:
         file.close();
         velmora::test::MessageBoxCatcher boxes;
         bool ok = true;
-        loadAnswering(rig, broken, true, &ok);
+        LoadAnswering(rig, broken, true, &ok);
         QVERIFY(!ok);
-        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("Failed to read the file")});
+        QCOMPARE(boxes.Texts(), QStringList{QStringLiteral("Failed to read the file")});
     }
 
-    void saveWritesBothForms() {
+    void SaveWritesBothForms() {
         GuiRig rig;
-        QVERIFY(rig.waitIdle());
+        QVERIFY(rig.WaitIdle());
         QTemporaryDir dir;
-        const auto expected = controllerSet(rig);
+        const auto expected = ControllerSet(rig);
         for (const QString& name :
              {QStringLiteral("saved.configxml"), QStringLiteral("SAVED.SPIHEADER")}) {
             const QString path = dir.filePath(name);
-            rig.frame->transfer().setFileChooser(
+            rig.frame->Transfer().SetFileChooser(
                 [path](velmora::machine::FileDialogMode) { return path; });
-            rig.frame->action(cmd::SaveConfigToPc)->trigger();
+            rig.frame->Action(cmd::kSaveConfigToPc)->trigger();
             QVERIFY2(QFile::exists(path), qPrintable(name));
         }
         velmora::config::ParameterSet fromXml;
@@ -150,36 +150,36 @@ private slots:
         QVERIFY(blocks.define && *blocks.define == expected.define);
     }
 
-    void deleteWithAndWithoutBackup() {
+    void DeleteWithAndWithoutBackup() {
         GuiRig rig;
-        QVERIFY(rig.waitIdle());
+        QVERIFY(rig.WaitIdle());
         QTemporaryDir dir;
         const QString backup = dir.filePath(QStringLiteral("before-delete"));
-        const auto before = controllerSet(rig);
+        const auto before = ControllerSet(rig);
         {
-            auto watcher = velmora::test::answerNextDialog(
+            auto watcher = velmora::test::AnswerNextDialog(
                 "velmora::app::CDeleteConfigDlg", [backup](QWidget* widget) {
                     auto* dialog = static_cast<velmora::app::CDeleteConfigDlg*>(widget);
-                    dialog->setChecked(velmora::app::CDeleteConfigDlg::AxisTuning, true);
-                    dialog->pathField()->setText(backup);
+                    dialog->SetChecked(velmora::app::CDeleteConfigDlg::kAxisTuning, true);
+                    dialog->PathField()->setText(backup);
                     dialog->accept();
                 });
-            QVERIFY(rig.frame->transfer().deleteConfigFiles());
+            QVERIFY(rig.frame->Transfer().DeleteConfigFiles());
         }
         velmora::config::SpiHeaderBlocks saved;
         QVERIFY(velmora::config::ReadSpiHeaderFile(backup + QStringLiteral(".spiheader"), saved));
         QVERIFY(saved.tuning && *saved.tuning == before.tuning);
         QCOMPARE(rig.store.working.tuning[0].uiLPFFreq, 1U); // the tuning erase baseline
-        QCOMPARE(rig.liveBlocks().define, before.define);
+        QCOMPARE(rig.LiveBlocks().define, before.define);
 
         {
-            auto watcher = velmora::test::answerNextDialog(
+            auto watcher = velmora::test::AnswerNextDialog(
                 "velmora::app::CDeleteConfigDlg", [](QWidget* widget) {
                     auto* dialog = static_cast<velmora::app::CDeleteConfigDlg*>(widget);
-                    dialog->setChecked(velmora::app::CDeleteConfigDlg::Accessory, true);
+                    dialog->SetChecked(velmora::app::CDeleteConfigDlg::kAccessory, true);
                     dialog->accept();
                 });
-            QVERIFY(rig.frame->transfer().deleteConfigFiles());
+            QVERIFY(rig.frame->Transfer().DeleteConfigFiles());
         }
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 1);
     }

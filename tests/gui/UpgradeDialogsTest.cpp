@@ -26,7 +26,7 @@ class NoticeRecorder : public QObject {
 public:
     bool event(QEvent* e) override {
         if (static_cast<int>(e->type()) == firmware::WM_UPGRADE_NOTIFY) {
-            notices.push_back(static_cast<firmware::UpgradeNotifyEvent*>(e)->code());
+            notices.push_back(static_cast<firmware::UpgradeNotifyEvent*>(e)->Code());
             return true;
         }
         return QObject::event(e);
@@ -62,44 +62,44 @@ void Post(QObject* to, int percent, UpgradeState state) {
 class UpgradeDialogsTest : public QObject {
     Q_OBJECT
 private slots:
-    void confirmBoxesFollowTheLockAndTheContainer() {
+    void ConfirmBoxesFollowTheLockAndTheContainer() {
         auto components = Components();
         app::CUpgradeConfirm locked(components, false);
-        QCOMPARE(locked.rowCount(), std::size_t{4});
-        for (std::size_t i = 0; i < locked.rowCount(); ++i) {
-            QVERIFY(!locked.allowBox(i)->isEnabled());
+        QCOMPARE(locked.RowCount(), std::size_t{4});
+        for (std::size_t i = 0; i < locked.RowCount(); ++i) {
+            QVERIFY(!locked.AllowBox(i)->isEnabled());
         }
 
         app::CUpgradeConfirm open(components, true);
-        QVERIFY(open.allowBox(1)->isEnabled());
-        QVERIFY(!open.allowBox(2)->isEnabled());
-        open.allowBox(1)->setChecked(false);
-        QVERIFY(!open.allowBox(2)->isChecked());
-        QVERIFY(!open.allowBox(3)->isChecked());
-        QVERIFY(open.allowBox(0)->isChecked());
+        QVERIFY(open.AllowBox(1)->isEnabled());
+        QVERIFY(!open.AllowBox(2)->isEnabled());
+        open.AllowBox(1)->setChecked(false);
+        QVERIFY(!open.AllowBox(2)->isChecked());
+        QVERIFY(!open.AllowBox(3)->isChecked());
+        QVERIFY(open.AllowBox(0)->isChecked());
         QTimer::singleShot(0, &open, &QDialog::accept);
-        QVERIFY(open.confirm());
+        QVERIFY(open.Confirm());
         QVERIFY(components[0].allow);
         QVERIFY(!components[1].allow);
     }
 
-    void cancellingTheConfirmationAllowsNothingToStart() {
+    void CancellingTheConfirmationAllowsNothingToStart() {
         auto components = Components();
         app::CUpgradeConfirm confirm(components, true);
         QTimer::singleShot(0, &confirm, &QDialog::reject);
-        QVERIFY(!confirm.confirm());
+        QVERIFY(!confirm.Confirm());
     }
 
-    void progressShowsEachStateAndClosesOnlyAtTheEnd() {
+    void ProgressShowsEachStateAndClosesOnlyAtTheEnd() {
         NoticeRecorder view;
         app::CUpgradeProgressBar dialog(Components(), [&view] { return &view; }, {});
-        QCOMPARE(dialog.percentLabel()->text(), QStringLiteral("0%"));
-        QVERIFY(!dialog.okButton()->isEnabled());
+        QCOMPARE(dialog.PercentLabel()->text(), QStringLiteral("0%"));
+        QVERIFY(!dialog.OkButton()->isEnabled());
 
         Post(&dialog, 42, UpgradeState::Downloading);
-        QCOMPARE(dialog.bar()->value(), 42);
-        QCOMPARE(dialog.percentLabel()->text(), QStringLiteral("42%"));
-        QCOMPARE(dialog.statusLabel()->text(), QStringLiteral("Downloading..."));
+        QCOMPARE(dialog.Bar()->value(), 42);
+        QCOMPARE(dialog.PercentLabel()->text(), QStringLiteral("42%"));
+        QCOMPARE(dialog.StatusLabel()->text(), QStringLiteral("Downloading..."));
         dialog.show();
         dialog.reject(); // Escape while the download runs
         QVERIFY(dialog.isVisible());
@@ -109,30 +109,30 @@ private slots:
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Upgrading Firmware... [ P2-ZB:  ]"));
 
         Post(&dialog, 100, UpgradeState::Failed);
-        QCOMPARE(dialog.statusLabel()->text(), QStringLiteral("Upgrade Failed"));
-        QVERIFY(dialog.okButton()->isEnabled());
+        QCOMPARE(dialog.StatusLabel()->text(), QStringLiteral("Upgrade Failed"));
+        QVERIFY(dialog.OkButton()->isEnabled());
         QVERIFY(view.notices.empty()); // the worker's own notice resumes the view
     }
 
-    void reconnectionCompletesOnlyAnUpgradeWaitingForTheRestart() {
+    void ReconnectionCompletesOnlyAnUpgradeWaitingForTheRestart() {
         NoticeRecorder view;
         app::CUpgradeProgressBar dialog(Components(), [&view] { return &view; }, {});
         Post(&dialog, 100, UpgradeState::Installing);
         app::CUpgradeProgressBar::ControllerReconnected(); // after an unplug, say
         QCoreApplication::sendPostedEvents(&dialog);
-        QCOMPARE(dialog.statusLabel()->text(), QStringLiteral("Waiting for upgrade..."));
+        QCOMPARE(dialog.StatusLabel()->text(), QStringLiteral("Waiting for upgrade..."));
 
         Post(&dialog, 100, UpgradeState::Restarting);
         QCoreApplication::postEvent(
             &dialog, new firmware::UpgradeNotifyEvent(firmware::UpgradeNotice::Resume));
         app::CUpgradeProgressBar::ControllerReconnected();
         QCoreApplication::sendPostedEvents(&dialog);
-        QCOMPARE(dialog.statusLabel()->text(), QStringLiteral("DONE!"));
-        QVERIFY(dialog.okButton()->isEnabled());
+        QCOMPARE(dialog.StatusLabel()->text(), QStringLiteral("DONE!"));
+        QVERIFY(dialog.OkButton()->isEnabled());
         QCOMPARE(view.notices, std::vector<int>{2}); // passed on once, not repeated at "DONE!"
     }
 
-    void doneWithoutRestartResumesTheViewAndShowsTheVersionsReadBack() {
+    void DoneWithoutRestartResumesTheViewAndShowsTheVersionsReadBack() {
         NoticeRecorder view;
         int checks = 0;
         app::CUpgradeProgressBar dialog(
@@ -149,10 +149,10 @@ private slots:
 
         QCOMPARE(view.notices, std::vector<int>{2});
         QCOMPARE(checks, 1);
-        QVERIFY(dialog.versionList()->toPlainText().contains(
+        QVERIFY(dialog.VersionList()->toPlainText().contains(
             QStringLiteral("Light (Coax)  1.9.4  >>>  1.9.4  Equal")));
         Post(&dialog, 100, static_cast<UpgradeState>(5));
-        QCOMPARE(dialog.statusLabel()->text(), QStringLiteral("DONE!")); // unknown state ignored
+        QCOMPARE(dialog.StatusLabel()->text(), QStringLiteral("DONE!")); // unknown state ignored
     }
 };
 

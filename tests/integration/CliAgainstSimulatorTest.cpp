@@ -116,7 +116,7 @@ TEST(CliOnSimulator, ASecondToolIsToldWhoHoldsTheController) {
     EXPECT_EQ(second.code, kExitNoController);
     EXPECT_TRUE(second.err.contains(QStringLiteral("is in use by client 1")))
         << second.err.toStdString();
-    EXPECT_TRUE(first.connected());
+    EXPECT_TRUE(first.Connected());
 }
 
 TEST(CliOnSimulator, AStatusThatNeverComesBackFailsWithExitOne) {
@@ -162,19 +162,19 @@ TEST(CliOnSimulator, RefusedRepliesAreNeverShown) {
 
 TEST(CliOnSimulator, CommandsThatFindNoControllerExitThree) {
     test::TempDir dir;
-    const QString package = dir.file("fw.pkg");
+    const QString package = dir.File("fw.pkg");
     {
         firmware::ComponentEntry light{firmware::tags::kLITE, 0x101, {1, 0, 0}, "light", {}, false};
         QFile file(package);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(firmware::PackageBuilder().add(light).build());
+        file.write(firmware::PackageBuilder().Add(light).Build());
     }
     ASSERT_TRUE(
-        config::WriteSpiHeader(dir.file("c.spiheader"), {{}, {}, config::AxisTuningSet{}, {}}));
+        config::WriteSpiHeader(dir.File("c.spiheader"), {{}, {}, config::AxisTuningSet{}, {}}));
     const QString nobody = QStringLiteral("tcp://127.0.0.1:1");
     for (const QStringList& args :
-         {QStringList{"--device", nobody, "config", "save", dir.file("s.configxml")},
-          QStringList{"--device", nobody, "config", "load", dir.file("c.spiheader"), "--yes"},
+         {QStringList{"--device", nobody, "config", "save", dir.File("s.configxml")},
+          QStringList{"--device", nobody, "config", "load", dir.File("c.spiheader"), "--yes"},
           QStringList{"pkg", "inspect", package, "--device", nobody}}) {
         const CliRun r = Cli(args);
         EXPECT_EQ(r.code, kExitNoController) << args.join(' ').toStdString() << r.err.toStdString();
@@ -191,14 +191,14 @@ TEST(CliOnSimulator, BlocksThatFailTheirChecksumAreReported) {
     for (const bool corrupt : {false, true}) {
         SCOPED_TRACE(corrupt ? "corrupt on" : "corrupt off");
         ASSERT_TRUE(sim::RunControlCommand(*machine, corrupt ? "corrupt on" : "corrupt off").ok);
-        const CliRun r = Cli({"--device", address, "config", "save", dir.file("c.spiheader")});
+        const CliRun r = Cli({"--device", address, "config", "save", dir.File("c.spiheader")});
         EXPECT_EQ(r.code, kExitOk) << r.err.toStdString();
         EXPECT_EQ(r.err.contains(QStringLiteral(
                       "SN/model, define set, tuning set, accessory failed its checksum")),
                   corrupt)
             << r.err.toStdString();
         config::SpiHeaderBlocks saved;
-        ASSERT_TRUE(config::ReadSpiHeaderFile(dir.file("c.spiheader"), saved));
+        ASSERT_TRUE(config::ReadSpiHeaderFile(dir.File("c.spiheader"), saved));
         EXPECT_TRUE(saved.tuning.has_value()) << "the payload is taken either way";
     }
 }

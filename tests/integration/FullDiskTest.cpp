@@ -90,10 +90,10 @@ TEST(FullDiskInside, EveryWriterKeepsTheOldFileAndSaysWhy) {
     }
     test::TempDir sources; // inputs live on an ordinary file system
     const config::ParameterSet set;
-    ASSERT_TRUE(config::WriteSpiHeader(sources.file("in.spiheader"),
+    ASSERT_TRUE(config::WriteSpiHeader(sources.File("in.spiheader"),
                                        {set.snModel, set.define, set.tuning, set.accessory}));
-    WriteRaw(sources.file("boot.bin"), QByteArray(20000, 'b'));
-    WriteRaw(sources.file("manifest.json"),
+    WriteRaw(sources.File("boot.bin"), QByteArray(20000, 'b'));
+    WriteRaw(sources.File("manifest.json"),
              R"({"components": [{"tag": "P2LB", "children": [
                  {"tag": "BOOT", "version": "1.0.0", "payload": "boot.bin"}]}]})");
     const QString model = QString(machine::MachineModels().front().displayName);
@@ -123,15 +123,15 @@ TEST(FullDiskInside, EveryWriterKeepsTheOldFileAndSaysWhy) {
          [&](const QString&, QString& error) {
              // The store was opened (and its lock taken) before the disk filled up.
              return settings &&
-                    settings->setValue(config::kTuneConfigPathKey, QString(3000, u'p')) &&
+                    settings->SetValue(config::kTuneConfigPathKey, QString(3000, u'p')) &&
                     settings->Save(&error);
          },
          [&](const QString& path) {
              settings = std::make_unique<config::ToolSettings>(path);
-             ASSERT_TRUE(settings->openSection(config::kOpenSaveSection, true));
+             ASSERT_TRUE(settings->OpenSection(config::kOpenSaveSection, true));
          }},
         {"config convert", "out.configxml", CliWriter([&](const QString& path) {
-             return QStringList{"config", "convert", sources.file("in.spiheader"), path};
+             return QStringList{"config", "convert", sources.File("in.spiheader"), path};
          })},
         {"config save", "saved.spiheader", CliWriter([](const QString& path) {
              return QStringList{"--device", "sim", "config", "save", path};
@@ -140,7 +140,7 @@ TEST(FullDiskInside, EveryWriterKeepsTheOldFileAndSaysWhy) {
              return QStringList{"models", "export", model, path};
          })},
         {"pkg build", "fw.pkg", CliWriter([&](const QString& path) {
-             return QStringList{"pkg", "build", sources.file("manifest.json"), "-o", path};
+             return QStringList{"pkg", "build", sources.File("manifest.json"), "-o", path};
          })},
     };
     for (const auto& writer : writers) {
@@ -181,7 +181,7 @@ TEST(FullDiskInside, DeleteErasesNothingWhenItsBackupFails) {
     ASSERT_TRUE(session.Connect(*link::ParseDeviceChoice(QStringLiteral("sim"), nullptr), error))
         << error.toStdString();
     config::ParameterStore store;
-    ASSERT_TRUE(store.readAllParameters(session.link()));
+    ASSERT_TRUE(store.ReadAllParameters(session.Link()));
     const config::ParameterSet before = store.read;
     QFile::remove(folder + QStringLiteral("/filler"));
     FillUp(folder);
@@ -189,13 +189,13 @@ TEST(FullDiskInside, DeleteErasesNothingWhenItsBackupFails) {
     machine::DeleteRequest request{
         true, true, true, true, true, true, folder + QStringLiteral("/backup.spiheader")};
     const machine::WorkflowResult result =
-        machine::deleteConfiguration(session.link(), store, request);
+        machine::DeleteConfiguration(session.Link(), store, request);
     EXPECT_FALSE(result.ok);
     EXPECT_TRUE(result.message.contains(kNoSpace)) << result.message.toStdString();
     EXPECT_FALSE(QFile::exists(request.backupPath));
 
     config::ParameterStore after;
-    ASSERT_TRUE(after.readAllParameters(session.link()));
+    ASSERT_TRUE(after.ReadAllParameters(session.Link()));
     EXPECT_EQ(after.read.define, before.define);
     EXPECT_EQ(after.read.tuning, before.tuning);
     EXPECT_EQ(config::RecordBytes(after.read.snModel), config::RecordBytes(before.snModel));
@@ -213,14 +213,14 @@ TEST(FullDisk, EveryWriterOnATinyFileSystem) {
     test::TempDir mountPoint;
     QProcess inside;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(kInsideVariable), mountPoint.path());
+    environment.insert(QString::fromLatin1(kInsideVariable), mountPoint.Path());
     inside.setProcessEnvironment(environment);
     inside.setProcessChannelMode(QProcess::MergedChannels);
     inside.start(QStringLiteral("unshare"),
                  {"-m", "sh", "-c",
                   "mount -t tmpfs -o size=64k velmora-full \"$0\" || exit 77; "
                   "exec \"$1\" --gtest_filter='FullDiskInside.*'",
-                  mountPoint.path(), QCoreApplication::applicationFilePath()});
+                  mountPoint.Path(), QCoreApplication::applicationFilePath()});
     ASSERT_TRUE(inside.waitForFinished(240000));
     const QString log = QString::fromLocal8Bit(inside.readAll());
     if (inside.exitCode() == 77) {

@@ -32,9 +32,9 @@ enum class Transport { InProcess, Tcp, LocalSocket };
 class LinkOnSimulator : public ::testing::TestWithParam<Transport> {
 protected:
     void SetUp() override {
-        clock = std::make_shared<SteppedClock>();
-        machine = std::make_shared<SimulatedMachine>(clock, 11);
-        link = std::make_unique<link::LinkContext>(MakeBackend());
+        clock_ = std::make_shared<SteppedClock>();
+        machine_ = std::make_shared<SimulatedMachine>(clock_, 11);
+        link_ = std::make_unique<link::LinkContext>(MakeBackend());
     }
 
     std::unique_ptr<link::UsbBackend> MakeBackend() {
@@ -43,33 +43,33 @@ protected:
             break;
         case Transport::Tcp:
         case Transport::LocalSocket: {
-            if (!server) {
-                server = std::make_unique<SimServerThread>(machine);
-                address = server->Listen(GetParam() == Transport::Tcp
-                                             ? QStringLiteral("tcp://127.0.0.1:0")
-                                             : QStringLiteral("unix:velmora-sim-test-%1")
-                                                   .arg(QCoreApplication::applicationPid()));
-                EXPECT_FALSE(address.isEmpty());
+            if (!server_) {
+                server_ = std::make_unique<SimServerThread>(machine_);
+                address_ = server_->Listen(GetParam() == Transport::Tcp
+                                               ? QStringLiteral("tcp://127.0.0.1:0")
+                                               : QStringLiteral("unix:velmora-sim-test-%1")
+                                                     .arg(QCoreApplication::applicationPid()));
+                EXPECT_FALSE(address_.isEmpty());
             }
             return std::make_unique<link::SocketBackend>(
-                *link::ParseDeviceChoice(address, nullptr));
+                *link::ParseDeviceChoice(address_, nullptr));
         }
         }
-        return MakeSimBackend(machine);
+        return MakeSimBackend(machine_);
     }
 
-    void TearDown() override { link::StopLink(*link); }
+    void TearDown() override { link::StopLink(*link_); }
 
     bool StartAndConnect() {
-        return link::StartLink(*link, &sink) && WaitUntil([&] { return Connects() == 1; });
+        return link::StartLink(*link_, &sink_) && WaitUntil([&] { return Connects() == 1; });
     }
 
-    int Connects() const { return sink.Count(link::WM_CTRL_CONNECTED); }
-    int Disconnects() const { return sink.Count(link::WM_CTRL_DISCONNECTED); }
+    int Connects() const { return sink_.Count(link::WM_CTRL_CONNECTED); }
+    int Disconnects() const { return sink_.Count(link::WM_CTRL_DISCONNECTED); }
 
     link::MachineStatus Status() {
         std::array<std::uint8_t, 508> record{};
-        EXPECT_TRUE(link::CMD_READ_STATUS(*link, record));
+        EXPECT_TRUE(link::CMD_READ_STATUS(*link_, record));
         return link::DecodeMachineStatus(record);
     }
 
@@ -80,64 +80,64 @@ protected:
             if (done()) {
                 return true;
             }
-            clock->Advance(50ms);
-            link::CMD_READ_STATUS(*link);
+            clock_->Advance(50ms);
+            link::CMD_READ_STATUS(*link_);
             link::test::Pump(5ms);
         }
         return WaitUntil(done, 1000ms);
     }
 
-    std::shared_ptr<SteppedClock> clock;
-    std::shared_ptr<SimulatedMachine> machine;
-    std::unique_ptr<SimServerThread> server;
-    QString address;
-    std::unique_ptr<link::LinkContext> link;
-    link::test::MessageSink sink;
+    std::shared_ptr<SteppedClock> clock_;
+    std::shared_ptr<SimulatedMachine> machine_;
+    std::unique_ptr<SimServerThread> server_;
+    QString address_;
+    std::unique_ptr<link::LinkContext> link_;
+    link::test::MessageSink sink_;
 };
 
 TEST_P(LinkOnSimulator, ConnectsAndPollsAMachineThatMoves) {
     ASSERT_TRUE(StartAndConnect());
-    EXPECT_NE(link->connectionValue.load(), 0U);
-    EXPECT_EQ(link->connectionValue.load(),
-              machine->WithController([](Controller& c) { return c.connectionValue(); }));
+    EXPECT_NE(link_->connectionValue.load(), 0U);
+    EXPECT_EQ(link_->connectionValue.load(),
+              machine_->WithController([](Controller& c) { return c.ConnectionValue(); }));
     EXPECT_EQ(Status().machineState, static_cast<std::uint8_t>(link::MachineState::Initialization));
-    clock->Advance(1s);
+    clock_->Advance(1s);
     EXPECT_EQ(Status().machineState, static_cast<std::uint8_t>(link::MachineState::Idle));
 
-    ASSERT_TRUE(link::CMD_READ_STATUS(*link));
-    ASSERT_TRUE(WaitUntil([&] { return sink.Count(link::WM_CTRL_STATUS) == 1; }));
+    ASSERT_TRUE(link::CMD_READ_STATUS(*link_));
+    ASSERT_TRUE(WaitUntil([&] { return sink_.Count(link::WM_CTRL_STATUS) == 1; }));
 }
 
 TEST_P(LinkOnSimulator, UnplugWhilePollingGivesOneDisconnectThenOneConnectAfterReplug) {
     ASSERT_TRUE(StartAndConnect());
-    ASSERT_TRUE(link::CMD_READ_STATUS(*link));
-    machine->Unplug();
-    EXPECT_FALSE(link::CMD_READ_STATUS(*link));
+    ASSERT_TRUE(link::CMD_READ_STATUS(*link_));
+    machine_->Unplug();
+    EXPECT_FALSE(link::CMD_READ_STATUS(*link_));
     ASSERT_TRUE(WaitUntil([&] { return Disconnects() == 1; }));
     for (int i = 0; i < 5; ++i) {
-        EXPECT_FALSE(link::CMD_READ_STATUS(*link)) << "fails silently while the device is away";
+        EXPECT_FALSE(link::CMD_READ_STATUS(*link_)) << "fails silently while the device is away";
     }
     link::test::Pump(300ms);
     EXPECT_EQ(Disconnects(), 1);
     EXPECT_EQ(Connects(), 1);
 
     const auto replugged = std::chrono::steady_clock::now();
-    machine->Replug();
+    machine_->Replug();
     ASSERT_TRUE(WaitUntil([&] { return Connects() == 2; }, 2000ms));
     // One retry interval, the drain's bounded wait and the handshake.
     EXPECT_LT(std::chrono::steady_clock::now() - replugged, 600ms);
     EXPECT_EQ(Disconnects(), 1);
-    EXPECT_TRUE(link::CMD_READ_STATUS(*link));
+    EXPECT_TRUE(link::CMD_READ_STATUS(*link_));
 }
 
 TEST_P(LinkOnSimulator, ARequestWithAWrongCheckWordIsRefusedAndTheLinkStaysUp) {
     ASSERT_TRUE(StartAndConnect());
-    clock->Advance(1s);
-    const std::uint32_t good = link->connectionValue.load();
-    link->connectionValue.store(good ^ 0x00010000U);
-    EXPECT_FALSE(link::CMD_CLEAR_FAULTS(*link));
-    link->connectionValue.store(good);
-    EXPECT_TRUE(link::CMD_CLEAR_FAULTS(*link));
+    clock_->Advance(1s);
+    const std::uint32_t good = link_->connectionValue.load();
+    link_->connectionValue.store(good ^ 0x00010000U);
+    EXPECT_FALSE(link::CMD_CLEAR_FAULTS(*link_));
+    link_->connectionValue.store(good);
+    EXPECT_TRUE(link::CMD_CLEAR_FAULTS(*link_));
     EXPECT_EQ(Disconnects(), 0);
 }
 
@@ -147,14 +147,14 @@ TEST_P(LinkOnSimulator, CommittedParametersSurviveARestartAndTheLinkComesBack) {
     tuning[1].fPosKp = 12.5F;
     const auto wrapped = WrapTuningSet(tuning);
     ASSERT_TRUE(link::CMD_WRITE_AXIS_TUNING(
-        *link, std::span<const std::uint8_t, 392>(wrapped.data(), 392)));
-    ASSERT_TRUE(link::CMD_FLASH_AXIS_PARAMS(*link, link::AxisParamsFlash::Store));
+        *link_, std::span<const std::uint8_t, 392>(wrapped.data(), 392)));
+    ASSERT_TRUE(link::CMD_FLASH_AXIS_PARAMS(*link_, link::AxisParamsFlash::Store));
 
-    machine->Restart();
+    machine_->Restart();
     ASSERT_TRUE(StepUntil([&] { return Connects() == 2; }, 5000ms));
     EXPECT_EQ(Disconnects(), 1);
     std::array<std::uint8_t, 384> set{};
-    ASSERT_TRUE(link::CMD_READ_AXIS_TUNING(*link, set));
+    ASSERT_TRUE(link::CMD_READ_AXIS_TUNING(*link_, set));
     const auto read = config::DecodeAxisSet<config::AxisTuningParams>(set);
     EXPECT_EQ(read[1].fPosKp, 12.5F);
 }
@@ -177,15 +177,15 @@ TEST_P(LinkOnSimulator, AnLbPackageRestartsTheControllerWhichReturnsWithItsNewVe
     put(32, 5U | (2U << 16));
     put(36, 9);
     std::uint8_t status = 0xFF;
-    ASSERT_TRUE(link::CMD_FW_UPGRADE_BEGIN(*link, kPackageMagic, 4096, status));
+    ASSERT_TRUE(link::CMD_FW_UPGRADE_BEGIN(*link_, kPackageMagic, 4096, status));
     ASSERT_EQ(status, 0);
     ASSERT_TRUE(
-        link::CMD_FW_COMPONENT_BEGIN(*link, std::span<const std::uint8_t, 20>(stream.data(), 20)));
+        link::CMD_FW_COMPONENT_BEGIN(*link_, std::span<const std::uint8_t, 20>(stream.data(), 20)));
     const std::size_t dataBytes = stream.size() - 20;
     stream.resize(20 + (dataBytes / 512 + 1) * 512, 0);
     for (std::size_t at = 20; at < stream.size(); at += 512) {
         ASSERT_TRUE(link::CMD_FW_COMPONENT_DATA(
-            *link, std::span<const std::uint8_t, 512>(stream.data() + at, 512), status));
+            *link_, std::span<const std::uint8_t, 512>(stream.data() + at, 512), status));
     }
     EXPECT_EQ(status, 240);
 
@@ -193,14 +193,14 @@ TEST_P(LinkOnSimulator, AnLbPackageRestartsTheControllerWhichReturnsWithItsNewVe
         << "the controller leaves the bus";
     ASSERT_TRUE(StepUntil([&] { return Connects() == 2; }, 5000ms)) << "and comes back";
     std::array<std::uint8_t, 508> versions{};
-    ASSERT_TRUE(link::CMD_READ_VERSIONS(*link, versions));
+    ASSERT_TRUE(link::CMD_READ_VERSIONS(*link_, versions));
     const auto v = records::DecodeVersionRecord(versions);
     EXPECT_EQ(v.lbApplication, (records::FirmwareVersion{5, 2, 9, 0}));
 }
 
 TEST_P(LinkOnSimulator, TheZoomDeviceAnswersTelemetryOnItsOwnProductId) {
     link::CPH2DeviceFileInfo zoom(MakeBackend());
-    clock->Advance(20ms);
+    clock_->Advance(20ms);
     ASSERT_EQ(zoom.Open(build::kUsbVendorId, build::kZoomProductId), 0);
     std::array<std::uint8_t, 96> frame{};
     std::size_t received = 0;

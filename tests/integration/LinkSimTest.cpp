@@ -20,49 +20,49 @@ using namespace std::chrono_literals;
 class LinkUnderBusFaults : public ::testing::Test {
 protected:
     LinkUnderBusFaults()
-        : machine(sim::MakeRealTimeMachine()), link(sim::MakeSimBackend(machine)) {}
-    ~LinkUnderBusFaults() override { StopLink(link); }
+        : machine_(sim::MakeRealTimeMachine()), link_(sim::MakeSimBackend(machine_)) {}
+    ~LinkUnderBusFaults() override { StopLink(link_); }
 
     void Fault(sim::InjectedFault fault, std::uint8_t category, std::uint8_t code) {
-        machine->WithFaults([&](sim::FaultInjector& faults) {
+        machine_->WithFaults([&](sim::FaultInjector& faults) {
             faults.Add(fault, sim::CommandId{category, code}, 1);
         });
     }
 
-    test::MessageSink sink;
-    std::shared_ptr<sim::SimulatedMachine> machine;
-    LinkContext link; // the controller's build-setting identifiers
+    test::MessageSink sink_;
+    std::shared_ptr<sim::SimulatedMachine> machine_;
+    LinkContext link_; // the controller's build-setting identifiers
 };
 
 TEST_F(LinkUnderBusFaults, BusFaultsAreRefusedWithoutDroppingTheLink) {
-    ASSERT_TRUE(StartLink(link, &sink));
-    ASSERT_TRUE(test::WaitUntil([&] { return sink.Count(WM_CTRL_CONNECTED) == 1; }));
+    ASSERT_TRUE(StartLink(link_, &sink_));
+    ASSERT_TRUE(test::WaitUntil([&] { return sink_.Count(WM_CTRL_CONNECTED) == 1; }));
     std::array<std::uint8_t, kMachineStatusSize> record{};
     for (const auto fault : {sim::InjectedFault::WrongEcho, sim::InjectedFault::WrongLength}) {
         Fault(fault, 10, 3);
-        EXPECT_FALSE(CMD_READ_STATUS(link, record));
-        EXPECT_EQ(link.connected.load(), 1u);
+        EXPECT_FALSE(CMD_READ_STATUS(link_, record));
+        EXPECT_EQ(link_.connected.load(), 1u);
     }
     Fault(sim::InjectedFault::Refuse, 11, 2);
-    EXPECT_FALSE(CMD_STOP_ALL(link));
-    EXPECT_TRUE(CMD_READ_STATUS(link, record));
+    EXPECT_FALSE(CMD_STOP_ALL(link_));
+    EXPECT_TRUE(CMD_READ_STATUS(link_, record));
     test::Pump(50ms);
-    EXPECT_EQ(sink.Count(WM_CTRL_DISCONNECTED), 0);
+    EXPECT_EQ(sink_.Count(WM_CTRL_DISCONNECTED), 0);
 }
 
 TEST_F(LinkUnderBusFaults, SilentControllerIsDetectedAndTheLinkRecovers) {
-    ASSERT_TRUE(StartLink(link, &sink));
-    ASSERT_TRUE(test::WaitUntil([&] { return sink.Count(WM_CTRL_CONNECTED) == 1; }));
+    ASSERT_TRUE(StartLink(link_, &sink_));
+    ASSERT_TRUE(test::WaitUntil([&] { return sink_.Count(WM_CTRL_CONNECTED) == 1; }));
     Fault(sim::InjectedFault::Stall, 10, 3);
     std::array<std::uint8_t, kMachineStatusSize> record{};
-    EXPECT_TRUE(CMD_READ_STATUS(link, record)) << "one stalled reply is covered by a retry";
-    machine->WithFaults([](sim::FaultInjector& faults) {
+    EXPECT_TRUE(CMD_READ_STATUS(link_, record)) << "one stalled reply is covered by a retry";
+    machine_->WithFaults([](sim::FaultInjector& faults) {
         faults.Add(sim::InjectedFault::Stall, sim::CommandId{10, 3}, 3);
     });
-    EXPECT_FALSE(CMD_READ_STATUS(link, record));
-    ASSERT_TRUE(test::WaitUntil([&] { return sink.Count(WM_CTRL_DISCONNECTED) == 1; }));
-    ASSERT_TRUE(test::WaitUntil([&] { return sink.Count(WM_CTRL_CONNECTED) == 2; }));
-    EXPECT_TRUE(CMD_READ_STATUS(link, record));
+    EXPECT_FALSE(CMD_READ_STATUS(link_, record));
+    ASSERT_TRUE(test::WaitUntil([&] { return sink_.Count(WM_CTRL_DISCONNECTED) == 1; }));
+    ASSERT_TRUE(test::WaitUntil([&] { return sink_.Count(WM_CTRL_CONNECTED) == 2; }));
+    EXPECT_TRUE(CMD_READ_STATUS(link_, record));
 }
 
 } // namespace

@@ -36,7 +36,7 @@ TEST_F(SimulatedController, ReportsWhatItHasInstalled) {
     const auto installed = ReadInstalledVersions(link_, error);
     ASSERT_TRUE(installed) << error.toStdString();
     const records::VersionRecord factory =
-        machine_->WithController([](sim::Controller& c) { return c.versions(); });
+        machine_->WithController([](sim::Controller& c) { return c.Versions(); });
     EXPECT_EQ(installed->lbApplication,
               (ComponentVersion{factory.lbApplication.major, factory.lbApplication.minor,
                                 factory.lbApplication.build}));
@@ -68,12 +68,12 @@ TEST_F(SimulatedController, InspectComparesAPackageWithTheMachine) {
                    {tags::kCONF, installed->modelType + 1, {9, 9, 0}, "other", {}, false}};
     const QByteArray package =
         PackageBuilder()
-            .add(lb)
-            .add({tags::kLITE, light->lightModel, light->version, "l", {}, false})
-            .add({tags::kLITE, 0x12340001, {1, 0, 0}, "absent", {}, false})
-            .build();
+            .Add(lb)
+            .Add({tags::kLITE, light->lightModel, light->version, "l", {}, false})
+            .Add({tags::kLITE, 0x12340001, {1, 0, 0}, "absent", {}, false})
+            .Build();
     velmora::test::TempDir dir;
-    QFile file(dir.file("fw.pkg"));
+    QFile file(dir.File("fw.pkg"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(package);
     file.close();

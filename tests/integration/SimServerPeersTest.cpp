@@ -1,10 +1,10 @@
 // velmora-sim's server with more than one client: the device is held by one client at a time,
 // clients that do not read or leave frames half sent are dropped, and listening on a local
 // socket path never removes a file that is not a stale socket.
+#include "link/socket/SocketFraming.h"
 #include "sim/SimBackend.h"
 #include "sim/SimServer.h"
 #include "sim/SimServerThread.h"
-#include "link/socket/SocketFraming.h"
 #include "support/TempDir.h"
 
 #include <QFile>
@@ -29,8 +29,8 @@ public:
         connected_ = socket_.waitForConnected(3000);
     }
 
-    bool connected() const { return connected_; }
-    QTcpSocket& socket() { return socket_; }
+    bool Connected() const { return connected_; }
+    QTcpSocket& Socket() { return socket_; }
 
     std::optional<QByteArray> Call(const QByteArray& frame) {
         socket_.write(frame);
@@ -55,27 +55,28 @@ private:
 class SimServerPeers : public ::testing::Test {
 protected:
     void SetUp() override {
-        address = server.Listen(QStringLiteral("tcp://127.0.0.1:0"));
-        ASSERT_FALSE(address.isEmpty());
+        address_ = server_.Listen(QStringLiteral("tcp://127.0.0.1:0"));
+        ASSERT_FALSE(address_.isEmpty());
     }
 
-    std::shared_ptr<SimulatedMachine> machine = MakeRealTimeMachine();
-    SimServerThread server{machine};
-    QString address;
+    std::shared_ptr<SimulatedMachine> machine_ = MakeRealTimeMachine();
+    SimServerThread server_{machine_};
+    QString address_;
 };
 
 TEST_F(SimServerPeers, ASecondClientIsRefusedAndTheFirstKeepsItsSession) {
-    RawClient first(address);
-    ASSERT_TRUE(first.connected());
+    RawClient first(address_);
+    ASSERT_TRUE(first.Connected());
     const auto attached = first.Call(link::wire::EncodeAttach(link::ExchangeDevice::Controller));
     ASSERT_TRUE(attached);
     const auto session = link::wire::DecodeAttachReply(*attached);
     ASSERT_TRUE(session && *session);
 
     for (int i = 0; i < 3; ++i) { // again and again: the holder never changes
-        RawClient second(address);
-        ASSERT_TRUE(second.connected());
-        const auto refused = second.Call(link::wire::EncodeAttach(link::ExchangeDevice::Controller));
+        RawClient second(address_);
+        ASSERT_TRUE(second.Connected());
+        const auto refused =
+            second.Call(link::wire::EncodeAttach(link::ExchangeDevice::Controller));
         ASSERT_TRUE(refused);
         EXPECT_EQ(link::wire::DecodeAttachReply(*refused),
                   std::optional<std::optional<std::uint64_t>>(std::optional<std::uint64_t>()));
@@ -84,25 +85,27 @@ TEST_F(SimServerPeers, ASecondClientIsRefusedAndTheFirstKeepsItsSession) {
             << reason.toStdString();
         // A guessed session gets nothing either.
         const std::uint8_t request[64] = {10, 3};
-        const auto stolen = second.Call(
-            link::wire::EncodeExchange(link::ExchangeDevice::Controller, **session, 0, std::span(request)));
+        const auto stolen = second.Call(link::wire::EncodeExchange(
+            link::ExchangeDevice::Controller, **session, 0, std::span(request)));
         ASSERT_TRUE(stolen);
-        EXPECT_EQ(link::wire::DecodeExchangeReply(*stolen)->outcome, link::ExchangeAnswer::Outcome::Gone);
+        EXPECT_EQ(link::wire::DecodeExchangeReply(*stolen)->outcome,
+                  link::ExchangeAnswer::Outcome::Gone);
     }
     // The zoom device is a device of its own.
-    RawClient zoomUser(address);
+    RawClient zoomUser(address_);
     const auto zoom = zoomUser.Call(link::wire::EncodeAttach(link::ExchangeDevice::Zoom));
     ASSERT_TRUE(zoom);
     EXPECT_TRUE(link::wire::DecodeAttachReply(*zoom).value_or(std::nullopt).has_value());
 
     const std::uint8_t request[64] = {10, 3};
-    const auto reply =
-        first.Call(link::wire::EncodeExchange(link::ExchangeDevice::Controller, **session, 0, std::span(request)));
+    const auto reply = first.Call(link::wire::EncodeExchange(link::ExchangeDevice::Controller,
+                                                             **session, 0, std::span(request)));
     ASSERT_TRUE(reply);
-    EXPECT_NE(link::wire::DecodeExchangeReply(*reply)->outcome, link::ExchangeAnswer::Outcome::Gone);
+    EXPECT_NE(link::wire::DecodeExchangeReply(*reply)->outcome,
+              link::ExchangeAnswer::Outcome::Gone);
 
-    first.socket().disconnectFromHost();
-    RawClient next(address);
+    first.Socket().disconnectFromHost();
+    RawClient next(address_);
     bool taken = false;
     for (int attempt = 0; attempt < 50 && !taken; ++attempt) { // once the server saw it go
         const auto again = next.Call(link::wire::EncodeAttach(link::ExchangeDevice::Controller));
@@ -112,64 +115,64 @@ TEST_F(SimServerPeers, ASecondClientIsRefusedAndTheFirstKeepsItsSession) {
 }
 
 TEST_F(SimServerPeers, AClientThatDoesNotReadIsDropped) {
-    RawClient greedy(address);
-    ASSERT_TRUE(greedy.connected());
+    RawClient greedy(address_);
+    ASSERT_TRUE(greedy.Connected());
     const QByteArray many = link::wire::EncodeList().repeated(200000);
     bool dropped = false;
     for (int round = 0; round < 20 && !dropped; ++round) {
-        greedy.socket().write(many);
-        while (greedy.socket().bytesToWrite() > 0 && greedy.socket().waitForBytesWritten(2000)) {
+        greedy.Socket().write(many);
+        while (greedy.Socket().bytesToWrite() > 0 && greedy.Socket().waitForBytesWritten(2000)) {
         }
-        dropped = greedy.socket().state() != QAbstractSocket::ConnectedState ||
-                  greedy.socket().waitForDisconnected(500);
+        dropped = greedy.Socket().state() != QAbstractSocket::ConnectedState ||
+                  greedy.Socket().waitForDisconnected(500);
     }
     EXPECT_TRUE(dropped);
 }
 
 TEST_F(SimServerPeers, AHalfSentFrameTimesOut) {
-    RawClient slow(address);
-    ASSERT_TRUE(slow.connected());
-    slow.socket().write(QByteArray("\x10\x00", 2)); // half a length field, then nothing
-    slow.socket().flush();
-    EXPECT_TRUE(slow.socket().waitForDisconnected(
+    RawClient slow(address_);
+    ASSERT_TRUE(slow.Connected());
+    slow.Socket().write(QByteArray("\x10\x00", 2)); // half a length field, then nothing
+    slow.Socket().flush();
+    EXPECT_TRUE(slow.Socket().waitForDisconnected(
         static_cast<int>(SimServer::kFrameTimeout.count()) + 3000));
 }
 
 TEST(SimServerListen, NeverRemovesAFileThatIsNotAStaleSocket) {
     test::TempDir dir;
-    const QString plain = dir.file("notes.txt");
+    const QString plain = dir.File("notes.txt");
     {
         QFile file(plain);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("keep me");
     }
-    ASSERT_TRUE(QFile::link(plain, dir.file("link")));
+    ASSERT_TRUE(QFile::link(plain, dir.File("link")));
     QLocalServer other; // a live server on a socket path
-    ASSERT_TRUE(other.listen(dir.file("live.sock")));
+    ASSERT_TRUE(other.listen(dir.File("live.sock")));
     const struct {
         const char* name;
         QString path;
         const char* error;
     } cases[] = {
         {"regular file", plain, "is not a socket"},
-        {"link to a file", dir.file("link"), "is not a socket"},
-        {"folder", dir.path(), "is not a socket"},
-        {"live socket", dir.file("live.sock"), "another server is listening"},
+        {"link to a file", dir.File("link"), "is not a socket"},
+        {"folder", dir.Path(), "is not a socket"},
+        {"live socket", dir.File("live.sock"), "another server is listening"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SimServer server(MakeRealTimeMachine());
         EXPECT_FALSE(server.Listen(QStringLiteral("unix:") + c.path));
-        EXPECT_TRUE(server.error().contains(QLatin1String(c.error)))
-            << server.error().toStdString();
+        EXPECT_TRUE(server.Error().contains(QLatin1String(c.error)))
+            << server.Error().toStdString();
     }
     QFile file(plain);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("keep me"));
-    EXPECT_TRUE(QFile::exists(dir.file("link")));
+    EXPECT_TRUE(QFile::exists(dir.File("link")));
 
     // A stale socket file (its server is gone, the file stayed) is replaced.
-    const QByteArray stalePath = QFile::encodeName(dir.file("stale.sock"));
+    const QByteArray stalePath = QFile::encodeName(dir.File("stale.sock"));
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un name{};
     name.sun_family = AF_UNIX;
@@ -177,8 +180,8 @@ TEST(SimServerListen, NeverRemovesAFileThatIsNotAStaleSocket) {
     ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&name), sizeof name), 0);
     ::close(fd);
     SimServer server(MakeRealTimeMachine());
-    EXPECT_TRUE(server.Listen(QStringLiteral("unix:") + dir.file("stale.sock")))
-        << server.error().toStdString();
+    EXPECT_TRUE(server.Listen(QStringLiteral("unix:") + dir.File("stale.sock")))
+        << server.Error().toStdString();
 }
 
 } // namespace

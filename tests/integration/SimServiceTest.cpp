@@ -39,7 +39,7 @@ public:
         return m.hasMatch() ? m.captured(1) : QString();
     }
 
-    QProcess& process() { return sim_; }
+    QProcess& Process() { return sim_; }
 
 private:
     QProcess sim_;
@@ -75,19 +75,19 @@ class SimServiceSignalTest : public ::testing::TestWithParam<SignalCase> {};
 TEST_P(SimServiceSignalTest, ServesAfterTheEndOfInputAndStopsOnTheSignal) {
     SimService sim(false);
     const QString address = sim.Address();
-    ASSERT_FALSE(address.isEmpty()) << sim.process().readAllStandardError().toStdString();
+    ASSERT_FALSE(address.isEmpty()) << sim.Process().readAllStandardError().toStdString();
 
     const CliResult status = Status(address);
     EXPECT_EQ(status.exit, 0);
     EXPECT_TRUE(status.out.contains(QLatin1String("Machine state:"))) << status.out.toStdString();
-    ASSERT_EQ(sim.process().state(), QProcess::Running);
+    ASSERT_EQ(sim.Process().state(), QProcess::Running);
 
-    ::kill(static_cast<pid_t>(sim.process().processId()), GetParam().number);
-    ASSERT_TRUE(sim.process().waitForFinished(kWaitMs));
-    EXPECT_EQ(sim.process().exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(sim.process().exitCode(), 0);
+    ::kill(static_cast<pid_t>(sim.Process().processId()), GetParam().number);
+    ASSERT_TRUE(sim.Process().waitForFinished(kWaitMs));
+    EXPECT_EQ(sim.Process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(sim.Process().exitCode(), 0);
     EXPECT_EQ(
-        QString::fromUtf8(sim.process().readAllStandardError()),
+        QString::fromUtf8(sim.Process().readAllStandardError()),
         QStringLiteral("velmora-sim: stopping: received %1\n").arg(QLatin1String(GetParam().name)));
 }
 
@@ -102,10 +102,10 @@ TEST(SimServiceTest, TheQuitCommandStopsItAndSaysSo) {
     SimService sim(true);
     ASSERT_FALSE(sim.Address().isEmpty());
 
-    sim.process().write("quit\n");
-    ASSERT_TRUE(sim.process().waitForFinished(kWaitMs));
-    EXPECT_EQ(sim.process().exitCode(), 0);
-    EXPECT_EQ(QString::fromUtf8(sim.process().readAllStandardError()),
+    sim.Process().write("quit\n");
+    ASSERT_TRUE(sim.Process().waitForFinished(kWaitMs));
+    EXPECT_EQ(sim.Process().exitCode(), 0);
+    EXPECT_EQ(QString::fromUtf8(sim.Process().readAllStandardError()),
               QStringLiteral("velmora-sim: stopping: quit command\n"));
 }
 

@@ -24,10 +24,10 @@ struct CliRun {
 class UpgradeCommandTest : public UpgradeRig {
 protected:
     QString Write(const PackageBuilder& builder) {
-        const QString path = dir.file(QStringLiteral("firmware.pkg"));
+        const QString path = dir_.File(QStringLiteral("firmware.pkg"));
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(builder.build());
+        file.write(builder.Build());
         return path;
     }
 
@@ -37,7 +37,7 @@ protected:
         QTextStream out(&run.out);
         QTextStream err(&run.err);
         const cli::UpgradeCommandEnv env{
-            [this](QString&) { return link.get(); }, sleeper, {}, 10000ms};
+            [this](QString&) { return link_.get(); }, sleeper_, {}, 10000ms};
         run.exit = cli::RunUpgradeCommand(args, {in, out, err, false}, env);
         out.flush();
         err.flush();
@@ -46,7 +46,7 @@ protected:
 
     std::vector<std::uint32_t> SentTags() const {
         std::vector<std::uint32_t> sent;
-        for (const ComponentHeader& head : tap->heads()) {
+        for (const ComponentHeader& head : tap_->Heads()) {
             sent.push_back(head.tag);
         }
         return sent;
@@ -54,12 +54,12 @@ protected:
 
     static PackageBuilder LightAndDsp() {
         PackageBuilder builder;
-        builder.add(Leaf(tags::kPDSP, {9, 0, 0}, 900));
-        builder.add(Leaf(tags::kLITE, {1, 9, 4}, 900, kSimCoax));
+        builder.Add(Leaf(tags::kPDSP, {9, 0, 0}, 900));
+        builder.Add(Leaf(tags::kLITE, {1, 9, 4}, 900, kSimCoax));
         return builder;
     }
 
-    velmora::test::TempDir dir;
+    velmora::test::TempDir dir_;
 };
 
 struct SelectionCase {
@@ -111,9 +111,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(UpgradeCommandTest, AnUnreadablePackageSendsNothing) {
-    QByteArray bytes = PackageBuilder(LightAndDsp()).build();
+    QByteArray bytes = PackageBuilder(LightAndDsp()).Build();
     bytes[60] = static_cast<char>(bytes[60] ^ 0x40); // breaks the digest
-    const QString path = dir.file(QStringLiteral("broken.pkg"));
+    const QString path = dir_.File(QStringLiteral("broken.pkg"));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
@@ -123,11 +123,11 @@ TEST_F(UpgradeCommandTest, AnUnreadablePackageSendsNothing) {
 
     EXPECT_EQ(run.exit, cli::kExitUsage);
     EXPECT_TRUE(run.err.startsWith(kPackageOpenFailedMessage));
-    EXPECT_EQ(tap->heads().size(), 0U);
+    EXPECT_EQ(tap_->Heads().size(), 0U);
 }
 
 TEST_F(UpgradeCommandTest, AFailedChunkEndsInUpgradeFailedWithItsReason) {
-    machine->WithFaults([](sim::FaultInjector& faults) {
+    machine_->WithFaults([](sim::FaultInjector& faults) {
         faults.Add(sim::InjectedFault::Refuse, sim::CommandId{10, 93}, 1);
     });
 
@@ -141,7 +141,7 @@ TEST_F(UpgradeCommandTest, AFailedChunkEndsInUpgradeFailedWithItsReason) {
 
 TEST_F(UpgradeCommandTest, AnLbPackageWaitsForTheRestartAndShowsTheNewVersions) {
     PackageBuilder builder;
-    builder.add(LbPackage({Leaf(tags::kAPPL, {4, 0, 2}, 2000)}));
+    builder.Add(LbPackage({Leaf(tags::kAPPL, {4, 0, 2}, 2000)}));
 
     const CliRun run = Run({Write(builder), QStringLiteral("--yes")});
 
@@ -156,7 +156,7 @@ TEST_F(UpgradeCommandTest, AnLbPackageWaitsForTheRestartAndShowsTheNewVersions) 
         QRegularExpression(QStringLiteral(R"(--P2-LB-App\s+4\.0\.2\s+>>>\s+4\.0\.2\s+Equal)"))))
         << run.out.toStdString();
     EXPECT_FALSE(run.out.contains(QLatin1String("Warning")));
-    EXPECT_TRUE(WaitFor([this] { return log.Count(link::WM_CTRL_CONNECTED) == 2; }));
+    EXPECT_TRUE(WaitFor([this] { return log_.Count(link::WM_CTRL_CONNECTED) == 2; }));
 }
 
 TEST(UpgradeProgressBarTest, BarFillsWithThePercentage) {

@@ -44,12 +44,12 @@ public:
         Entry entry{static_cast<int>(e->type()), 0, UpgradeState::Downloading, {}};
         if (e->type() == static_cast<QEvent::Type>(WM_UPGRADE_PROGRESS)) {
             const auto* p = static_cast<UpgradeProgressEvent*>(e);
-            entry.value = p->percent();
-            entry.state = p->state();
+            entry.value = p->Percent();
+            entry.state = p->State();
         } else if (e->type() == static_cast<QEvent::Type>(WM_UPGRADE_COMPONENT)) {
-            entry.text = static_cast<UpgradeComponentEvent*>(e)->text();
+            entry.text = static_cast<UpgradeComponentEvent*>(e)->Text();
         } else if (e->type() == static_cast<QEvent::Type>(WM_UPGRADE_NOTIFY)) {
-            entry.value = static_cast<UpgradeNotifyEvent*>(e)->code();
+            entry.value = static_cast<UpgradeNotifyEvent*>(e)->Code();
         } else if (!controllerMessage) {
             return QObject::event(e);
         }
@@ -145,9 +145,9 @@ public:
     bool Cancel(link::TransferSlot slot) override { return inner_->Cancel(slot); }
     void Close() override { inner_->Close(); }
 
-    int chunks() const { return chunksSeen_.load(); }
+    int Chunks() const { return chunksSeen_.load(); }
     // The 20-byte component heads sent with 10/92, in order.
-    std::vector<ComponentHeader> heads() const {
+    std::vector<ComponentHeader> Heads() const {
         const std::lock_guard lock(mutex_);
         std::vector<ComponentHeader> decoded;
         for (const auto& head : heads_) {
@@ -191,14 +191,14 @@ inline constexpr std::uint32_t kSimModelType = 22;
 class UpgradeRig : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto backend = std::make_unique<WireTap>(sim::MakeSimBackend(machine), machine);
-        tap = backend.get();
-        link = std::make_unique<link::LinkContext>(std::move(backend));
-        ASSERT_TRUE(link::StartLink(*link, &log));
-        ASSERT_TRUE(WaitFor([this] { return log.Count(link::WM_CTRL_CONNECTED) == 1; }));
+        auto backend = std::make_unique<WireTap>(sim::MakeSimBackend(machine_), machine_);
+        tap_ = backend.get();
+        link_ = std::make_unique<link::LinkContext>(std::move(backend));
+        ASSERT_TRUE(link::StartLink(*link_, &log_));
+        ASSERT_TRUE(WaitFor([this] { return log_.Count(link::WM_CTRL_CONNECTED) == 1; }));
     }
 
-    void TearDown() override { link::StopLink(*link); }
+    void TearDown() override { link::StopLink(*link_); }
 
     // Lets posted events arrive until done holds; bounded.
     static bool WaitFor(const std::function<bool()>& done, int limitMs = 5000) {
@@ -214,23 +214,24 @@ protected:
 
     // Read, ordered and compared against the simulated controller, with the default Allow flags.
     Package Prepared(const PackageBuilder& builder) {
-        PreparedUpgrade prepared = PrepareUpgradeFromBytes(*link, builder.build());
+        PreparedUpgrade prepared = PrepareUpgradeFromBytes(*link_, builder.Build());
         EXPECT_EQ(prepared.status, PreparationStatus::Ready) << prepared.detail.toStdString();
         return std::move(*prepared.package);
     }
 
     link::MachineStatus Status() {
         std::array<std::uint8_t, link::kMachineStatusSize> record{};
-        EXPECT_TRUE(link::CMD_READ_STATUS(*link, record));
+        EXPECT_TRUE(link::CMD_READ_STATUS(*link_, record));
         return link::DecodeMachineStatus(record);
     }
 
-    std::shared_ptr<sim::SteppedClock> clock = std::make_shared<sim::SteppedClock>();
-    std::shared_ptr<sim::SimulatedMachine> machine = std::make_shared<sim::SimulatedMachine>(clock);
-    EventLog log;
-    SteppedSleeper sleeper{*clock};
-    WireTap* tap = nullptr;
-    std::unique_ptr<link::LinkContext> link;
+    std::shared_ptr<sim::SteppedClock> clock_ = std::make_shared<sim::SteppedClock>();
+    std::shared_ptr<sim::SimulatedMachine> machine_ =
+        std::make_shared<sim::SimulatedMachine>(clock_);
+    EventLog log_;
+    SteppedSleeper sleeper_{*clock_};
+    WireTap* tap_ = nullptr;
+    std::unique_ptr<link::LinkContext> link_;
 };
 
 } // namespace velmora::firmware::test

@@ -9,8 +9,8 @@ namespace velmora::test {
 class TempDir {
 public:
     TempDir();
-    QString path() const { return dir_.path(); }
-    QString file(const QString& name) const { return dir_.filePath(name); }
+    QString Path() const { return dir_.path(); }
+    QString File(const QString& name) const { return dir_.filePath(name); }
 
 private:
     QTemporaryDir dir_;

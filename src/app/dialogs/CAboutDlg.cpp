@@ -8,11 +8,11 @@
 
 namespace velmora::app {
 
-QString CAboutDlg::versionLine() {
+QString CAboutDlg::VersionLine() {
     return QStringLiteral("Velmora, Version %1").arg(QString::fromUtf8(build::kVersion));
 }
 
-QString CAboutDlg::buildLine() {
+QString CAboutDlg::BuildLine() {
     return QStringLiteral("%1.%2.%3 (%4)")
         .arg(QString::fromUtf8(build::kVersion))
         .arg(build::kBuildNumber)
@@ -24,9 +24,9 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("About Velmora"));
     auto* icon = new QLabel(this);
     icon->setPixmap(QIcon(QStringLiteral(":/icons/velmora.svg")).pixmap(48, 48));
-    auto* version = new QLabel(versionLine(), this);
+    auto* version = new QLabel(VersionLine(), this);
     version->setObjectName(QStringLiteral("text4001"));
-    auto* buildText = new QLabel(buildLine(), this);
+    auto* buildText = new QLabel(BuildLine(), this);
     buildText->setObjectName(QStringLiteral("text4002"));
     buildText->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);

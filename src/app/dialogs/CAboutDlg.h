@@ -12,8 +12,8 @@ class CAboutDlg : public QDialog {
 public:
     explicit CAboutDlg(QWidget* parent = nullptr);
 
-    static QString versionLine();
-    static QString buildLine();
+    static QString VersionLine();
+    static QString BuildLine();
 };
 
 } // namespace velmora::app

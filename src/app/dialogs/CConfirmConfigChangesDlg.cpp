@@ -14,8 +14,7 @@ CConfirmConfigChangesDlg::CConfirmConfigChangesDlg(QWidget* parent)
     text_->setReadOnly(true);
     text_->setLineWrapMode(QPlainTextEdit::NoWrap);
     // Columns are aligned with spaces measured in this font, so a tab stop must not move them.
-    text_->setTabStopDistance(QFontMetricsF(text_->font()).horizontalAdvance(QLatin1Char(' ')) *
-                               8);
+    text_->setTabStopDistance(QFontMetricsF(text_->font()).horizontalAdvance(QLatin1Char(' ')) * 8);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -25,17 +24,17 @@ CConfirmConfigChangesDlg::CConfirmConfigChangesDlg(QWidget* parent)
     resize(640, 480);
 }
 
-QFont CConfirmConfigChangesDlg::reportFont() const {
+QFont CConfirmConfigChangesDlg::ReportFont() const {
     return text_->font();
 }
 
-void CConfirmConfigChangesDlg::setShownText(const QString& text) {
+void CConfirmConfigChangesDlg::SetShownText(const QString& text) {
     QString shown = text;
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text_->setPlainText(shown);
 }
 
-QString CConfirmConfigChangesDlg::shownText() const {
+QString CConfirmConfigChangesDlg::ShownText() const {
     return text_->toPlainText();
 }
 

@@ -13,9 +13,9 @@ public:
     explicit CConfirmConfigChangesDlg(QWidget* parent = nullptr);
 
     // The font the report's columns are measured and shown in.
-    QFont reportFont() const;
-    void setShownText(const QString& text);
-    QString shownText() const;
+    QFont ReportFont() const;
+    void SetShownText(const QString& text);
+    QString ShownText() const;
 
 private:
     QPlainTextEdit* text_;

@@ -36,7 +36,7 @@ CDeleteConfigDlg::CDeleteConfigDlg(QWidget* parent) : QDialog(parent), path_(new
     auto* browseButton = new QPushButton(QStringLiteral("Browse"), this);
     browseButton->setObjectName(QStringLiteral("button8004"));
     browseButton->setAutoDefault(false);
-    connect(browseButton, &QPushButton::clicked, this, &CDeleteConfigDlg::browse);
+    connect(browseButton, &QPushButton::clicked, this, &CDeleteConfigDlg::Browse);
     auto* backup = new QGridLayout;
     backup->addWidget(new QLabel(QStringLiteral("Save before deletion?"), this), 0, 0, 1, 2);
     backup->addWidget(path_, 1, 0);
@@ -53,11 +53,11 @@ CDeleteConfigDlg::CDeleteConfigDlg(QWidget* parent) : QDialog(parent), path_(new
     path_->setMinimumWidth(320);
 }
 
-void CDeleteConfigDlg::setChecked(Area area, bool checked) {
+void CDeleteConfigDlg::SetChecked(Area area, bool checked) {
     boxes_[static_cast<std::size_t>(area)]->setChecked(checked);
 }
 
-machine::DeleteRequest CDeleteConfigDlg::request() const {
+machine::DeleteRequest CDeleteConfigDlg::Request() const {
     std::array<bool, machine::kDeleteAreaCount> checked{};
     for (std::size_t i = 0; i < checked.size(); ++i) {
         checked[i] = boxes_[i]->isChecked();
@@ -65,7 +65,7 @@ machine::DeleteRequest CDeleteConfigDlg::request() const {
     return machine::DeleteRequestFrom(checked, path_->text());
 }
 
-void CDeleteConfigDlg::browse() {
+void CDeleteConfigDlg::Browse() {
     QFileDialog dialog(this);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("spiheader"));

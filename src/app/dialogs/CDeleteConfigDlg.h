@@ -15,22 +15,22 @@ class CDeleteConfigDlg : public QDialog {
     Q_OBJECT
 public:
     using Area = machine::DeleteArea;
-    static constexpr Area SnModel = Area::SnModel;
-    static constexpr Area AxisDefine = Area::AxisDefine;
-    static constexpr Area AxisTuning = Area::AxisTuning;
-    static constexpr Area Accessory = Area::Accessory;
-    static constexpr Area Volume = Area::Volume;
-    static constexpr Area User = Area::User;
+    static constexpr Area kSnModel = Area::SnModel;
+    static constexpr Area kAxisDefine = Area::AxisDefine;
+    static constexpr Area kAxisTuning = Area::AxisTuning;
+    static constexpr Area kAccessory = Area::Accessory;
+    static constexpr Area kVolume = Area::Volume;
+    static constexpr Area kUser = Area::User;
 
     explicit CDeleteConfigDlg(QWidget* parent = nullptr);
 
-    void setChecked(Area area, bool checked);
+    void SetChecked(Area area, bool checked);
     // What the boxes and the path field ask for.
-    machine::DeleteRequest request() const;
-    QLineEdit* pathField() const { return path_; }
+    machine::DeleteRequest Request() const;
+    QLineEdit* PathField() const { return path_; }
 
 private:
-    void browse();
+    void Browse();
 
     std::array<QCheckBox*, machine::kDeleteAreaCount> boxes_{};
     QLineEdit* path_;

@@ -21,14 +21,14 @@ CPasswordDlg::CPasswordDlg(QWidget* parent) : QDialog(parent), field_(new QLineE
     field_->setFocus();
 }
 
-QString CPasswordDlg::password() const {
+QString CPasswordDlg::Password() const {
     return field_->text();
 }
 
-QString CPasswordDlg::ask(QWidget* parent) {
+QString CPasswordDlg::Ask(QWidget* parent) {
     CPasswordDlg dialog(parent);
     dialog.exec();
-    return dialog.password();
+    return dialog.Password();
 }
 
 } // namespace velmora::app

@@ -13,11 +13,11 @@ class CPasswordDlg : public QDialog {
 public:
     explicit CPasswordDlg(QWidget* parent = nullptr);
 
-    QString password() const;
-    QLineEdit* field() const { return field_; }
+    QString Password() const;
+    QLineEdit* Field() const { return field_; }
 
     // Shows the dialog modally and returns what was typed.
-    static QString ask(QWidget* parent);
+    static QString Ask(QWidget* parent);
 
 private:
     QLineEdit* field_;

@@ -43,7 +43,7 @@ CUnsafeModeDlg::CUnsafeModeDlg(machine::CommandPort& port, config::ParameterStor
     Draw();
 }
 
-QString CUnsafeModeDlg::failureText() const {
+QString CUnsafeModeDlg::FailureText() const {
     return failure_->text();
 }
 

@@ -16,9 +16,9 @@ public:
     CUnsafeModeDlg(machine::CommandPort& port, config::ParameterStore& store,
                    QWidget* parent = nullptr);
 
-    QPushButton* followingButton() const { return following_; }
-    QPushButton* synchronizationButton() const { return synchronization_; }
-    QString failureText() const;
+    QPushButton* FollowingButton() const { return following_; }
+    QPushButton* SynchronizationButton() const { return synchronization_; }
+    QString FailureText() const;
 
 private:
     void Draw();

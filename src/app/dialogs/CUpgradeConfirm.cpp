@@ -26,7 +26,7 @@ CUpgradeConfirm::CUpgradeConfirm(std::vector<firmware::PackageComponent>& compon
     setWindowTitle(QStringLiteral("Upgrading Firmware..."));
     setObjectName(QStringLiteral("3474"));
     auto* grid = new QGridLayout;
-    const auto& rows = rows_.rows();
+    const auto& rows = rows_.Rows();
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const int r = static_cast<int>(i);
         const int id = r + 1;
@@ -44,12 +44,12 @@ CUpgradeConfirm::CUpgradeConfirm(std::vector<firmware::PackageComponent>& compon
         label(row.comparisonText, kComparisonId, 5);
         auto* box = new QCheckBox(QStringLiteral("Allow"), this);
         box->setObjectName(QString::number(kAllowId + id));
-        box->setEnabled(rows_.enabled(i));
-        connect(box, &QCheckBox::toggled, this, [this, i](bool on) { boxToggled(i, on); });
+        box->setEnabled(rows_.Enabled(i));
+        connect(box, &QCheckBox::toggled, this, [this, i](bool on) { BoxToggled(i, on); });
         grid->addWidget(box, r, 6);
         boxes_.push_back(box);
     }
-    showChecks();
+    ShowChecks();
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -60,19 +60,19 @@ CUpgradeConfirm::CUpgradeConfirm(std::vector<firmware::PackageComponent>& compon
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-bool CUpgradeConfirm::confirm() {
-    return exec() == QDialog::Accepted && rows_.apply();
+bool CUpgradeConfirm::Confirm() {
+    return exec() == QDialog::Accepted && rows_.Apply();
 }
 
-void CUpgradeConfirm::boxToggled(std::size_t row, bool checked) {
-    rows_.setChecked(row, checked);
-    showChecks();
+void CUpgradeConfirm::BoxToggled(std::size_t row, bool checked) {
+    rows_.SetChecked(row, checked);
+    ShowChecks();
 }
 
-void CUpgradeConfirm::showChecks() {
+void CUpgradeConfirm::ShowChecks() {
     for (std::size_t i = 0; i < boxes_.size(); ++i) {
         const QSignalBlocker block(boxes_[i]);
-        boxes_[i]->setChecked(rows_.rows()[i].checked);
+        boxes_[i]->setChecked(rows_.Rows()[i].checked);
     }
 }
 

@@ -20,14 +20,14 @@ public:
 
     // OK writes the boxes back to the Allow flags; true when the upgrade should go ahead, that
     // is OK was pressed and a top-level component is allowed.
-    bool confirm();
+    bool Confirm();
 
-    QCheckBox* allowBox(std::size_t row) const { return boxes_.at(row); }
-    std::size_t rowCount() const { return boxes_.size(); }
+    QCheckBox* AllowBox(std::size_t row) const { return boxes_.at(row); }
+    std::size_t RowCount() const { return boxes_.size(); }
 
 private:
-    void boxToggled(std::size_t row, bool checked);
-    void showChecks();
+    void BoxToggled(std::size_t row, bool checked);
+    void ShowChecks();
 
     firmware::UpgradeConfirmRows rows_;
     std::vector<QCheckBox*> boxes_;

@@ -53,7 +53,7 @@ CUpgradeProgressBar::CUpgradeProgressBar(std::vector<firmware::PackageComponent>
     restartLimit_.setSingleShot(true);
     restartLimit_.setInterval(kRestartLimitMs);
     connect(&restartLimit_, &QTimer::timeout, this,
-            [this] { showProgress(100, static_cast<int>(UpgradeState::Failed)); });
+            [this] { ShowProgress(100, static_cast<int>(UpgradeState::Failed)); });
     s_current = this;
 }
 
@@ -74,16 +74,16 @@ bool CUpgradeProgressBar::event(QEvent* event) {
     switch (static_cast<int>(event->type())) {
     case firmware::WM_UPGRADE_PROGRESS: {
         const auto* progress = static_cast<firmware::UpgradeProgressEvent*>(event);
-        showProgress(progress->percent(), static_cast<int>(progress->state()));
+        ShowProgress(progress->Percent(), static_cast<int>(progress->State()));
         return true;
     }
     case firmware::WM_UPGRADE_COMPONENT:
         setWindowTitle(firmware::ProgressCaption(
-            caption_, static_cast<firmware::UpgradeComponentEvent*>(event)->text()));
+            caption_, static_cast<firmware::UpgradeComponentEvent*>(event)->Text()));
         return true;
     case firmware::WM_UPGRADE_NOTIFY:
-        notifyView(static_cast<firmware::UpgradeNotice>(
-            static_cast<firmware::UpgradeNotifyEvent*>(event)->code()));
+        NotifyView(static_cast<firmware::UpgradeNotice>(
+            static_cast<firmware::UpgradeNotifyEvent*>(event)->Code()));
         return true;
     default:
         return QDialog::event(event);
@@ -96,7 +96,7 @@ void CUpgradeProgressBar::reject() {
     }
 }
 
-void CUpgradeProgressBar::showProgress(int percent, int state) {
+void CUpgradeProgressBar::ShowProgress(int percent, int state) {
     const auto step = presenter_.OnProgress(percent, state);
     if (!step) {
         return;
@@ -112,23 +112,23 @@ void CUpgradeProgressBar::showProgress(int percent, int state) {
         restartLimit_.stop();
     }
     if (step->resumeView) {
-        notifyView(firmware::UpgradeNotice::Resume);
+        NotifyView(firmware::UpgradeNotice::Resume);
     }
     if (step->readVersionsBack) {
-        showVersions();
+        ShowVersions();
     }
 }
 
-void CUpgradeProgressBar::showVersions() {
+void CUpgradeProgressBar::ShowVersions() {
     if (!check_ || !check_(components_)) {
         return;
     }
     versions_->setPlainText(QStringLiteral("Installed now:\n") +
-                             firmware::VersionCheckLines(components_).join(u'\n'));
+                            firmware::VersionCheckLines(components_).join(u'\n'));
     versions_->setVisible(true);
 }
 
-void CUpgradeProgressBar::notifyView(firmware::UpgradeNotice notice) {
+void CUpgradeProgressBar::NotifyView(firmware::UpgradeNotice notice) {
     if (QObject* view = view_ ? view_() : nullptr) {
         firmware::UpgradeNotifyEvent event(notice);
         QCoreApplication::sendEvent(view, &event);

@@ -41,11 +41,11 @@ public:
     // Does nothing when no progress dialog exists or it does not wait for a restart.
     static void ControllerReconnected();
 
-    QProgressBar* bar() const { return bar_; }
-    QLabel* percentLabel() const { return percent_; }
-    QLabel* statusLabel() const { return status_; }
-    QPushButton* okButton() const { return ok_; }
-    QPlainTextEdit* versionList() const { return versions_; }
+    QProgressBar* Bar() const { return bar_; }
+    QLabel* PercentLabel() const { return percent_; }
+    QLabel* StatusLabel() const { return status_; }
+    QPushButton* OkButton() const { return ok_; }
+    QPlainTextEdit* VersionList() const { return versions_; }
 
     // Escape and the close box: only once OK is enabled.
     void reject() override;
@@ -54,9 +54,9 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    void showProgress(int percent, int state);
-    void showVersions();
-    void notifyView(firmware::UpgradeNotice notice);
+    void ShowProgress(int percent, int state);
+    void ShowVersions();
+    void NotifyView(firmware::UpgradeNotice notice);
 
     static QPointer<CUpgradeProgressBar> s_current;
 

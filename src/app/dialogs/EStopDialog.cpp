@@ -21,7 +21,7 @@ EStopDialog::EStopDialog(QWidget* parent) : QDialog(parent), text_(new QLabel(th
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
         hide();
-        emit clearFaultsRequested();
+        emit ClearFaultsRequested();
     });
     connect(buttons, &QDialogButtonBox::rejected, this, &QWidget::hide);
 
@@ -33,11 +33,11 @@ EStopDialog::EStopDialog(QWidget* parent) : QDialog(parent), text_(new QLabel(th
     layout->addWidget(buttons);
 }
 
-void EStopDialog::setText(const QString& text) {
+void EStopDialog::SetText(const QString& text) {
     text_->setText(text);
 }
 
-QString EStopDialog::text() const {
+QString EStopDialog::Text() const {
     return text_->text();
 }
 

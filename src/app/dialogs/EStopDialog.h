@@ -13,11 +13,11 @@ class EStopDialog : public QDialog {
 public:
     explicit EStopDialog(QWidget* parent = nullptr);
 
-    void setText(const QString& text);
-    QString text() const;
+    void SetText(const QString& text);
+    QString Text() const;
 
 signals:
-    void clearFaultsRequested();
+    void ClearFaultsRequested();
 
 private:
     QLabel* text_;

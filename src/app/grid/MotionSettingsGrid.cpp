@@ -19,7 +19,7 @@ template <class... F> struct Overloaded : F... { using F::operator()...; };
 std::vector<MotionSettingsRow> BuildRows() {
     std::vector<MotionSettingsRow> rows;
     for (const FieldInfo<AxisDefineParams>& field : AxisDefineParams::Fields()) {
-        if (field.type() != FieldType::Flag) { // the swap directions are check boxes
+        if (field.Type() != FieldType::Flag) { // the swap directions are check boxes
             rows.push_back({&field});
         }
     }

@@ -31,8 +31,8 @@ SettingsStore::~SettingsStore() {
     lock_.reset();
 }
 
-bool SettingsStore::openSection(const QString& name, bool createIfMissing) {
-    if (!IsValidSectionName(name) || !load(createIfMissing)) {
+bool SettingsStore::OpenSection(const QString& name, bool createIfMissing) {
+    if (!IsValidSectionName(name) || !Load(createIfMissing)) {
         return false;
     }
     if (const auto body = FindSectionBody(*text_, name)) {
@@ -47,7 +47,7 @@ bool SettingsStore::openSection(const QString& name, bool createIfMissing) {
     return true;
 }
 
-std::optional<QString> SettingsStore::value(const QString& key) const {
+std::optional<QString> SettingsStore::Value(const QString& key) const {
     if (!text_ || !sectionBody_ || !IsValidKey(key)) {
         return std::nullopt;
     }
@@ -58,17 +58,17 @@ std::optional<QString> SettingsStore::value(const QString& key) const {
     return text_->mid(found->start, found->length);
 }
 
-bool SettingsStore::setValue(const QString& key, const QString& value) {
+bool SettingsStore::SetValue(const QString& key, const QString& value) {
     if (!text_ || !sectionBody_ || !IsValidKey(key) || !IsValidValue(value)) {
         return false;
     }
-    if (SetValue(*text_, *sectionBody_, key, value)) {
+    if (config::SetValue(*text_, *sectionBody_, key, value)) {
         modified_ = true;
     }
     return true;
 }
 
-bool SettingsStore::load(bool createIfMissing) {
+bool SettingsStore::Load(bool createIfMissing) {
     if (text_) {
         return true;
     }
@@ -104,11 +104,11 @@ bool SettingsStore::load(bool createIfMissing) {
     // The recovered text replaces the unusable file even when nothing else changes.
     fileUnusable_ = true;
     modified_ = true;
-    text_ = readBackup().value_or(QString());
+    text_ = ReadBackup().value_or(QString());
     return true;
 }
 
-std::optional<QString> SettingsStore::readBackup() const {
+std::optional<QString> SettingsStore::ReadBackup() const {
     const QString backupPath = path_ + kBackupSuffix;
     const auto bytes = ReadWhole(backupPath);
     if (!bytes) {
@@ -123,7 +123,7 @@ std::optional<QString> SettingsStore::readBackup() const {
 
 // The file about to be replaced is kept: as the backup when it was usable, or aside as
 // ".corrupt" when it was not, so a good backup is never replaced by an unusable file.
-void SettingsStore::keepPreviousFile() const {
+void SettingsStore::KeepPreviousFile() const {
     if (!keepBackup_ || !QFile::exists(path_)) {
         return;
     }
@@ -136,7 +136,7 @@ bool SettingsStore::Save(QString* error) {
     if (!text_ || !modified_) {
         return true;
     }
-    keepPreviousFile();
+    KeepPreviousFile();
     if (!fileio::WriteWholeFile(path_, EncodeSettingsFile(*text_), error)) {
         return false;
     }

@@ -26,27 +26,27 @@ public:
     // Selects section name; with createIfMissing an absent section is added. The first call loads
     // the file (waiting for its lock). False on an empty or invalid name, an unbound store, a
     // file that cannot be read or is unusable (without keepBackup), or an absent section.
-    virtual bool openSection(const QString& name, bool createIfMissing);
+    virtual bool OpenSection(const QString& name, bool createIfMissing);
 
     // The value of key in the selected section, or nothing.
-    virtual std::optional<QString> value(const QString& key) const;
+    virtual std::optional<QString> Value(const QString& key) const;
 
     // Sets or adds key in the selected section. False without a selected section, or for a key or
     // value that the file's line structure cannot hold (line breaks, NUL, "=" in the key).
-    virtual bool setValue(const QString& key, const QString& value);
+    virtual bool SetValue(const QString& key, const QString& value);
 
     // Writes the file now when it needs writing (the destructor does the same): the new text
     // replaces the file in one step after a flush and check. False, with the system's reason in
     // error when given, when the file could not be written whole; it is then left as it was.
     bool Save(QString* error = nullptr);
 
-    const QString& path() const { return path_; }
-    bool isCorrupt() const { return corrupt_; }
+    const QString& Path() const { return path_; }
+    bool IsCorrupt() const { return corrupt_; }
 
 private:
-    bool load(bool createIfMissing);
-    std::optional<QString> readBackup() const;
-    void keepPreviousFile() const;
+    bool Load(bool createIfMissing);
+    std::optional<QString> ReadBackup() const;
+    void KeepPreviousFile() const;
 
     QString path_;
     bool keepBackup_ = false;

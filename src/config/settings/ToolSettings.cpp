@@ -23,15 +23,15 @@ QString UserSettingsPath() {
 
 std::optional<QString> RememberedConfigurationPath(const QString& settingsPath) {
     ToolSettings store(settingsPath);
-    if (!store.openSection(kOpenSaveSection, false)) {
+    if (!store.OpenSection(kOpenSaveSection, false)) {
         return std::nullopt;
     }
-    return store.value(kTuneConfigPathKey);
+    return store.Value(kTuneConfigPathKey);
 }
 
 bool RememberConfigurationPath(const QString& settingsPath, const QString& path) {
     ToolSettings store(settingsPath);
-    return store.openSection(kOpenSaveSection, true) && store.setValue(kTuneConfigPathKey, path) &&
+    return store.OpenSection(kOpenSaveSection, true) && store.SetValue(kTuneConfigPathKey, path) &&
            store.Save();
 }
 

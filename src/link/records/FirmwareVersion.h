@@ -13,7 +13,7 @@ struct FirmwareVersion {
     std::uint32_t build = 0;
     std::uint32_t revision = 0;
 
-    std::uint32_t packed() const { return (std::uint32_t{major} << 16) | minor; }
+    std::uint32_t Packed() const { return (std::uint32_t{major} << 16) | minor; }
     static FirmwareVersion FromPacked(std::uint32_t word, std::uint32_t build,
                                       std::uint32_t revision = 0) {
         return {static_cast<std::uint16_t>(word >> 16), static_cast<std::uint16_t>(word & 0xFFFFU),

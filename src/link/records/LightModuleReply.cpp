@@ -35,7 +35,7 @@ void EncodeLightModuleReply(const LightModuleReply& m, RecordBuffer<LightModuleR
     Put<std::uint32_t, kChannels>(b, m.channelCount);
     Put<std::uint32_t, kLowest>(b, m.lowestValue);
     Put<std::uint32_t, kHighest>(b, m.highestValue);
-    Put<std::uint32_t, kVersion>(b, m.version.packed());
+    Put<std::uint32_t, kVersion>(b, m.version.Packed());
     Put<std::uint32_t, kBuild>(b, m.version.build);
     Put<std::uint32_t, kRevision>(b, m.version.revision);
 }

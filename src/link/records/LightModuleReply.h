@@ -22,8 +22,8 @@ struct LightModuleReply {
     std::uint32_t highestValue = 0;
     FirmwareVersion version; // major, minor, build, revision
 
-    std::uint16_t uniqueId() const { return static_cast<std::uint16_t>(lightModel >> 16); }
-    std::uint8_t lightClass() const { return static_cast<std::uint8_t>(lightModel & 0x7FU); }
+    std::uint16_t UniqueId() const { return static_cast<std::uint16_t>(lightModel >> 16); }
+    std::uint8_t LightClass() const { return static_cast<std::uint8_t>(lightModel & 0x7FU); }
 
     bool operator==(const LightModuleReply&) const = default;
 };

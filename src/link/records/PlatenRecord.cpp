@@ -12,7 +12,7 @@ constexpr std::size_t kModelCode = 96;
 static_assert(kModelCode + 2 == PlatenRecord::kSize);
 } // namespace
 
-bool PlatenRecord::hasSerial() const {
+bool PlatenRecord::HasSerial() const {
     return !std::ranges::all_of(serialNumber, [](char16_t c) { return c == u'\xFFFF'; });
 }
 

@@ -20,7 +20,7 @@ struct PlatenRecord {
     std::uint16_t modelCode = 0;
 
     // True unless the serial is the erased value (every code unit 0xFFFF).
-    bool hasSerial() const;
+    bool HasSerial() const;
 
     bool operator==(const PlatenRecord&) const = default;
 };

@@ -41,7 +41,7 @@ template <std::size_t Off, bool WithRevision> FirmwareVersion GetVersion(Bytes b
 }
 
 template <std::size_t Off, bool WithRevision> void PutVersion(Buffer b, const FirmwareVersion& v) {
-    Put<std::uint32_t, Off>(b, v.packed());
+    Put<std::uint32_t, Off>(b, v.Packed());
     Put<std::uint32_t, Off + 4>(b, v.build);
     if constexpr (WithRevision) {
         Put<std::uint32_t, Off + 8>(b, v.revision);

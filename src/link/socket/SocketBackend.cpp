@@ -77,7 +77,7 @@ void SocketChannel::Run() {
             }
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now());
-            if (reader.error() || left.count() <= 0 ||
+            if (reader.Error() || left.count() <= 0 ||
                 !socket->waitForReadyRead(static_cast<int>(left.count()))) {
                 socket.reset(); // a half-read answer would poison the next call
                 return std::nullopt;

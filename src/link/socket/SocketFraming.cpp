@@ -40,7 +40,7 @@ public:
         return v;
     }
     QByteArray Rest() const { return ok_ ? body_.mid(at_) : QByteArray(); }
-    bool ok() const { return ok_; }
+    bool Ok() const { return ok_; }
 
 private:
     const QByteArray& body_;
@@ -142,7 +142,7 @@ std::optional<std::vector<PresentDevice>> DecodeListReply(const QByteArray& body
     }
     const std::uint8_t count = c.Take<quint8>();
     std::vector<PresentDevice> devices;
-    for (std::uint8_t i = 0; i < count && c.ok(); ++i) {
+    for (std::uint8_t i = 0; i < count && c.Ok(); ++i) {
         const auto device = DeviceOf(c.Take<quint8>());
         const std::uint16_t vendor = c.Take<quint16>();
         const std::uint16_t product = c.Take<quint16>();
@@ -151,7 +151,7 @@ std::optional<std::vector<PresentDevice>> DecodeListReply(const QByteArray& body
         }
         devices.push_back({*device, vendor, product});
     }
-    return c.ok() ? std::optional(devices) : std::nullopt;
+    return c.Ok() ? std::optional(devices) : std::nullopt;
 }
 
 std::optional<std::optional<std::uint64_t>> DecodeAttachReply(const QByteArray& body) {
@@ -161,7 +161,7 @@ std::optional<std::optional<std::uint64_t>> DecodeAttachReply(const QByteArray& 
     }
     const bool attached = c.Take<quint8>() != 0;
     const std::uint64_t session = c.Take<quint64>();
-    if (!c.ok()) {
+    if (!c.Ok()) {
         return std::nullopt;
     }
     return attached ? std::optional<std::uint64_t>(session) : std::nullopt;
@@ -172,7 +172,7 @@ QString AttachRefusalReason(const QByteArray& body) {
     const bool isReply = c.Take<quint8>() == static_cast<std::uint8_t>(MessageType::AttachReply);
     const bool attached = c.Take<quint8>() != 0;
     c.Take<quint64>();
-    return isReply && !attached && c.ok() ? QString::fromUtf8(c.Rest()) : QString();
+    return isReply && !attached && c.Ok() ? QString::fromUtf8(c.Rest()) : QString();
 }
 
 std::optional<ExchangeAnswer> DecodeExchangeReply(const QByteArray& body) {
@@ -182,7 +182,7 @@ std::optional<ExchangeAnswer> DecodeExchangeReply(const QByteArray& body) {
     }
     const std::uint8_t outcome = c.Take<quint8>();
     const std::uint32_t latency = c.Take<quint32>();
-    if (!c.ok() || outcome > static_cast<std::uint8_t>(ExchangeAnswer::Outcome::Gone)) {
+    if (!c.Ok() || outcome > static_cast<std::uint8_t>(ExchangeAnswer::Outcome::Gone)) {
         return std::nullopt;
     }
     const QByteArray reply = c.Rest();
@@ -206,7 +206,7 @@ std::optional<ExchangeDevice> DecodeAttach(const QByteArray& body) {
         return std::nullopt;
     }
     const auto device = DeviceOf(c.Take<quint8>());
-    return c.ok() ? device : std::nullopt;
+    return c.Ok() ? device : std::nullopt;
 }
 
 std::optional<ExchangeRequest> DecodeExchange(const QByteArray& body) {
@@ -219,7 +219,7 @@ std::optional<ExchangeRequest> DecodeExchange(const QByteArray& body) {
     request.session = c.Take<quint64>();
     request.pair = c.Take<quint8>();
     request.request = c.Rest();
-    if (!c.ok() || !device || request.request.size() > kMaxRequest) {
+    if (!c.Ok() || !device || request.request.size() > kMaxRequest) {
         return std::nullopt;
     }
     request.device = *device;

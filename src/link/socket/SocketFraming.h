@@ -37,7 +37,7 @@ public:
     void Feed(const QByteArray& bytes) { buffer_.append(bytes); }
     // The next complete body, nothing while incomplete; error() turns true on an oversized frame.
     std::optional<QByteArray> Next();
-    bool error() const { return error_; }
+    bool Error() const { return error_; }
     // Bytes of a frame not yet complete are waiting.
     bool HasPartialFrame() const { return !buffer_.isEmpty(); }
 

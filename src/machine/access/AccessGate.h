@@ -17,11 +17,11 @@ public:
     AccessGate(Checker engineering, Checker unsafeMode)
         : engineering_(std::move(engineering)), unsafeMode_(std::move(unsafeMode)) {}
 
-    bool engineeringUnlocked() const { return unlocked_; }
+    bool EngineeringUnlocked() const { return unlocked_; }
 
     // True exactly once: for the first correct engineering password of the run. Callers insert
     // the engineering menu items only then.
-    bool submitEngineeringPassword(const QString& typed) {
+    bool SubmitEngineeringPassword(const QString& typed) {
         if (unlocked_ || !engineering_(typed)) {
             return false;
         }
@@ -29,7 +29,7 @@ public:
         return true;
     }
 
-    bool acceptsUnsafeModePassword(const QString& typed) const { return unsafeMode_(typed); }
+    bool AcceptsUnsafeModePassword(const QString& typed) const { return unsafeMode_(typed); }
 
 private:
     Checker engineering_;

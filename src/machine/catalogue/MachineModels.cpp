@@ -41,14 +41,14 @@ MachineModelMap::MachineModelMap() {
     }
 }
 
-std::optional<int> MachineModelMap::find(const QByteArray& displayName) const {
+std::optional<int> MachineModelMap::Find(const QByteArray& displayName) const {
     const auto found = ids_.constFind(displayName);
     return found == ids_.constEnd() ? std::nullopt : std::optional(found.value());
 }
 
 std::optional<int> FindBuiltInConfiguration(const QString& displayName) {
     static const MachineModelMap map;
-    return map.find(displayName.toLocal8Bit());
+    return map.Find(displayName.toLocal8Bit());
 }
 
 std::optional<QByteArray> LoadBuiltInConfiguration(int configurationId) {

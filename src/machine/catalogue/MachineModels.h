@@ -24,7 +24,7 @@ std::span<const MachineModel> MachineModels();
 class MachineModelMap {
 public:
     MachineModelMap();
-    std::optional<int> find(const QByteArray& displayName) const;
+    std::optional<int> Find(const QByteArray& displayName) const;
 
 private:
     QHash<QByteArray, int> ids_;

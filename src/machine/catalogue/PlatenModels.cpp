@@ -24,7 +24,7 @@ PlatenModelMap::PlatenModelMap() {
     }
 }
 
-std::optional<int> PlatenModelMap::find(const QString& key) const {
+std::optional<int> PlatenModelMap::Find(const QString& key) const {
     const auto found = ids_.constFind(key);
     return found == ids_.constEnd() ? std::nullopt : std::optional(found.value());
 }

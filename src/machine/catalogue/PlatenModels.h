@@ -28,7 +28,7 @@ std::span<const PlatenModel> PlatenModels();
 class PlatenModelMap {
 public:
     PlatenModelMap();
-    std::optional<int> find(const QString& key) const;
+    std::optional<int> Find(const QString& key) const;
 
 private:
     QHash<QString, int> ids_;

@@ -6,7 +6,7 @@
 
 namespace velmora::machine {
 
-ConfigFileKind configFileKind(const QString& path) {
+ConfigFileKind KindOfConfigFile(const QString& path) {
     if (path.endsWith(QLatin1String("xml"), Qt::CaseInsensitive)) {
         return ConfigFileKind::Xml;
     }
@@ -16,7 +16,7 @@ ConfigFileKind configFileKind(const QString& path) {
     return ConfigFileKind::Other;
 }
 
-ConfigFileDialogSetup configFileDialogSetup(FileDialogMode mode, const QString& remembered) {
+ConfigFileDialogSetup DialogSetupFor(FileDialogMode mode, const QString& remembered) {
     ConfigFileDialogSetup setup;
     QString path = remembered;
     const qsizetype lineEnd = path.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));

@@ -8,7 +8,7 @@ namespace velmora::machine {
 enum class ConfigFileKind { Xml, Binary, Other };
 
 // Decided by the end of the whole path, ignoring case: "...xml" is XML, "...spiheader" binary.
-ConfigFileKind configFileKind(const QString& path);
+ConfigFileKind KindOfConfigFile(const QString& path);
 
 enum class FileDialogMode { Open, Save };
 
@@ -23,6 +23,6 @@ struct ConfigFileDialogSetup {
     int initialFilter = 0;
 };
 
-ConfigFileDialogSetup configFileDialogSetup(FileDialogMode mode, const QString& remembered);
+ConfigFileDialogSetup DialogSetupFor(FileDialogMode mode, const QString& remembered);
 
 } // namespace velmora::machine

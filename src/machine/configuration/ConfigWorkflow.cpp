@@ -15,21 +15,21 @@ namespace {
 
 const QString kFailedToRead = QStringLiteral("Failed to read the file");
 
-config::SpiHeaderBlocks blocksOf(const config::ParameterSet& set) {
+config::SpiHeaderBlocks BlocksOf(const config::ParameterSet& set) {
     return {set.snModel, set.define, set.tuning, set.accessory};
 }
 
 // Reads the blocks back and lists what differs from what was written.
-QString readBack(link::LinkContext& link, config::ParameterStore& store,
+QString ReadBack(link::LinkContext& link, config::ParameterStore& store,
                  const config::ParameterSet& written) {
-    if (!store.readAllParameters(link)) {
+    if (!store.ReadAllParameters(link)) {
         return QStringLiteral("The configuration could not be read back from the controller.");
     }
     return config::BuildChangeReport(written, store.read);
 }
 
 // Writes a planned load and reads it back; the write order and messages are the store's.
-LoadResult writeAndCheck(link::LinkContext& link, config::ParameterStore& store,
+LoadResult WriteAndCheck(link::LinkContext& link, config::ParameterStore& store,
                          const config::LoadPlan& plan) {
     LoadResult result;
     result.wrote = true;
@@ -39,11 +39,11 @@ LoadResult writeAndCheck(link::LinkContext& link, config::ParameterStore& store,
         return result;
     }
     result.ok = true;
-    result.notTaken = readBack(link, store, plan.after);
+    result.notTaken = ReadBack(link, store, plan.after);
     return result;
 }
 
-LoadResult loadXml(link::LinkContext& link, config::ParameterStore& store, const QString& path,
+LoadResult LoadXml(link::LinkContext& link, config::ParameterStore& store, const QString& path,
                    const ConfirmChanges& confirm) {
     LoadResult result;
     xmlc::Document roots;
@@ -60,10 +60,10 @@ LoadResult loadXml(link::LinkContext& link, config::ParameterStore& store, const
         result.ok = true;
         return result;
     }
-    return writeAndCheck(link, store, plan);
+    return WriteAndCheck(link, store, plan);
 }
 
-LoadResult loadBinary(link::LinkContext& link, config::ParameterStore& store, const QString& path) {
+LoadResult LoadBinary(link::LinkContext& link, config::ParameterStore& store, const QString& path) {
     config::SpiHeaderBlocks blocks;
     if (!config::ReadSpiHeaderFile(path, blocks)) {
         return {false, false, kFailedToRead, {}};
@@ -73,48 +73,48 @@ LoadResult loadBinary(link::LinkContext& link, config::ParameterStore& store, co
     if (!chosen.snModel && !chosen.define && !chosen.tuning && !chosen.accessory) {
         return {true, false, {}, {}};
     }
-    return writeAndCheck(link, store, plan);
+    return WriteAndCheck(link, store, plan);
 }
 
 } // namespace
 
-WorkflowResult saveConfigurationToFile(link::LinkContext& link, config::ParameterStore& store,
+WorkflowResult SaveConfigurationToFile(link::LinkContext& link, config::ParameterStore& store,
                                        const QString& path, const QString& productVersion) {
-    const ConfigFileKind kind = configFileKind(path);
+    const ConfigFileKind kind = KindOfConfigFile(path);
     if (kind == ConfigFileKind::Other) {
         return {true, {}};
     }
-    store.readAllParameters(link);
+    store.ReadAllParameters(link);
     QString error;
     const bool written = kind == ConfigFileKind::Xml
                              ? config::WriteConfiguration(path, config::kAllSections, store.read,
                                                           productVersion, &error)
-                             : config::WriteSpiHeader(path, blocksOf(store.read), &error);
+                             : config::WriteSpiHeader(path, BlocksOf(store.read), &error);
     if (!written) {
         return {false, QStringLiteral("Failed to write the file\n%1").arg(error)};
     }
     return {true, {}};
 }
 
-LoadResult loadConfigurationFromFile(link::LinkContext& link, config::ParameterStore& store,
+LoadResult LoadConfigurationFromFile(link::LinkContext& link, config::ParameterStore& store,
                                      const QString& path, const ConfirmChanges& confirm) {
-    store.readAllParameters(link);
-    switch (configFileKind(path)) {
+    store.ReadAllParameters(link);
+    switch (KindOfConfigFile(path)) {
     case ConfigFileKind::Xml:
-        return loadXml(link, store, path, confirm);
+        return LoadXml(link, store, path, confirm);
     case ConfigFileKind::Binary:
-        return loadBinary(link, store, path);
+        return LoadBinary(link, store, path);
     case ConfigFileKind::Other:
         break;
     }
     return {};
 }
 
-bool isEngineeringModel(const config::ParameterStore& store) {
+bool IsEngineeringModel(const config::ParameterStore& store) {
     return store.working.snModel.isEngineeringModel == 1;
 }
 
-bool saveAsEngineeringModel(link::LinkContext& link, config::ParameterStore& store,
+bool SaveAsEngineeringModel(link::LinkContext& link, config::ParameterStore& store,
                             std::uint32_t now) {
     config::SnModelParams& sn = store.working.snModel;
     sn.isEngineeringModel = 1;
@@ -123,12 +123,12 @@ bool saveAsEngineeringModel(link::LinkContext& link, config::ParameterStore& sto
     return config::WriteSnModel(link, sn) && config::StoreWrittenBlocks(link);
 }
 
-WorkflowResult deleteConfiguration(link::LinkContext& link, config::ParameterStore& store,
+WorkflowResult DeleteConfiguration(link::LinkContext& link, config::ParameterStore& store,
                                    const DeleteRequest& request) {
-    store.readAllParameters(link);
+    store.ReadAllParameters(link);
     if (!request.backupPath.isEmpty()) {
         QString error;
-        if (!config::WriteSpiHeader(request.backupPath, blocksOf(store.read), &error)) {
+        if (!config::WriteSpiHeader(request.backupPath, BlocksOf(store.read), &error)) {
             return {false, QStringLiteral("Failed to write the backup file; nothing was "
                                           "deleted.\n%1")
                                .arg(error)};
@@ -136,16 +136,16 @@ WorkflowResult deleteConfiguration(link::LinkContext& link, config::ParameterSto
     }
     // Failed erases do not stop the others: each area is independent on the controller.
     if (request.snModel) {
-        store.eraseSnModel(link);
+        store.EraseSnModel(link);
     }
     if (request.define) {
-        store.eraseDefineSet(link);
+        store.EraseDefineSet(link);
     }
     if (request.tuning) {
-        store.eraseTuningSet(link);
+        store.EraseTuningSet(link);
     }
     if (request.accessory) {
-        store.eraseAccessory(link);
+        store.EraseAccessory(link);
     }
     if (request.volume) {
         config::EraseVolumeArea(link);

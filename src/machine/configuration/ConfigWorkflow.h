@@ -23,7 +23,7 @@ struct WorkflowResult {
 
 // Reads the controller's blocks and writes them to path in the form its ending names. Another
 // ending saves nothing (ok, no message).
-WorkflowResult saveConfigurationToFile(link::LinkContext& link, config::ParameterStore& store,
+WorkflowResult SaveConfigurationToFile(link::LinkContext& link, config::ParameterStore& store,
                                        const QString& path, const QString& productVersion);
 
 // Shown the change report (raw text, empty for no changes); true to go on and write.
@@ -41,14 +41,14 @@ struct LoadResult {
 // an engineering model; blocks are written SN/model, define, tuning, accessory, stopping at the
 // first refusal. Binary: the valid blocks are written without a report. After writing, the
 // blocks are read back and any value that did not take is reported.
-LoadResult loadConfigurationFromFile(link::LinkContext& link, config::ParameterStore& store,
+LoadResult LoadConfigurationFromFile(link::LinkContext& link, config::ParameterStore& store,
                                      const QString& path, const ConfirmChanges& confirm);
 
 // Save Configuration: whether the identity is already an engineering model (the question is
 // skipped then), and the marking itself: engineering model from now on, without expiry, written
 // and stored permanently.
-bool isEngineeringModel(const config::ParameterStore& store);
-bool saveAsEngineeringModel(link::LinkContext& link, config::ParameterStore& store,
+bool IsEngineeringModel(const config::ParameterStore& store);
+bool SaveAsEngineeringModel(link::LinkContext& link, config::ParameterStore& store,
                             std::uint32_t now);
 
 struct DeleteRequest {
@@ -63,7 +63,7 @@ struct DeleteRequest {
 
 // Writes the backup (when asked) and erases the checked areas in order; a backup that cannot be
 // written erases nothing.
-WorkflowResult deleteConfiguration(link::LinkContext& link, config::ParameterStore& store,
+WorkflowResult DeleteConfiguration(link::LinkContext& link, config::ParameterStore& store,
                                    const DeleteRequest& request);
 
 } // namespace velmora::machine

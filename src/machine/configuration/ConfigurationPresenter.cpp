@@ -40,7 +40,7 @@ std::optional<QString> TextUnlessErased(const config::Utf16Name& name) {
 
 PlatenFields IdentityOf(const records::PlatenRecord& record) {
     PlatenFields identity;
-    if (record.hasSerial()) {
+    if (record.HasSerial()) {
         identity.serialNumber = records::TextOf(record.serialNumber);
     }
     identity.deviceName = records::TextOf(record.deviceName);
@@ -85,7 +85,7 @@ QString ConfigurationPresenter::TakeMessage() {
 }
 
 void ConfigurationPresenter::SetUp() {
-    estop_.setUp();
+    estop_.SetUp();
     OnDisconnected();
 }
 
@@ -97,7 +97,7 @@ void ConfigurationPresenter::OnConnected() {
     FillIdentityFields();
     screen_.pollingWanted = true;
     EnableControls(); // runs the platen check with the link up
-    screen_.caption = configurationCaption(machineState_);
+    screen_.caption = ConfigurationCaption(machineState_);
     screen_.permanentIcon = ResultIcon::Neutral;
     screen_.temporaryIcon = ResultIcon::Neutral;
 }
@@ -109,7 +109,7 @@ void ConfigurationPresenter::OnDisconnected() {
     machineState_ = 0;
     EnableControls();
     screen_.estopText.clear();
-    screen_.caption = disconnectedSetupCaption();
+    screen_.caption = DisconnectedSetupCaption();
 }
 
 void ConfigurationPresenter::OnStatus(const link::MachineStatus& status) {
@@ -117,12 +117,12 @@ void ConfigurationPresenter::OnStatus(const link::MachineStatus& status) {
     if (machineState_ == kUnconfigured) {
         screen_.configureEnabled = true;
     }
-    if (status.pendantDataValid()) {
-        estop_.updatePendantPair(
+    if (status.PendantDataValid()) {
+        estop_.UpdatePendantPair(
             {status.pendantEStop, status.chassisEStop, status.softwareEStop, status.estopAux});
     }
-    screen_.estopText = machineStateEStopText(status.machineState, status.pendantEStop);
-    screen_.caption = configurationCaption(machineState_);
+    screen_.estopText = MachineStateEStopText(status.machineState, status.pendantEStop);
+    screen_.caption = ConfigurationCaption(machineState_);
 }
 
 void ConfigurationPresenter::OnLightModules(
@@ -139,7 +139,7 @@ void ConfigurationPresenter::OnVersions(const records::VersionRecord& versions) 
     }
     versionTextStale_ = false;
     screen_.versionText =
-        buildVersionText(versions, store_.working.snModel.parameterSetVersion, lights_);
+        BuildVersionText(versions, store_.working.snModel.parameterSetVersion, lights_);
 }
 
 void ConfigurationPresenter::OnPlatenIdentity(
@@ -178,7 +178,7 @@ void ConfigurationPresenter::RebuildVersionText() {
         return; // a failed read leaves the text as it was
     }
     screen_.versionText =
-        buildVersionText(*versions, store_.working.snModel.parameterSetVersion, lights_);
+        BuildVersionText(*versions, store_.working.snModel.parameterSetVersion, lights_);
 }
 
 void ConfigurationPresenter::CheckPlaten() {
@@ -195,8 +195,8 @@ void ConfigurationPresenter::CheckPlaten() {
 
 void ConfigurationPresenter::ShowPlaten(bool present,
                                         const std::optional<PlatenFields>& installed) {
-    screen_.platen = checkPlaten(present, installed, IdentityOf(platenEdit_), platenSerial_,
-                                 access_.engineeringUnlocked());
+    screen_.platen = machine::CheckPlaten(present, installed, IdentityOf(platenEdit_),
+                                          platenSerial_, access_.EngineeringUnlocked());
     if (screen_.platen.serialField) {
         platenSerial_ = *screen_.platen.serialField;
     }
@@ -225,7 +225,7 @@ void ConfigurationPresenter::FillIdentityFields() {
 }
 
 void ConfigurationPresenter::EnableControls() {
-    const bool open = screen_.linkUp && access_.engineeringUnlocked();
+    const bool open = screen_.linkUp && access_.EngineeringUnlocked();
     screen_.identityFieldsEnabled = open;
     screen_.configureEnabled = open;
     if (screen_.linkUp) {
@@ -253,7 +253,7 @@ void ConfigurationPresenter::ConfigureMachine(ConfigureMode mode, const MachineI
                                               int listIndex, std::uint32_t now) {
     ResultIcon& icon =
         mode == ConfigureMode::Permanently ? screen_.permanentIcon : screen_.temporaryIcon;
-    if (!identityFieldsAcceptable(form, mode)) {
+    if (!IdentityFieldsAcceptable(form, mode)) {
         icon = ResultIcon::Neutral;
         return;
     }

@@ -66,7 +66,7 @@ public:
 
     const ConfigurationScreen& Screen() const { return screen_; }
     const EStopIndicator& PendantIndicator() const {
-        return estop_.indicator(EStopSource::Pendant);
+        return estop_.Indicator(EStopSource::Pendant);
     }
     std::uint8_t MachineState() const { return machineState_; }
     // Field texts the view has not taken yet; taking them clears them.

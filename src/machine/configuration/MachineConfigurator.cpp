@@ -13,7 +13,7 @@ namespace {
 // Puts the typed identity into block; false when Model Type is not a decimal number.
 bool ApplyIdentity(config::SnModelParams& block, const MachineIdentityForm& form,
                    std::uint32_t now) {
-    const std::optional<std::uint32_t> modelType = parseModelType(form.modelType);
+    const std::optional<std::uint32_t> modelType = ParseModelType(form.modelType);
     if (!modelType || !config::SetNameText(block.serialNumber, form.serialNumber) ||
         !config::SetNameText(block.machineName, form.machineName) ||
         !config::SetNameText(block.modelName, form.modelName)) {

@@ -6,7 +6,7 @@ namespace {
 constexpr qsizetype kMaxNameLength = 15;
 }
 
-bool identityFieldsAcceptable(const MachineIdentityForm& form, ConfigureMode mode) {
+bool IdentityFieldsAcceptable(const MachineIdentityForm& form, ConfigureMode mode) {
     if (form.serialNumber.size() > kMaxNameLength || form.machineName.size() > kMaxNameLength ||
         form.modelName.size() > kMaxNameLength) {
         return false;
@@ -14,7 +14,7 @@ bool identityFieldsAcceptable(const MachineIdentityForm& form, ConfigureMode mod
     return mode != ConfigureMode::Permanently || !form.serialNumber.isEmpty();
 }
 
-std::optional<std::uint32_t> parseModelType(const QString& text) {
+std::optional<std::uint32_t> ParseModelType(const QString& text) {
     std::uint64_t value = 0;
     for (const QChar c : text) {
         if (c < QLatin1Char('0') || c > QLatin1Char('9')) {

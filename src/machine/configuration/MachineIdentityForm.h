@@ -18,10 +18,10 @@ enum class ConfigureMode { Permanently, Temporarily };
 
 // The identity texts fit their 16-unit fields with the terminator; a permanent configuration
 // needs a serial number.
-bool identityFieldsAcceptable(const MachineIdentityForm& form, ConfigureMode mode);
+bool IdentityFieldsAcceptable(const MachineIdentityForm& form, ConfigureMode mode);
 
 // Model Type is decimal digits only; an empty field is 0. Nothing for anything else or a value
 // beyond 32 bits.
-std::optional<std::uint32_t> parseModelType(const QString& text);
+std::optional<std::uint32_t> ParseModelType(const QString& text);
 
 } // namespace velmora::machine

@@ -4,13 +4,13 @@ namespace velmora::machine {
 
 namespace {
 
-bool sameModel(const PlatenFields& a, const PlatenFields& b) {
+bool SameModel(const PlatenFields& a, const PlatenFields& b) {
     return a.deviceName == b.deviceName && a.modelName == b.modelName && a.modelCode == b.modelCode;
 }
 
 } // namespace
 
-PlatenCheckResult checkPlaten(bool present, const std::optional<PlatenFields>& installed,
+PlatenCheckResult CheckPlaten(bool present, const std::optional<PlatenFields>& installed,
                               const PlatenFields& edited, const QString& serialField,
                               bool engineeringUnlocked) {
     PlatenCheckResult result;
@@ -20,11 +20,11 @@ PlatenCheckResult checkPlaten(bool present, const std::optional<PlatenFields>& i
     QString serial = serialField;
     if (!installed->serialNumber) {
         result.temporarily =
-            sameModel(*installed, edited) ? ResultIcon::Success : ResultIcon::Neutral;
+            SameModel(*installed, edited) ? ResultIcon::Success : ResultIcon::Neutral;
         serial.clear();
     } else {
         result.permanently =
-            sameModel(*installed, edited) && installed->serialNumber == edited.serialNumber
+            SameModel(*installed, edited) && installed->serialNumber == edited.serialNumber
                 ? ResultIcon::Success
                 : ResultIcon::Neutral;
         serial = *installed->serialNumber;

@@ -28,7 +28,7 @@ struct PlatenCheckResult {
 
 // present: the version record reports a platen. installed: the identity read from it (nothing
 // when the read failed). edited: the record the configurator would write.
-PlatenCheckResult checkPlaten(bool present, const std::optional<PlatenFields>& installed,
+PlatenCheckResult CheckPlaten(bool present, const std::optional<PlatenFields>& installed,
                               const PlatenFields& edited, const QString& serialField,
                               bool engineeringUnlocked);
 

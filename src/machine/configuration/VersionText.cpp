@@ -6,7 +6,7 @@ namespace velmora::machine {
 
 namespace {
 
-QString versionDotted(const records::FirmwareVersion& v) {
+QString VersionDotted(const records::FirmwareVersion& v) {
     return QStringLiteral("%1.%2.%3.%4")
         .arg(v.major)
         .arg(v.minor)
@@ -14,17 +14,17 @@ QString versionDotted(const records::FirmwareVersion& v) {
         .arg(v.revision, 0, 16);
 }
 
-std::uint32_t pcaOrZero(std::uint32_t pca) {
+std::uint32_t PcaOrZero(std::uint32_t pca) {
     return pca == records::VersionRecord::kNoPca ? 0U : pca;
 }
 
-QString dateHour(const std::array<std::uint16_t, 4>& d) {
+QString DateHour(const std::array<std::uint16_t, 4>& d) {
     return QStringLiteral("%1-%2-%3 %4").arg(d[0]).arg(d[1]).arg(d[2]).arg(d[3]);
 }
 
 } // namespace
 
-QString buildVersionText(const records::VersionRecord& v,
+QString BuildVersionText(const records::VersionRecord& v,
                          const std::array<std::uint16_t, 2>& parameterSetVersion,
                          std::span<const std::optional<records::LightModuleReply>> lights) {
     QString text;
@@ -36,13 +36,13 @@ QString buildVersionText(const records::VersionRecord& v,
                 .arg(QDateTime::fromSecsSinceEpoch(v.lbBuildTime)
                          .toLocalTime()
                          .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-    text += QStringLiteral("LB FPGA Version: %1\n").arg(versionDotted(v.lbFpga));
-    text += QStringLiteral("LB FPGA Built: %1\n").arg(dateHour(v.lbFpgaBuilt));
+    text += QStringLiteral("LB FPGA Version: %1\n").arg(VersionDotted(v.lbFpga));
+    text += QStringLiteral("LB FPGA Built: %1\n").arg(DateHour(v.lbFpgaBuilt));
     text += QStringLiteral("LB Parameter Set Version: %1.%2\n")
                 .arg(parameterSetVersion[0])
                 .arg(parameterSetVersion[1]);
-    text += QStringLiteral("LB PCA: %1\n\n").arg(pcaOrZero(v.lbPca));
-    text += QStringLiteral("ZB DSP Version: %1\n").arg(versionDotted(v.zbDsp));
+    text += QStringLiteral("LB PCA: %1\n\n").arg(PcaOrZero(v.lbPca));
+    text += QStringLiteral("ZB DSP Version: %1\n").arg(VersionDotted(v.zbDsp));
     const auto& dsp = v.zbDspBuilt;
     text += QStringLiteral("ZB DSP Built: %1-%2-%3 %4:%5:%6\n")
                 .arg(dsp[0])
@@ -51,12 +51,12 @@ QString buildVersionText(const records::VersionRecord& v,
                 .arg(dsp[3])
                 .arg(dsp[4])
                 .arg(dsp[5]);
-    text += QStringLiteral("ZB FPGA Version: %1\n").arg(versionDotted(v.zbFpga));
-    text += QStringLiteral("ZB FPGA Built: %1\n").arg(dateHour(v.zbFpgaBuilt));
-    text += QStringLiteral("ZB PCA: %1\n\n").arg(pcaOrZero(v.zbPca));
+    text += QStringLiteral("ZB FPGA Version: %1\n").arg(VersionDotted(v.zbFpga));
+    text += QStringLiteral("ZB FPGA Built: %1\n").arg(DateHour(v.zbFpgaBuilt));
+    text += QStringLiteral("ZB PCA: %1\n\n").arg(PcaOrZero(v.zbPca));
     if (v.platenPresent) {
-        text += QStringLiteral("Platen Version: %1\n").arg(versionDotted(v.platen));
-        text += QStringLiteral("Platen PCA: %1\n\n").arg(pcaOrZero(v.platenPca));
+        text += QStringLiteral("Platen Version: %1\n").arg(VersionDotted(v.platen));
+        text += QStringLiteral("Platen PCA: %1\n\n").arg(PcaOrZero(v.platenPca));
     }
     text += QStringLiteral("Lights:\n");
     for (std::size_t channel = 0; channel < lights.size(); ++channel) {
@@ -70,11 +70,11 @@ QString buildVersionText(const records::VersionRecord& v,
         text += QStringLiteral("\tSpi Chan %1\n").arg(channel);
         text += QStringLiteral("\t\tlightModel     0x%1    %2\n")
                     .arg(light.lightModel, 0, 16)
-                    .arg(records::LightClassName(light.lightClass()));
+                    .arg(records::LightClassName(light.LightClass()));
         text +=
             QStringLiteral("\t\tlightNumberOfChannels    0x%1\n").arg(light.channelCount, 0, 16);
-        text += QStringLiteral("\t\tlightGitVersion %1\n").arg(versionDotted(light.version));
-        text += QStringLiteral("\t\tlightPCA       %1\n\n").arg(pcaOrZero(light.lightPca));
+        text += QStringLiteral("\t\tlightGitVersion %1\n").arg(VersionDotted(light.version));
+        text += QStringLiteral("\t\tlightPCA       %1\n\n").arg(PcaOrZero(light.lightPca));
     }
     return text;
 }

@@ -9,7 +9,7 @@ constexpr std::uint8_t kActivated = 1;
 constexpr std::uint8_t kReleased = 2;
 constexpr std::uint8_t kAsleep = 6;
 
-QString asleepText(std::uint8_t pendantEStop) {
+QString AsleepText(std::uint8_t pendantEStop) {
     if (pendantEStop == kActivated) {
         return QStringLiteral("E-Stop Activated!");
     }
@@ -21,11 +21,11 @@ QString asleepText(std::uint8_t pendantEStop) {
 
 } // namespace
 
-QString machineStateEStopText(std::uint8_t machineState, std::uint8_t pendantEStop) {
-    return machineState == kAsleep ? asleepText(pendantEStop) : QString();
+QString MachineStateEStopText(std::uint8_t machineState, std::uint8_t pendantEStop) {
+    return machineState == kAsleep ? AsleepText(pendantEStop) : QString();
 }
 
-QString EStopIndicators::lineText(EStopSource source, std::uint8_t state) {
+QString EStopIndicators::LineText(EStopSource source, std::uint8_t state) {
     static const std::array<const char*, 3> names = {"Pendant", "Chassis", "Software"};
     const char* suffix = state == kActivated  ? "ACTIVATED!"
                          : state == kReleased ? "RELEASED!"
@@ -36,79 +36,79 @@ QString EStopIndicators::lineText(EStopSource source, std::uint8_t state) {
 
 EStopIndicators::EStopIndicators(EStopWarning& warning) : warning_(warning) {
     for (std::size_t i = 0; i < indicators_.size(); ++i) {
-        indicators_[i].line = lineText(static_cast<EStopSource>(i), kInactive);
+        indicators_[i].line = LineText(static_cast<EStopSource>(i), kInactive);
     }
 }
 
-void EStopIndicators::setUp() {
+void EStopIndicators::SetUp() {
     lastShown_ = {};
     previousAux_.reset();
     const EStopBytes zero;
-    updatePendant(zero);
-    updateOther(EStopSource::Chassis, 0, 0, zero);
-    updateOther(EStopSource::Software, 0, 0, zero);
+    UpdatePendant(zero);
+    UpdateOther(EStopSource::Chassis, 0, 0, zero);
+    UpdateOther(EStopSource::Software, 0, 0, zero);
 }
 
-void EStopIndicators::updateAll(const EStopBytes& bytes, std::uint8_t machineState) {
+void EStopIndicators::UpdateAll(const EStopBytes& bytes, std::uint8_t machineState) {
     if (bytes.pendant != lastShown_.pendant || bytes.aux != lastShown_.aux) {
-        updatePendant(bytes);
+        UpdatePendant(bytes);
         lastShown_.pendant = bytes.pendant;
         lastShown_.aux = bytes.aux;
     }
     if (bytes.chassis != lastShown_.chassis) {
-        updateOther(EStopSource::Chassis, bytes.chassis, lastShown_.chassis, bytes);
+        UpdateOther(EStopSource::Chassis, bytes.chassis, lastShown_.chassis, bytes);
         lastShown_.chassis = bytes.chassis;
     }
     if (bytes.software != lastShown_.software) {
-        updateOther(EStopSource::Software, bytes.software, lastShown_.software, bytes);
+        UpdateOther(EStopSource::Software, bytes.software, lastShown_.software, bytes);
         lastShown_.software = bytes.software;
     }
     if (machineState == kAsleep) {
-        at(EStopSource::Pendant).line = asleepText(bytes.pendant);
+        At(EStopSource::Pendant).line = AsleepText(bytes.pendant);
     } else if (bytes.pendant == kActivated) {
-        at(EStopSource::Pendant).line = lineText(EStopSource::Pendant, kActivated);
+        At(EStopSource::Pendant).line = LineText(EStopSource::Pendant, kActivated);
     }
 }
 
-void EStopIndicators::updatePendantPair(const EStopBytes& bytes) {
+void EStopIndicators::UpdatePendantPair(const EStopBytes& bytes) {
     if (bytes.pendant == lastShown_.pendant && bytes.aux == lastShown_.aux) {
         return;
     }
-    updatePendant(bytes);
+    UpdatePendant(bytes);
     lastShown_.pendant = bytes.pendant;
     lastShown_.aux = bytes.aux;
 }
 
-void EStopIndicators::showOnly(EStopSource source) {
+void EStopIndicators::ShowOnly(EStopSource source) {
     for (std::size_t i = 0; i < indicators_.size(); ++i) {
         indicators_[i].visible = static_cast<EStopSource>(i) == source;
     }
 }
 
-void EStopIndicators::updatePendant(const EStopBytes& bytes) {
+void EStopIndicators::UpdatePendant(const EStopBytes& bytes) {
     const std::uint8_t p = bytes.pendant;
     const std::uint8_t x = bytes.aux;
     const bool otherActivated = bytes.chassis == kActivated || bytes.software == kActivated;
     if (!previousAux_) {
         previousAux_ = x;
     }
-    EStopIndicator& pendant = at(EStopSource::Pendant);
+    EStopIndicator& pendant = At(EStopSource::Pendant);
     if (p == kActivated) {
         pendant.colour = IndicatorColour::Red;
-        showOnly(EStopSource::Pendant);
-        pendant.line = lineText(EStopSource::Pendant, kActivated);
+        ShowOnly(EStopSource::Pendant);
+        pendant.line = LineText(EStopSource::Pendant, kActivated);
         if (p != lastShown_.pendant) {
-            warning_.close();
+            warning_.Close();
         }
     } else if (p == kReleased || x != 0) {
         if (!otherActivated) {
             pendant.colour = IndicatorColour::Yellow;
-            showOnly(EStopSource::Pendant);
+            ShowOnly(EStopSource::Pendant);
         }
-        pendant.line = lineText(EStopSource::Pendant, kReleased);
+        pendant.line = LineText(EStopSource::Pendant, kReleased);
         if (p == kReleased && lastShown_.pendant == kActivated && !otherActivated && x == 0) {
             lastShown_.pendant = kReleased;
-            warning_.show(WarningText::PendantReleased);
+            warning_.Show(WarningText::PendantReleased);
         }
     } else {
         if (p == kInactive && x == 0) {
@@ -116,40 +116,40 @@ void EStopIndicators::updatePendant(const EStopBytes& bytes) {
             for (EStopIndicator& indicator : indicators_) {
                 indicator.visible = true;
             }
-            pendant.line = lineText(EStopSource::Pendant, kInactive);
+            pendant.line = LineText(EStopSource::Pendant, kInactive);
         }
         if (x == 0 && *previousAux_ != 0 && p != kActivated && !otherActivated) {
-            warning_.close();
+            warning_.Close();
         }
     }
     previousAux_ = x;
 }
 
-void EStopIndicators::updateOther(EStopSource source, std::uint8_t own, std::uint8_t lastOwn,
+void EStopIndicators::UpdateOther(EStopSource source, std::uint8_t own, std::uint8_t lastOwn,
                                   const EStopBytes& bytes) {
-    EStopIndicator& indicator = at(source);
+    EStopIndicator& indicator = At(source);
     const bool otherActivated =
         bytes.pendant == kActivated ||
         (source == EStopSource::Chassis ? bytes.software : bytes.chassis) == kActivated;
     if (own == kInactive) {
         indicator.colour = IndicatorColour::Green;
-        indicator.line = lineText(source, kInactive);
-        at(EStopSource::Pendant).visible = true;
+        indicator.line = LineText(source, kInactive);
+        At(EStopSource::Pendant).visible = true;
     } else if (own == kActivated) {
         indicator.colour = IndicatorColour::Red;
-        showOnly(source);
-        indicator.line = lineText(source, kActivated);
+        ShowOnly(source);
+        indicator.line = LineText(source, kActivated);
         if (lastOwn != kActivated) {
-            warning_.close();
+            warning_.Close();
         }
     } else if (own == kReleased) {
         if (!otherActivated) {
             indicator.colour = IndicatorColour::Yellow;
-            showOnly(source);
+            ShowOnly(source);
         }
-        indicator.line = lineText(source, kReleased);
+        indicator.line = LineText(source, kReleased);
         if (lastOwn == kActivated && !otherActivated) {
-            warning_.show(WarningText::ChassisReleased);
+            warning_.Show(WarningText::ChassisReleased);
         }
     }
 }

@@ -16,7 +16,7 @@ struct EStopBytes {
     std::uint8_t software = 0;
     std::uint8_t aux = 0;
 
-    bool anyActivated() const { return pendant == 1 || chassis == 1 || software == 1; }
+    bool AnyActivated() const { return pendant == 1 || chassis == 1 || software == 1; }
     bool operator==(const EStopBytes&) const = default;
 };
 
@@ -36,31 +36,29 @@ public:
     explicit EStopIndicators(EStopWarning& warning);
 
     // Draws each indicator once with all bytes 0, as a freshly set-up view does.
-    void setUp();
+    void SetUp();
 
     // The Testing view's rule: each source whose byte changed since it was last shown is
     // redrawn, pendant first, then the machine state 6 text overrides the pendant line.
-    void updateAll(const EStopBytes& bytes, std::uint8_t machineState);
+    void UpdateAll(const EStopBytes& bytes, std::uint8_t machineState);
 
     // The Configuration and Tuning views' rule: only the pendant indicator, and only when the
     // (pendant, aux) pair changed since it was last shown.
-    void updatePendantPair(const EStopBytes& bytes);
+    void UpdatePendantPair(const EStopBytes& bytes);
 
-    const EStopIndicator& indicator(EStopSource source) const {
+    const EStopIndicator& Indicator(EStopSource source) const {
         return indicators_[static_cast<std::size_t>(source)];
     }
-    const EStopBytes& lastShown() const { return lastShown_; }
+    const EStopBytes& LastShown() const { return lastShown_; }
 
-    static QString lineText(EStopSource source, std::uint8_t state);
+    static QString LineText(EStopSource source, std::uint8_t state);
 
 private:
-    void updatePendant(const EStopBytes& bytes);
-    void updateOther(EStopSource source, std::uint8_t own, std::uint8_t lastOwn,
+    void UpdatePendant(const EStopBytes& bytes);
+    void UpdateOther(EStopSource source, std::uint8_t own, std::uint8_t lastOwn,
                      const EStopBytes& bytes);
-    EStopIndicator& at(EStopSource source) {
-        return indicators_[static_cast<std::size_t>(source)];
-    }
-    void showOnly(EStopSource source);
+    EStopIndicator& At(EStopSource source) { return indicators_[static_cast<std::size_t>(source)]; }
+    void ShowOnly(EStopSource source);
 
     EStopWarning& warning_;
     std::array<EStopIndicator, 3> indicators_;
@@ -69,6 +67,6 @@ private:
 };
 
 // The Configuration view's e-stop text for a record: only machine state 6 (Asleep) has one.
-QString machineStateEStopText(std::uint8_t machineState, std::uint8_t pendantEStop);
+QString MachineStateEStopText(std::uint8_t machineState, std::uint8_t pendantEStop);
 
 } // namespace velmora::machine

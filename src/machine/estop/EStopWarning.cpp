@@ -2,7 +2,7 @@
 
 namespace velmora::machine {
 
-QString warningTextString(WarningText text) {
+QString WarningTextString(WarningText text) {
     switch (text) {
     case WarningText::PendantReleased:
         return QStringLiteral("The Emergency Stop button has been released.\nPlease ensure the "
@@ -18,35 +18,35 @@ QString warningTextString(WarningText text) {
     return {};
 }
 
-void EStopWarning::show(WarningText text) {
+void EStopWarning::Show(WarningText text) {
     const std::lock_guard lock(mutex_);
     if (!shown_) {
-        window_.createWindow();
+        window_.CreateWindow();
         shown_ = true;
     }
     if (text_ != text) {
-        window_.setWindowText(warningTextString(text));
+        window_.SetWindowText(WarningTextString(text));
         text_ = text;
     }
-    window_.showWindow();
+    window_.ShowWindow();
 }
 
-void EStopWarning::close() {
+void EStopWarning::Close() {
     const std::lock_guard lock(mutex_);
     if (!shown_) {
         return;
     }
     shown_ = false;
     text_ = WarningText::None;
-    window_.destroyWindow();
+    window_.DestroyWindow();
 }
 
-bool EStopWarning::isShown() const {
+bool EStopWarning::IsShown() const {
     const std::lock_guard lock(mutex_);
     return shown_;
 }
 
-WarningText EStopWarning::shownText() const {
+WarningText EStopWarning::ShownText() const {
     const std::lock_guard lock(mutex_);
     return text_;
 }

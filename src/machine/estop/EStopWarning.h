@@ -13,16 +13,16 @@ enum class WarningText : int {
     ReleaseBeforeClearing = 6380,
 };
 
-QString warningTextString(WarningText text);
+QString WarningTextString(WarningText text);
 
 // What the warning needs from its window: the window itself lives in the application.
 class EStopWarningWindow {
 public:
     virtual ~EStopWarningWindow() = default;
-    virtual void createWindow() = 0;
-    virtual void setWindowText(const QString& text) = 0;
-    virtual void showWindow() = 0;
-    virtual void destroyWindow() = 0;
+    virtual void CreateWindow() = 0;
+    virtual void SetWindowText(const QString& text) = 0;
+    virtual void ShowWindow() = 0;
+    virtual void DestroyWindow() = 0;
 };
 
 // The single modeless warning shared by every view and the frame. The shown flag and the text
@@ -32,11 +32,11 @@ class EStopWarning {
 public:
     explicit EStopWarning(EStopWarningWindow& window) : window_(window) {}
 
-    void show(WarningText text);
-    void close();
+    void Show(WarningText text);
+    void Close();
 
-    bool isShown() const;
-    WarningText shownText() const;
+    bool IsShown() const;
+    WarningText ShownText() const;
 
 private:
     EStopWarningWindow& window_;

@@ -6,12 +6,12 @@
 namespace velmora::machine {
 
 bool ClearFaults(const EStopBytes& lastStatus, EStopWarning& warning, CommandPort& port) {
-    if (lastStatus.anyActivated()) {
-        warning.show(WarningText::ReleaseBeforeClearing);
+    if (lastStatus.AnyActivated()) {
+        warning.Show(WarningText::ReleaseBeforeClearing);
         return false;
     }
-    warning.close();
-    return port.clearFaults();
+    warning.Close();
+    return port.ClearFaults();
 }
 
 } // namespace velmora::machine

@@ -35,10 +35,10 @@ constexpr std::array kShapes{
 };
 
 bool Acceptable(const link::ReplyEvent& message) {
-    const auto reply = message.reply();
+    const auto reply = message.Reply();
     for (const ReplyShape& shape : kShapes) {
-        if (shape.message == message.message()) {
-            return message.status() == link::kStatusAccepted && reply.size() == shape.length &&
+        if (shape.message == message.Message()) {
+            return message.Status() == link::kStatusAccepted && reply.size() == shape.length &&
                    reply[0] == shape.category && reply[1] == shape.code;
         }
     }
@@ -57,43 +57,43 @@ ControllerModel::ControllerModel(CommandPort& commands, ResolutionSource resolut
     : QObject(parent), state_(commands), resolutions_(std::move(resolutions)) {}
 
 void ControllerModel::HandleReply(const link::ReplyEvent& message) {
-    if (message.message() == link::WM_CTRL_DISCONNECTED) {
-        state_.onDisconnected();
+    if (message.Message() == link::WM_CTRL_DISCONNECTED) {
+        state_.OnDisconnected();
         emit Disconnected();
         return;
     }
     if (!Acceptable(message)) {
         return;
     }
-    Publish(message.message(), message.reply());
+    Publish(message.Message(), message.Reply());
 }
 
 void ControllerModel::Publish(int message, std::span<const std::uint8_t> reply) {
     switch (message) {
     case link::WM_CTRL_CONNECTED:
-        state_.onConnected(reply.first<kReplySize>());
+        state_.OnConnected(reply.first<kReplySize>());
         emit Connected();
         break;
     case link::WM_CTRL_STATUS: {
         const link::MachineStatus status =
             link::DecodeMachineStatus(reply.first<link::kMachineStatusSize>());
-        state_.onStatus(status, resolutions_());
+        state_.OnStatus(status, resolutions_());
         emit StatusReceived(status);
         break;
     }
     case link::WM_CTRL_LEAD_CAL: {
         const records::LeadCalibration leads =
             records::DecodeLeadCalibration(reply.first<records::LeadCalibration::kReplySize>());
-        state_.onLeadCalibration(leads, resolutions_());
+        state_.OnLeadCalibration(leads, resolutions_());
         emit LeadCalibrationReceived(leads);
         break;
     }
     case link::WM_CTRL_VOLUME: {
         const records::VolumeData decoded = records::DecodeVolumeData(
-            reply.first<records::VolumeData::kReplySize>(), state_.protocolLevel());
+            reply.first<records::VolumeData::kReplySize>(), state_.ProtocolLevel());
         bool openDialog = false;
-        if (state_.onVolume(decoded, resolutions_(), openDialog)) {
-            emit VolumeReceived(state_.volumeData(), openDialog);
+        if (state_.OnVolume(decoded, resolutions_(), openDialog)) {
+            emit VolumeReceived(state_.VolumeData(), openDialog);
         }
         break;
     }

@@ -68,7 +68,7 @@ public:
 
     ControllerState& State() { return state_; }
     const ControllerState& State() const { return state_; }
-    bool LinkUp() const { return state_.linkUp(); }
+    bool LinkUp() const { return state_.LinkUp(); }
 
 signals:
     void Connected();

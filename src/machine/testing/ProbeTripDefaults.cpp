@@ -8,7 +8,7 @@
 
 namespace velmora::machine {
 
-std::array<std::uint8_t, kProbeTripBlockSize> probeTripBlockFor(TripMode mode) {
+std::array<std::uint8_t, kProbeTripBlockSize> ProbeTripBlockFor(TripMode mode) {
     static_assert(kProbeTripBlockSize == records::ProbeTripBlock::kSize);
     records::ProbeTripBlock block;
     switch (mode) {
@@ -30,7 +30,7 @@ std::array<std::uint8_t, kProbeTripBlockSize> probeTripBlockFor(TripMode mode) {
     return bytes;
 }
 
-records::SyncSettings probeTriggerSyncSettings(const records::SyncSettings& read) {
+records::SyncSettings ProbeTriggerSyncSettings(const records::SyncSettings& read) {
     constexpr std::uint32_t kSyncProbeOnly = 4;
     constexpr std::uint32_t kSyncAndHaltFalling = 0x0000000C;
     constexpr std::uint32_t kPeriod = 100000000;

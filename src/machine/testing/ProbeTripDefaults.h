@@ -11,7 +11,7 @@ inline constexpr std::size_t kProbeTripBlockSize = 64;
 
 // The probe trip block (records::ProbeTripBlock, 64 bytes) with the defaults of a trip mode,
 // encoded as the motion limits and jog commands carry it.
-std::array<std::uint8_t, kProbeTripBlockSize> probeTripBlockFor(TripMode mode);
+std::array<std::uint8_t, kProbeTripBlockSize> ProbeTripBlockFor(TripMode mode);
 
 } // namespace velmora::machine
 
@@ -23,6 +23,6 @@ namespace velmora::machine {
 
 // The synchronization settings a probe trip mode writes: the settings as read, routed for probe
 // triggering (SYNC latches, SYNC and HALT falling edges), reserved bytes kept as read.
-records::SyncSettings probeTriggerSyncSettings(const records::SyncSettings& read);
+records::SyncSettings ProbeTriggerSyncSettings(const records::SyncSettings& read);
 
 } // namespace velmora::machine

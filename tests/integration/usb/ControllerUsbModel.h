@@ -29,20 +29,20 @@ public:
     ControllerUsbModel(const ControllerUsbModel&) = delete;
     ControllerUsbModel& operator=(const ControllerUsbModel&) = delete;
 
-    UMockdevIoctlBase* handler() const { return handler_; }
+    UMockdevIoctlBase* Handler() const { return handler_; }
 
     void StallNextRead() { stallNextRead_.store(true); }
     void SetSilent(bool silent) { silent_.store(silent); }
     // Ends every URB in flight with ENODEV and refuses every later ioctl.
     void Unplug();
 
-    int clearHalts() const { return clearHalts_.load(); }
-    int discards() const { return discards_.load(); }
-    int claims() const { return claims_.load(); }
-    int releases() const { return releases_.load(); }
+    int ClearHalts() const { return clearHalts_.load(); }
+    int Discards() const { return discards_.load(); }
+    int Claims() const { return claims_.load(); }
+    int Releases() const { return releases_.load(); }
     // True when the interface was released while URBs were still in flight.
-    bool releasedWithUrbsInFlight() const { return releasedWithUrbsInFlight_.load(); }
-    std::size_t bytesWritten() const { return bytesWritten_.load(); }
+    bool ReleasedWithUrbsInFlight() const { return releasedWithUrbsInFlight_.load(); }
+    std::size_t BytesWritten() const { return bytesWritten_.load(); }
     // IN URBs submitted and not yet completed.
     std::size_t PendingReads() const;
     // URBs submitted and not yet reaped.

@@ -43,7 +43,7 @@ public:
     // ioctls. Returns the sysfs path.
     std::string Add(const FakeDevice& device, UMockdevIoctlBase* handler = nullptr);
     // The address the next Add gives.
-    int nextAddress() const { return nextAddress_; }
+    int NextAddress() const { return nextAddress_; }
     // The device leaves the bus, as an unplugged one does (a remove uevent).
     void Remove(const std::string& sysfsPath);
     // The device node of the device at address, as programs see it.

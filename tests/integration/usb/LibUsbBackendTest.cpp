@@ -57,38 +57,38 @@ protected:
         ASSERT_TRUE(FakeUsbBus::InMockEnvironment())
             << "run this test through umockdev-wrapper (ctest does)";
         for (const FakeDevice& d : kOtherDevices) {
-            bus.Add(d);
+            bus_.Add(d);
         }
-        controllerAddress = bus.nextAddress();
-        controllerPath = bus.Add(kController, model.handler());
-        bus.Add(kZoom);
-        link = std::make_unique<LinkContext>(std::make_unique<LibUsbBackend>());
+        controllerAddress_ = bus_.NextAddress();
+        controllerPath_ = bus_.Add(kController, model_.Handler());
+        bus_.Add(kZoom);
+        link_ = std::make_unique<LinkContext>(std::make_unique<LibUsbBackend>());
     }
 
     void TearDown() override {
-        if (link) {
-            StopLink(*link);
+        if (link_) {
+            StopLink(*link_);
         }
     }
 
     bool StartAndConnect() {
-        return StartLink(*link, &sink) && WaitUntil([&] { return Connects() == 1; }, 10s);
+        return StartLink(*link_, &sink_) && WaitUntil([&] { return Connects() == 1; }, 10s);
     }
-    int Connects() const { return sink.Count(WM_CTRL_CONNECTED); }
-    int Disconnects() const { return sink.Count(WM_CTRL_DISCONNECTED); }
+    int Connects() const { return sink_.Count(WM_CTRL_CONNECTED); }
+    int Disconnects() const { return sink_.Count(WM_CTRL_DISCONNECTED); }
 
     bool ReadStatus() {
         std::array<std::uint8_t, kLongReplySize> record{};
-        return CMD_READ_STATUS(*link, record) && record[0] == 10 && record[1] == 3;
+        return CMD_READ_STATUS(*link_, record) && record[0] == 10 && record[1] == 3;
     }
 
-    FakeUsbBus bus;
-    std::shared_ptr<sim::SimulatedMachine> machine = sim::MakeRealTimeMachine(7);
-    ControllerUsbModel model{machine};
-    int controllerAddress = 0;
-    std::string controllerPath;
-    test::MessageSink sink;
-    std::unique_ptr<LinkContext> link;
+    FakeUsbBus bus_;
+    std::shared_ptr<sim::SimulatedMachine> machine_ = sim::MakeRealTimeMachine(7);
+    ControllerUsbModel model_{machine_};
+    int controllerAddress_ = 0;
+    std::string controllerPath_;
+    test::MessageSink sink_;
+    std::unique_ptr<LinkContext> link_;
 };
 
 TEST_F(LibUsbOnFakeBus, OnlyDevicesThatCanBeTheWantedOneAreCandidates) {
@@ -102,7 +102,7 @@ TEST_F(LibUsbOnFakeBus, OnlyDevicesThatCanBeTheWantedOneAreCandidates) {
 
 TEST_F(LibUsbOnFakeBus, TheLinkFindsTheControllerBehindSixOtherDevicesAndPollsItsStatus) {
     ASSERT_TRUE(StartAndConnect());
-    EXPECT_EQ(model.claims(), 1);
+    EXPECT_EQ(model_.Claims(), 1);
     for (int i = 0; i < 20; ++i) {
         ASSERT_TRUE(ReadStatus()) << "poll " << i;
     }
@@ -111,55 +111,55 @@ TEST_F(LibUsbOnFakeBus, TheLinkFindsTheControllerBehindSixOtherDevicesAndPollsIt
 
 TEST_F(LibUsbOnFakeBus, ASixtyFourKibStreamOfWritesGoesThroughWhole) {
     ASSERT_TRUE(StartAndConnect());
-    const std::size_t before = model.bytesWritten();
+    const std::size_t before = model_.BytesWritten();
     std::array<std::uint8_t, kFirmwareChunkSize> chunk{};
     for (std::size_t i = 0; i < 64 * 1024 / kFirmwareChunkSize; ++i) {
         chunk.fill(static_cast<std::uint8_t>(i));
         std::uint8_t status = 0xFF;
         // Without an upgrade under way the controller refuses the data, but it answers each one.
-        CMD_FW_COMPONENT_DATA(*link, chunk, status);
-        ASSERT_NE(link->connected.load(), 0U) << "chunk " << i;
+        CMD_FW_COMPONENT_DATA(*link_, chunk, status);
+        ASSERT_NE(link_->connected.load(), 0U) << "chunk " << i;
     }
-    EXPECT_GE(model.bytesWritten() - before, 64U * 1024U);
+    EXPECT_GE(model_.BytesWritten() - before, 64U * 1024U);
     EXPECT_TRUE(ReadStatus());
     EXPECT_EQ(Disconnects(), 0);
 }
 
 TEST_F(LibUsbOnFakeBus, AStalledReadIsClearedAndTheRequestSentAgain) {
     ASSERT_TRUE(StartAndConnect());
-    model.StallNextRead();
+    model_.StallNextRead();
     EXPECT_TRUE(ReadStatus());
-    EXPECT_EQ(model.clearHalts(), 1);
+    EXPECT_EQ(model_.ClearHalts(), 1);
     EXPECT_TRUE(ReadStatus());
     EXPECT_EQ(Disconnects(), 0);
 }
 
 TEST_F(LibUsbOnFakeBus, ASilentControllerTimesOutIsCancelledAndReconnectedWhenItAnswers) {
     ASSERT_TRUE(StartAndConnect());
-    const int discardsBefore = model.discards();
-    model.SetSilent(true);
+    const int discardsBefore = model_.Discards();
+    model_.SetSilent(true);
     EXPECT_FALSE(ReadStatus());
     // Each of the three attempts waits, then cancels its read; nothing stays in flight.
-    EXPECT_EQ(model.discards() - discardsBefore, CPH2DeviceFileInfo::kRequestAttempts);
+    EXPECT_EQ(model_.Discards() - discardsBefore, CPH2DeviceFileInfo::kRequestAttempts);
     EXPECT_TRUE(WaitUntil([&] { return Disconnects() == 1; }, 10s));
-    model.SetSilent(false);
+    model_.SetSilent(false);
     EXPECT_TRUE(WaitUntil([&] { return Connects() == 2; }, 10s));
     EXPECT_TRUE(ReadStatus());
 }
 
 TEST_F(LibUsbOnFakeBus, AnUnplugInTheMiddleOfATransferEndsItAndTheLinkReportsOneLoss) {
     ASSERT_TRUE(StartAndConnect());
-    model.SetSilent(true); // the status request stays in flight until the unplug
+    model_.SetSilent(true); // the status request stays in flight until the unplug
     bool answered = true;
     std::thread poll([&] { answered = ReadStatus(); });
-    ASSERT_TRUE(WaitUntil([&] { return model.PendingReads() > 0; }, 10s));
-    model.Unplug();
-    bus.Remove(controllerPath);
+    ASSERT_TRUE(WaitUntil([&] { return model_.PendingReads() > 0; }, 10s));
+    model_.Unplug();
+    bus_.Remove(controllerPath_);
     poll.join();
     EXPECT_FALSE(answered);
     EXPECT_TRUE(WaitUntil([&] { return Disconnects() == 1; }, 10s));
-    EXPECT_EQ(model.InFlight(), 0U); // every URB was reaped before the device was let go
-    EXPECT_FALSE(model.releasedWithUrbsInFlight());
+    EXPECT_EQ(model_.InFlight(), 0U); // every URB was reaped before the device was let go
+    EXPECT_FALSE(model_.ReleasedWithUrbsInFlight());
     test::Pump(500ms); // the link keeps looking, and finds nothing
     EXPECT_EQ(Connects(), 1);
     EXPECT_EQ(Disconnects(), 1);
@@ -183,12 +183,12 @@ template <typename F> void AsOrdinaryUser(F&& f) {
 
 TEST_F(LibUsbOnFakeBus, ARefusedDeviceNodeIsReportedAsDeniedAccessUntilItIsAllowed) {
     CPH2DeviceFileInfo device(std::make_unique<LibUsbBackend>());
-    bus.SetNodeMode(controllerAddress, 0);
+    bus_.SetNodeMode(controllerAddress_, 0);
     AsOrdinaryUser([&] {
         EXPECT_EQ(device.Open(kVendor, build::kUsbProductId), 1);
         EXPECT_TRUE(device.LastOpenDeniedAccess());
     });
-    bus.SetNodeMode(controllerAddress, 0666);
+    bus_.SetNodeMode(controllerAddress_, 0666);
     AsOrdinaryUser([&] {
         EXPECT_EQ(device.Open(kVendor, build::kUsbProductId), 0);
         EXPECT_FALSE(device.LastOpenDeniedAccess());

@@ -10,44 +10,44 @@ bool RecordingCommandPort::Log(std::string entry) {
     return ok;
 }
 
-bool RecordingCommandPort::setControlMode(const std::array<std::uint8_t, 3>&) {
+bool RecordingCommandPort::SetControlMode(const std::array<std::uint8_t, 3>&) {
     return Log("mode");
 }
 
-bool RecordingCommandPort::setMotionLimits(std::span<const std::uint8_t, 64> probeTripBlock) {
+bool RecordingCommandPort::SetMotionLimits(std::span<const std::uint8_t, 64> probeTripBlock) {
     lastTripBlock.assign(probeTripBlock.begin(), probeTripBlock.end());
     return Log("limits");
 }
 
-bool RecordingCommandPort::probeSignal(std::uint16_t signal) {
+bool RecordingCommandPort::ProbeSignal(std::uint16_t signal) {
     return Log("probe " + std::to_string(signal));
 }
 
-bool RecordingCommandPort::prepareSyncForProbeTrigger() {
+bool RecordingCommandPort::PrepareSyncForProbeTrigger() {
     return Log("sync");
 }
 
-bool RecordingCommandPort::readAllParameters() {
+bool RecordingCommandPort::ReadAllParameters() {
     return Log("params");
 }
 
-bool RecordingCommandPort::readLeadCalibration() {
+bool RecordingCommandPort::ReadLeadCalibration() {
     return Log("leadcal");
 }
 
-bool RecordingCommandPort::readVolume() {
+bool RecordingCommandPort::ReadVolume() {
     return Log("volume");
 }
 
-bool RecordingCommandPort::volumeRoutine(std::uint8_t routine) {
+bool RecordingCommandPort::VolumeRoutine(std::uint8_t routine) {
     return Log("routine " + std::to_string(routine));
 }
 
-bool RecordingCommandPort::clearFaults() {
+bool RecordingCommandPort::ClearFaults() {
     return Log("clear");
 }
 
-bool RecordingCommandPort::stopAllAxes(std::span<const std::uint8_t, 64> probeTripBlock) {
+bool RecordingCommandPort::StopAllAxes(std::span<const std::uint8_t, 64> probeTripBlock) {
     lastTripBlock.assign(probeTripBlock.begin(), probeTripBlock.end());
     return Log("stop");
 }

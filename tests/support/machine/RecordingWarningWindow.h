@@ -9,10 +9,10 @@ namespace velmora::test {
 // Records what the e-stop warning asks of its window, so tests see creations and text changes.
 class RecordingWarningWindow : public machine::EStopWarningWindow {
 public:
-    void createWindow() override { ++created; }
-    void setWindowText(const QString& text) override { texts.push_back(text); }
-    void showWindow() override { ++shown; }
-    void destroyWindow() override { ++destroyed; }
+    void CreateWindow() override { ++created; }
+    void SetWindowText(const QString& text) override { texts.push_back(text); }
+    void ShowWindow() override { ++shown; }
+    void DestroyWindow() override { ++destroyed; }
 
     int created = 0;
     int shown = 0;

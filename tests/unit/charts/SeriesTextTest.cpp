@@ -40,14 +40,14 @@ TEST(SeriesText, WritesWholeFileOrReportsFailureWithoutOne) {
     ring.Push({0.0, 1.0});
     const SeriesColumn columns[] = {{"s", &ring}};
 
-    const QString good = dir.file("chart.txt");
+    const QString good = dir.File("chart.txt");
     QString error;
     ASSERT_TRUE(velmora::charts::WriteSeriesText(good, columns, &error)) << error.toStdString();
     QFile written(good);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.readAll(), velmora::charts::SeriesText(columns));
 
-    const QString missingFolder = dir.file("no-such-folder/chart.txt");
+    const QString missingFolder = dir.File("no-such-folder/chart.txt");
     EXPECT_FALSE(velmora::charts::WriteSeriesText(missingFolder, columns, &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(QFile::exists(missingFolder));

@@ -19,28 +19,28 @@ struct Outcome {
 
 class FileCommands : public ::testing::Test {
 protected:
-    Outcome pkg(const QStringList& args, const InstalledVersionsReader& reader = {}) {
+    Outcome Pkg(const QStringList& args, const InstalledVersionsReader& reader = {}) {
         Outcome run;
         QTextStream out(&run.out);
         QTextStream err(&run.err);
         run.code = RunPkgCommand(args, out, err, reader);
         return run;
     }
-    Outcome models(const QStringList& args) {
+    Outcome Models(const QStringList& args) {
         Outcome run;
         QTextStream out(&run.out);
         QTextStream err(&run.err);
         run.code = RunModelsCommand(args, out, err);
         return run;
     }
-    QString put(const QString& name, const QByteArray& bytes) {
-        QFile file(dir_.file(name));
+    QString Put(const QString& name, const QByteArray& bytes) {
+        QFile file(dir_.File(name));
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
         return file.fileName();
     }
-    QByteArray read(const QString& name) {
-        QFile file(dir_.file(name));
+    QByteArray Read(const QString& name) {
+        QFile file(dir_.File(name));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
@@ -54,17 +54,17 @@ protected:
 };
 
 TEST_F(FileCommands, BuildThenVerifyThenInspect) {
-    put("app.bin", "APPLICATION");
-    const QString manifest = put("fw.json", kManifest);
-    const QString pkgPath = dir_.file("fw.pkg");
-    const Outcome built = pkg({"build", manifest, "-o", pkgPath});
+    Put("app.bin", "APPLICATION");
+    const QString manifest = Put("fw.json", kManifest);
+    const QString pkgPath = dir_.File("fw.pkg");
+    const Outcome built = Pkg({"build", manifest, "-o", pkgPath});
     ASSERT_EQ(built.code, kExitOk) << built.err.toStdString();
     EXPECT_TRUE(built.out.contains("2 top-level components"));
 
-    const Outcome verified = pkg({"verify", pkgPath});
+    const Outcome verified = Pkg({"verify", pkgPath});
     EXPECT_EQ(verified.code, kExitOk) << verified.err.toStdString();
 
-    const Outcome inspected = pkg({"inspect", pkgPath});
+    const Outcome inspected = Pkg({"inspect", pkgPath});
     ASSERT_EQ(inspected.code, kExitOk);
     const QStringList lines = inspected.out.split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 5); // heading, light, LB package, application, CONF
@@ -75,9 +75,9 @@ TEST_F(FileCommands, BuildThenVerifyThenInspect) {
 }
 
 TEST_F(FileCommands, InspectWithADeviceShowsTheComparison) {
-    put("app.bin", "APPLICATION");
-    const QString pkgPath = dir_.file("fw.pkg");
-    ASSERT_EQ(pkg({"build", put("fw.json", kManifest), "-o", pkgPath}).code, kExitOk);
+    Put("app.bin", "APPLICATION");
+    const QString pkgPath = dir_.File("fw.pkg");
+    ASSERT_EQ(Pkg({"build", Put("fw.json", kManifest), "-o", pkgPath}).code, kExitOk);
     const InstalledVersionsReader reader = [](const QString& device, QString&) {
         EXPECT_EQ(device, "sim");
         firmware::InstalledVersions installed;
@@ -87,7 +87,7 @@ TEST_F(FileCommands, InspectWithADeviceShowsTheComparison) {
         installed.parameterSetMinor = 4;
         return std::optional(installed);
     };
-    const Outcome run = pkg({"inspect", pkgPath, "--device", "sim"}, reader);
+    const Outcome run = Pkg({"inspect", pkgPath, "--device", "sim"}, reader);
     ASSERT_EQ(run.code, kExitOk) << run.err.toStdString();
     const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 5);
@@ -101,62 +101,62 @@ TEST_F(FileCommands, InspectWithADeviceShowsTheComparison) {
         error = "no controller";
         return std::optional<firmware::InstalledVersions>();
     };
-    const Outcome failed = pkg({"inspect", pkgPath, "--device", "usb"}, failing);
+    const Outcome failed = Pkg({"inspect", pkgPath, "--device", "usb"}, failing);
     EXPECT_EQ(failed.code, kExitNoController);
     EXPECT_TRUE(failed.err.contains("no controller"));
 }
 
 TEST_F(FileCommands, RefusedPackagesAndManifestsFailWithoutOutput) {
     QByteArray tampered = firmware::PackageBuilder()
-                              .add({firmware::tags::kPDSP, 0, {1, 0, 0}, "dsp", {}, false})
-                              .build();
+                              .Add({firmware::tags::kPDSP, 0, {1, 0, 0}, "dsp", {}, false})
+                              .Build();
     tampered[12] = static_cast<char>(tampered[12] ^ 1);
-    const Outcome bad = pkg({"verify", put("bad.pkg", tampered)});
+    const Outcome bad = Pkg({"verify", Put("bad.pkg", tampered)});
     EXPECT_EQ(bad.code, kExitUsage);
     EXPECT_TRUE(bad.err.startsWith("Failed to open firmware!")) << bad.err.toStdString();
 
     const QByteArray bootAtTop = firmware::PackageBuilder()
-                                     .add({firmware::tags::kBOOT, 0, {1, 0, 0}, "b", {}, false})
-                                     .build();
-    EXPECT_EQ(pkg({"verify", put("boot.pkg", bootAtTop)}).code, kExitUsage);
+                                     .Add({firmware::tags::kBOOT, 0, {1, 0, 0}, "b", {}, false})
+                                     .Build();
+    EXPECT_EQ(Pkg({"verify", Put("boot.pkg", bootAtTop)}).code, kExitUsage);
 
-    const QString out = dir_.file("out.pkg");
-    put("out.pkg", "previous");
+    const QString out = dir_.File("out.pkg");
+    Put("out.pkg", "previous");
     const Outcome topLevelBoot =
-        pkg({"build", put("m.json", R"({"components": [{"tag": "BOOT", "payload-hex": ""}]})"),
+        Pkg({"build", Put("m.json", R"({"components": [{"tag": "BOOT", "payload-hex": ""}]})"),
              "-o", out});
     EXPECT_EQ(topLevelBoot.code, kExitUsage);
     const Outcome missingPayload =
-        pkg({"build", put("m2.json", R"({"components": [{"tag": "PDSP", "payload": "x"}]})"), "-o",
+        Pkg({"build", Put("m2.json", R"({"components": [{"tag": "PDSP", "payload": "x"}]})"), "-o",
              out});
     EXPECT_EQ(missingPayload.code, kExitUsage);
     EXPECT_TRUE(missingPayload.err.contains("components[0]"));
-    EXPECT_EQ(read("out.pkg"), QByteArray("previous")) << "a refused build leaves FILE alone";
+    EXPECT_EQ(Read("out.pkg"), QByteArray("previous")) << "a refused build leaves FILE alone";
 
-    EXPECT_EQ(pkg({"build", "m.json"}).code, kExitUsage);
-    EXPECT_EQ(pkg({}).code, kExitUsage);
+    EXPECT_EQ(Pkg({"build", "m.json"}).code, kExitUsage);
+    EXPECT_EQ(Pkg({}).code, kExitUsage);
 }
 
 TEST_F(FileCommands, ModelsListAndExport) {
-    const Outcome list = models({"list"});
+    const Outcome list = Models({"list"});
     ASSERT_EQ(list.code, kExitOk);
     const QStringList names = list.out.split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(names.size(), 18);
     EXPECT_EQ(names.front(), "TR-11");
     EXPECT_EQ(names.back(), "KV-22");
 
-    const Outcome exported = models({"export", "TR-24", dir_.file("tr24.configxml")});
+    const Outcome exported = Models({"export", "TR-24", dir_.File("tr24.configxml")});
     ASSERT_EQ(exported.code, kExitOk) << exported.err.toStdString();
-    EXPECT_TRUE(read("tr24.configxml").contains("<model-name>TR-24</model-name>"));
+    EXPECT_TRUE(Read("tr24.configxml").contains("<model-name>TR-24</model-name>"));
 
-    const Outcome unknown = models({"export", "tr-24", dir_.file("x.configxml")});
+    const Outcome unknown = Models({"export", "tr-24", dir_.File("x.configxml")});
     EXPECT_EQ(unknown.code, kExitUsage);
     EXPECT_TRUE(unknown.err.contains("unknown model"));
-    EXPECT_FALSE(QFile::exists(dir_.file("x.configxml")));
+    EXPECT_FALSE(QFile::exists(dir_.File("x.configxml")));
 
-    const Outcome unwritable = models({"export", "TR-24", dir_.file("no/such/dir/x.configxml")});
+    const Outcome unwritable = Models({"export", "TR-24", dir_.File("no/such/dir/x.configxml")});
     EXPECT_EQ(unwritable.code, kExitFailed);
-    EXPECT_EQ(models({"lst"}).code, kExitUsage);
+    EXPECT_EQ(Models({"lst"}).code, kExitUsage);
 }
 
 } // namespace

@@ -20,7 +20,7 @@ protected:
     // Runs "config args..." with answer on standard input.
     int Run(const QStringList& args, const QString& answer = {}) {
         return RunWith(
-            args, [this](QString&) { return link.get(); }, answer);
+            args, [this](QString&) { return link_.get(); }, answer);
     }
 
     // Runs "config args..." where connecting fails with connectError.
@@ -32,12 +32,12 @@ protected:
     }
 
     int RunWith(const QStringList& args, const LinkProvider& connect, const QString& answer = {}) {
-        output.clear();
-        errors.clear();
+        output_.clear();
+        errors_.clear();
         QString input = answer;
         QTextStream in(&input);
-        QTextStream out(&output);
-        QTextStream err(&errors);
+        QTextStream out(&output_);
+        QTextStream err(&errors_);
         const int code = RunConfigCommand(args, {in, out, err}, connect);
         out.flush();
         err.flush();
@@ -52,21 +52,21 @@ protected:
 
     std::size_t WritesSeen() const {
         std::size_t writes = 0;
-        for (const auto& [category, code] : requests->Seen()) {
+        for (const auto& [category, code] : requests_->Seen()) {
             writes += (code == 31 || code == 33) ? 1 : 0;
         }
         return writes;
     }
 
-    QString File(const char* name) const { return dir.file(QString::fromLatin1(name)); }
+    QString File(const char* name) const { return dir_.File(QString::fromLatin1(name)); }
 
-    velmora::test::TempDir dir;
-    QString output;
-    QString errors;
+    velmora::test::TempDir dir_;
+    QString output_;
+    QString errors_;
 };
 
 TEST_F(ConfigCommandTest, SaveWritesTheControllersBlocksInBothForms) {
-    ASSERT_EQ(Run({"save", File("c.spiheader")}), 0) << errors.toStdString();
+    ASSERT_EQ(Run({"save", File("c.spiheader")}), 0) << errors_.toStdString();
     config::SpiHeaderBlocks blocks;
     ASSERT_TRUE(config::ReadSpiHeaderFile(File("c.spiheader"), blocks));
     EXPECT_EQ(blocks.define, SampleSet().define);
@@ -81,7 +81,7 @@ TEST_F(ConfigCommandTest, SaveWritesTheControllersBlocksInBothForms) {
 TEST_F(ConfigCommandTest, SaveToAnotherExtensionWritesNothing) {
     EXPECT_EQ(Run({"save", File("c.txt")}), 2);
     EXPECT_FALSE(QFile::exists(File("c.txt")));
-    EXPECT_TRUE(requests->Seen().empty());
+    EXPECT_TRUE(requests_->Seen().empty());
 }
 
 TEST_F(ConfigCommandTest, LoadAsksAndWritesOnlyOnYes) {
@@ -90,14 +90,14 @@ TEST_F(ConfigCommandTest, LoadAsksAndWritesOnlyOnYes) {
     ASSERT_TRUE(
         config::WriteConfiguration(File("new.configxml"), config::kAllSections, changed, "t"));
     EXPECT_EQ(Run({"load", File("new.configxml")}, "n\n"), 1);
-    EXPECT_TRUE(output.contains(QStringLiteral("x-axis")));
-    EXPECT_TRUE(output.contains(QStringLiteral("-> 31.5")));
-    EXPECT_TRUE(output.contains(QStringLiteral("Proceed? [y/N]")));
+    EXPECT_TRUE(output_.contains(QStringLiteral("x-axis")));
+    EXPECT_TRUE(output_.contains(QStringLiteral("-> 31.5")));
+    EXPECT_TRUE(output_.contains(QStringLiteral("Proceed? [y/N]")));
     EXPECT_EQ(WritesSeen(), 0u);
 
-    EXPECT_EQ(Run({"load", File("new.configxml")}, "y\n"), 0) << errors.toStdString();
+    EXPECT_EQ(Run({"load", File("new.configxml")}, "y\n"), 0) << errors_.toStdString();
     EXPECT_EQ(WritesSeen(), 4u);
-    EXPECT_TRUE(output.contains(QStringLiteral("Configuration written.")));
+    EXPECT_TRUE(output_.contains(QStringLiteral("Configuration written.")));
 }
 
 TEST_F(ConfigCommandTest, LoadWithYesAndAValueThatDoesNotTake) {
@@ -107,7 +107,7 @@ TEST_F(ConfigCommandTest, LoadWithYesAndAValueThatDoesNotTake) {
         config::WriteConfiguration(File("new.configxml"), config::kAllSections, changed, "t"));
     Ignore(11, 31);
     EXPECT_EQ(Run({"load", File("new.configxml"), "--yes"}), 1);
-    EXPECT_TRUE(errors.contains(QStringLiteral("y-axis fVelKp"))) << errors.toStdString();
+    EXPECT_TRUE(errors_.contains(QStringLiteral("y-axis fVelKp"))) << errors_.toStdString();
 }
 
 TEST_F(ConfigCommandTest, LoadOfABadFileTouchesNothing) {
@@ -116,8 +116,8 @@ TEST_F(ConfigCommandTest, LoadOfABadFileTouchesNothing) {
     file.write("<re2-configuration><x-axis><vel-kp>fast</vel-kp></x-axis></re2-configuration>");
     file.close();
     EXPECT_EQ(Run({"load", File("bad.configxml"), "--yes"}), 2);
-    EXPECT_TRUE(errors.startsWith(QStringLiteral("Failed to read the file")));
-    EXPECT_TRUE(requests->Seen().empty());
+    EXPECT_TRUE(errors_.startsWith(QStringLiteral("Failed to read the file")));
+    EXPECT_TRUE(requests_->Seen().empty());
 }
 
 TEST_F(ConfigCommandTest, LoadRefusedWriteReportsItsMessage) {
@@ -126,7 +126,7 @@ TEST_F(ConfigCommandTest, LoadRefusedWriteReportsItsMessage) {
     ASSERT_TRUE(config::WriteSpiHeader(File("n.spiheader"), {{}, {}, {}, changed.accessory}));
     Refuse(14, 31);
     EXPECT_EQ(Run({"load", File("n.spiheader"), "--yes"}), 1);
-    EXPECT_TRUE(errors.contains(QStringLiteral("Failed to set accessory params")));
+    EXPECT_TRUE(errors_.contains(QStringLiteral("Failed to set accessory params")));
 }
 
 TEST_F(ConfigCommandTest, ConvertKeepsTheMachineIdentityBothWays) {
@@ -134,9 +134,9 @@ TEST_F(ConfigCommandTest, ConvertKeepsTheMachineIdentityBothWays) {
     ASSERT_TRUE(config::WriteSpiHeader(File("a.spiheader"),
                                        {set.snModel, set.define, set.tuning, set.accessory}));
     ASSERT_EQ(Run({"convert", File("a.spiheader"), File("b.configxml")}), 0)
-        << errors.toStdString();
+        << errors_.toStdString();
     ASSERT_EQ(Run({"convert", File("b.configxml"), File("c.spiheader")}), 0)
-        << errors.toStdString();
+        << errors_.toStdString();
     config::SpiHeaderBlocks back;
     ASSERT_TRUE(config::ReadSpiHeaderFile(File("c.spiheader"), back));
     ASSERT_TRUE(back.snModel.has_value());
@@ -146,13 +146,13 @@ TEST_F(ConfigCommandTest, ConvertKeepsTheMachineIdentityBothWays) {
     EXPECT_EQ(back.snModel->isEngineeringModel, set.snModel.isEngineeringModel);
     EXPECT_EQ(back.tuning->at(2).fKdff, set.tuning[2].fKdff);
     EXPECT_EQ(Run({"diff", File("b.configxml"), File("c.spiheader")}), 0);
-    EXPECT_TRUE(output.contains(QStringLiteral("No changes")));
+    EXPECT_TRUE(output_.contains(QStringLiteral("No changes")));
 }
 
 TEST_F(ConfigCommandTest, ConvertOfAnIncompleteFileWritesNothing) {
     ASSERT_TRUE(config::WriteSpiHeader(File("t.spiheader"), {{}, {}, SampleSet().tuning, {}}));
     EXPECT_EQ(Run({"convert", File("t.spiheader"), File("t.configxml")}), 2);
-    EXPECT_TRUE(errors.contains(QStringLiteral("SN/model")));
+    EXPECT_TRUE(errors_.contains(QStringLiteral("SN/model")));
     EXPECT_FALSE(QFile::exists(File("t.configxml")));
 }
 
@@ -163,18 +163,18 @@ TEST_F(ConfigCommandTest, DiffPrintsTheReport) {
     ASSERT_TRUE(config::WriteConfiguration(File("a.configxml"), config::kAllSections, a, "t"));
     ASSERT_TRUE(config::WriteConfiguration(File("b.configxml"), config::kAllSections, b, "t"));
     EXPECT_EQ(Run({"diff", File("a.configxml"), File("b.configxml")}), 1);
-    EXPECT_TRUE(output.startsWith(QStringLiteral("z-axis")));
-    EXPECT_TRUE(output.contains(QStringLiteral("-> 77")));
-    EXPECT_FALSE(output.contains(QLatin1Char('\r')));
+    EXPECT_TRUE(output_.startsWith(QStringLiteral("z-axis")));
+    EXPECT_TRUE(output_.contains(QStringLiteral("-> 77")));
+    EXPECT_FALSE(output_.contains(QLatin1Char('\r')));
 }
 
 TEST_F(ConfigCommandTest, ShowListsEveryBlockTheFileHolds) {
     ASSERT_TRUE(config::WriteSpiHeader(File("t.spiheader"), {{}, {}, SampleSet().tuning, {}}));
     ASSERT_EQ(Run({"show", File("t.spiheader")}), 0);
-    EXPECT_TRUE(output.contains(QStringLiteral("y-axis")));
-    EXPECT_TRUE(output.contains(QStringLiteral("  fKdff")));
-    EXPECT_FALSE(output.contains(QStringLiteral("sn-model")));
-    EXPECT_TRUE(output.contains(QStringLiteral("no valid SN/model, define set, accessory")));
+    EXPECT_TRUE(output_.contains(QStringLiteral("y-axis")));
+    EXPECT_TRUE(output_.contains(QStringLiteral("  fKdff")));
+    EXPECT_FALSE(output_.contains(QStringLiteral("sn-model")));
+    EXPECT_TRUE(output_.contains(QStringLiteral("no valid SN/model, define set, accessory")));
 }
 
 // Binary files in which no block is valid are unreadable for every verb, and nothing reaches
@@ -208,15 +208,15 @@ TEST_F(ConfigCommandTest, SpiHeaderWithoutAValidBlockIsUnreadable) {
         ASSERT_TRUE(config::WriteSpiHeader(File("good.spiheader"), {{}, {}, set.tuning, {}}));
         const QString expected = "no valid configuration block in " + File("bad.spiheader");
         EXPECT_EQ(Run({"show", File("bad.spiheader")}), 2);
-        EXPECT_TRUE(errors.contains(expected)) << errors.toStdString();
+        EXPECT_TRUE(errors_.contains(expected)) << errors_.toStdString();
         EXPECT_EQ(Run({"diff", File("bad.spiheader"), File("good.spiheader")}), 2);
         EXPECT_EQ(Run({"diff", File("good.spiheader"), File("bad.spiheader")}), 2);
-        EXPECT_FALSE(output.contains(QStringLiteral("No changes")));
+        EXPECT_FALSE(output_.contains(QStringLiteral("No changes")));
         EXPECT_EQ(Run({"load", File("bad.spiheader"), "--yes"}), 2);
-        EXPECT_TRUE(errors.contains(expected));
+        EXPECT_TRUE(errors_.contains(expected));
         EXPECT_EQ(Run({"convert", File("bad.spiheader"), File("out.configxml")}), 2);
         EXPECT_FALSE(QFile::exists(File("out.configxml")));
-        EXPECT_TRUE(requests->Seen().empty());
+        EXPECT_TRUE(requests_->Seen().empty());
     }
 }
 
@@ -228,12 +228,12 @@ TEST_F(ConfigCommandTest, PartlyValidSpiHeaderSaysWhichBlocksWereTaken) {
     WriteRaw("part.spiheader", file);
     const QString note =
         File("part.spiheader") + ": took define set, tuning set; no valid SN/model, accessory";
-    EXPECT_EQ(Run({"load", File("part.spiheader"), "--yes"}), 0) << errors.toStdString();
-    EXPECT_TRUE(output.contains(note)) << output.toStdString();
+    EXPECT_EQ(Run({"load", File("part.spiheader"), "--yes"}), 0) << errors_.toStdString();
+    EXPECT_TRUE(output_.contains(note)) << output_.toStdString();
     ASSERT_TRUE(config::WriteSpiHeader(File("full.spiheader"),
                                        {set.snModel, set.define, set.tuning, set.accessory}));
     Run({"diff", File("full.spiheader"), File("part.spiheader")});
-    EXPECT_TRUE(errors.contains(note)) << errors.toStdString();
+    EXPECT_TRUE(errors_.contains(note)) << errors_.toStdString();
 }
 
 // One table of exit codes for every verb: no controller is 3, a bad device or name is 2.
@@ -253,8 +253,8 @@ TEST_F(ConfigCommandTest, ExitCodesWithoutAController) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
-        EXPECT_EQ(RunUnconnected(c.args, c.connectError), c.code) << errors.toStdString();
-        EXPECT_FALSE(errors.isEmpty());
+        EXPECT_EQ(RunUnconnected(c.args, c.connectError), c.code) << errors_.toStdString();
+        EXPECT_FALSE(errors_.isEmpty());
         EXPECT_FALSE(QFile::exists(File("s.configxml")) || QFile::exists(File("a.txt")));
     }
 }
@@ -264,7 +264,7 @@ TEST_F(ConfigCommandTest, UsageErrors) {
          {QStringList{}, QStringList{"save"}, QStringList{"load", "a.configxml", "--no"},
           QStringList{"frobnicate", "x"}, QStringList{"show", "a.txt"}}) {
         EXPECT_EQ(Run(args), 2) << args.join(' ').toStdString();
-        EXPECT_FALSE(errors.isEmpty());
+        EXPECT_FALSE(errors_.isEmpty());
     }
 }
 

@@ -18,21 +18,21 @@ namespace {
 class ConfigSimTest : public testing::Test {
 protected:
     void SetUp() override {
-        machine = sim::MakeRealTimeMachine(3);
-        link = std::make_unique<link::LinkContext>(sim::MakeSimBackend(machine));
+        machine_ = sim::MakeRealTimeMachine(3);
+        link_ = std::make_unique<link::LinkContext>(sim::MakeSimBackend(machine_));
         ASSERT_TRUE(Connect());
     }
 
     bool Connect() {
-        if (link->device.Open(build::kUsbVendorId, build::kUsbProductId) != 0) {
+        if (link_->device.Open(build::kUsbVendorId, build::kUsbProductId) != 0) {
             return false;
         }
-        link->connected.store(1);
+        link_->connected.store(1);
         std::array<std::uint8_t, link::kLongReplySize> reply{};
-        if (!link::CMD_CONNECT(*link, reply)) {
+        if (!link::CMD_CONNECT(*link_, reply)) {
             return false;
         }
-        link->connectionValue.store(
+        link_->connectionValue.store(
             link::ConnectionValueFrom(qFromLittleEndian<std::uint32_t>(reply.data() + 12),
                                       qFromLittleEndian<std::uint32_t>(reply.data() + 16)));
         return true;
@@ -46,34 +46,35 @@ protected:
         QTextStream out(&output);
         QTextStream err(&errors);
         const int code =
-            cli::RunConfigCommand(args, {in, out, err}, [this](QString&) { return link.get(); });
+            cli::RunConfigCommand(args, {in, out, err}, [this](QString&) { return link_.get(); });
         err.flush();
-        lastErrors = errors;
+        lastErrors_ = errors;
         return code;
     }
 
-    std::shared_ptr<sim::SimulatedMachine> machine;
-    std::unique_ptr<link::LinkContext> link;
-    velmora::test::TempDir dir;
-    QString lastErrors;
+    std::shared_ptr<sim::SimulatedMachine> machine_;
+    std::unique_ptr<link::LinkContext> link_;
+    velmora::test::TempDir dir_;
+    QString lastErrors_;
 };
 
 TEST_F(ConfigSimTest, SavedFileLoadsBackAsNoChangeAndEditsTake) {
     ParameterStore store;
-    ASSERT_TRUE(store.readAllParameters(*link));
+    ASSERT_TRUE(store.ReadAllParameters(*link_));
     const ParameterSet factory = store.read;
 
-    const QString saved = dir.file("saved.configxml");
-    ASSERT_EQ(Cli({"save", saved}), 0) << lastErrors.toStdString();
+    const QString saved = dir_.File("saved.configxml");
+    ASSERT_EQ(Cli({"save", saved}), 0) << lastErrors_.toStdString();
 
     ParameterSet edited = factory;
     ASSERT_TRUE(ReadConfigurationFile(saved, kAllSections, edited).ok);
     edited.tuning[2].fPosKp = 61.25f;
     edited.accessory.fJoystickTopSpeedNormal[0] = 7.5f;
-    ASSERT_TRUE(WriteConfiguration(dir.file("edited.configxml"), kAllSections, edited, "t"));
-    ASSERT_EQ(Cli({"load", dir.file("edited.configxml"), "--yes"}), 0) << lastErrors.toStdString();
+    ASSERT_TRUE(WriteConfiguration(dir_.File("edited.configxml"), kAllSections, edited, "t"));
+    ASSERT_EQ(Cli({"load", dir_.File("edited.configxml"), "--yes"}), 0)
+        << lastErrors_.toStdString();
 
-    ASSERT_TRUE(store.readAllParameters(*link));
+    ASSERT_TRUE(store.ReadAllParameters(*link_));
     EXPECT_EQ(store.read.tuning[2].fPosKp, 61.25f);
     EXPECT_EQ(store.read.accessory.fJoystickTopSpeedNormal[0], 7.5f);
     EXPECT_EQ(store.read.snModel.serialNumber, factory.snModel.serialNumber);
@@ -83,19 +84,20 @@ TEST_F(ConfigSimTest, SavedFileLoadsBackAsNoChangeAndEditsTake) {
 
 TEST_F(ConfigSimTest, BinaryBackupRestoresErasedBlocks) {
     ParameterStore store;
-    ASSERT_TRUE(store.readAllParameters(*link));
+    ASSERT_TRUE(store.ReadAllParameters(*link_));
     const ParameterSet factory = store.read;
-    ASSERT_EQ(Cli({"save", dir.file("backup.spiheader")}), 0) << lastErrors.toStdString();
+    ASSERT_EQ(Cli({"save", dir_.File("backup.spiheader")}), 0) << lastErrors_.toStdString();
 
-    ASSERT_TRUE(store.eraseTuningSet(*link));
-    ASSERT_TRUE(store.eraseAccessory(*link));
+    ASSERT_TRUE(store.EraseTuningSet(*link_));
+    ASSERT_TRUE(store.EraseAccessory(*link_));
     ParameterStore afterErase;
-    ASSERT_TRUE(afterErase.readAllParameters(*link));
+    ASSERT_TRUE(afterErase.ReadAllParameters(*link_));
     EXPECT_NE(afterErase.read.tuning, factory.tuning);
 
-    ASSERT_EQ(Cli({"load", dir.file("backup.spiheader"), "--yes"}), 0) << lastErrors.toStdString();
+    ASSERT_EQ(Cli({"load", dir_.File("backup.spiheader"), "--yes"}), 0)
+        << lastErrors_.toStdString();
     ParameterStore restored;
-    ASSERT_TRUE(restored.readAllParameters(*link));
+    ASSERT_TRUE(restored.ReadAllParameters(*link_));
     EXPECT_EQ(restored.read.tuning, factory.tuning);
     EXPECT_EQ(restored.read.define, factory.define);
     EXPECT_EQ(restored.read.snModel.serialNumber, factory.snModel.serialNumber);

@@ -130,10 +130,10 @@ TEST(ConfigXmlWriter, SectionMaskSelectsElements) {
 TEST(ConfigXmlRoundTrip, FileReadsBackIntoTheSameBlocks) {
     velmora::test::TempDir dir;
     const ParameterSet original = SampleSet();
-    ASSERT_TRUE(WriteConfiguration(dir.file("a.configxml"), kAllSections, original, "1.0.0"));
+    ASSERT_TRUE(WriteConfiguration(dir.File("a.configxml"), kAllSections, original, "1.0.0"));
     ParameterSet read = original;
     const ConfigReadResult result =
-        ReadConfigurationFile(dir.file("a.configxml"), kAllSections, read);
+        ReadConfigurationFile(dir.File("a.configxml"), kAllSections, read);
     ASSERT_TRUE(result.ok) << result.error.toStdString();
     EXPECT_TRUE(result.allFound);
     ParameterSet expected = original;
@@ -337,7 +337,7 @@ TEST(ConfigXmlRead, UnreadableFileReportsWhy) {
     velmora::test::TempDir dir;
     ParameterSet set;
     const ConfigReadResult result =
-        ReadConfigurationFile(dir.file("absent.configxml"), kAllSections, set);
+        ReadConfigurationFile(dir.File("absent.configxml"), kAllSections, set);
     EXPECT_FALSE(result.ok);
     EXPECT_FALSE(result.error.isEmpty());
 }

@@ -72,23 +72,23 @@ private:
 class ControllerRig : public testing::Test {
 protected:
     void SetUp() override {
-        machine = sim::MakeRealTimeMachine(5);
-        auto backend = std::make_unique<RequestLog>(sim::MakeSimBackend(machine));
-        requests = backend.get();
-        link = std::make_unique<link::LinkContext>(std::move(backend));
-        ASSERT_EQ(link->device.Open(build::kUsbVendorId, build::kUsbProductId), 0);
-        link->connected.store(1);
+        machine_ = sim::MakeRealTimeMachine(5);
+        auto backend = std::make_unique<RequestLog>(sim::MakeSimBackend(machine_));
+        requests_ = backend.get();
+        link_ = std::make_unique<link::LinkContext>(std::move(backend));
+        ASSERT_EQ(link_->device.Open(build::kUsbVendorId, build::kUsbProductId), 0);
+        link_->connected.store(1);
         std::array<std::uint8_t, link::kLongReplySize> reply{};
-        ASSERT_TRUE(link::CMD_CONNECT(*link, reply));
-        link->connectionValue.store(
+        ASSERT_TRUE(link::CMD_CONNECT(*link_, reply));
+        link_->connectionValue.store(
             link::ConnectionValueFrom(qFromLittleEndian<std::uint32_t>(reply.data() + 12),
                                       qFromLittleEndian<std::uint32_t>(reply.data() + 16)));
         const ParameterSet sample = test::SampleSet();
-        ASSERT_TRUE(WriteSnModel(*link, sample.snModel));
-        ASSERT_TRUE(WriteDefineSet(*link, sample.define));
-        ASSERT_TRUE(WriteTuningSet(*link, sample.tuning));
-        ASSERT_TRUE(WriteAccessory(*link, sample.accessory));
-        requests->Clear();
+        ASSERT_TRUE(WriteSnModel(*link_, sample.snModel));
+        ASSERT_TRUE(WriteDefineSet(*link_, sample.define));
+        ASSERT_TRUE(WriteTuningSet(*link_, sample.tuning));
+        ASSERT_TRUE(WriteAccessory(*link_, sample.accessory));
+        requests_->Clear();
     }
 
     // Every later request category/code is answered with a refusal.
@@ -98,20 +98,20 @@ protected:
 
     // The wrapped block the controller holds (envelope and payload).
     std::vector<std::uint8_t> Held(BlockKind kind) {
-        return machine->WithController([kind](sim::Controller& c) {
-            const auto live = c.flash().Live(kind);
+        return machine_->WithController([kind](sim::Controller& c) {
+            const auto live = c.Flash().Live(kind);
             return std::vector<std::uint8_t>(live.begin(), live.end());
         });
     }
 
-    std::shared_ptr<sim::SimulatedMachine> machine;
-    RequestLog* requests = nullptr;
-    std::unique_ptr<link::LinkContext> link;
-    ParameterStore store;
+    std::shared_ptr<sim::SimulatedMachine> machine_;
+    RequestLog* requests_ = nullptr;
+    std::unique_ptr<link::LinkContext> link_;
+    ParameterStore store_;
 
 private:
     void AddFault(sim::InjectedFault fault, int category, int code) {
-        machine->WithFaults([&](sim::FaultInjector& f) {
+        machine_->WithFaults([&](sim::FaultInjector& f) {
             f.Add(fault,
                   sim::CommandId{static_cast<std::uint8_t>(category),
                                  static_cast<std::uint8_t>(code)},

@@ -97,18 +97,18 @@ void PrintTo(const ChecksumCase& c, std::ostream* os) {
     *os << c.label;
 }
 
-class BlockChecksum : public testing::TestWithParam<ChecksumCase> {};
+class BlockChecksumSum : public testing::TestWithParam<ChecksumCase> {};
 
-TEST_P(BlockChecksum, SumsPayloadWordsModulo2To32) {
+TEST_P(BlockChecksumSum, SumsPayloadWordsModulo2To32) {
     const ChecksumCase& c = GetParam();
     std::vector<std::uint8_t> wrapped(kEnvelopeSize + 4 * c.payloadWords.size(), 0xEE);
     for (std::size_t i = 0; i < c.payloadWords.size(); ++i) {
         qToLittleEndian<quint32>(c.payloadWords[i], wrapped.data() + kEnvelopeSize + 4 * i);
     }
-    EXPECT_EQ(blockChecksum(wrapped, wrapped.size() / 4), c.expected);
+    EXPECT_EQ(BlockChecksum(wrapped, wrapped.size() / 4), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BlockChecksum,
+INSTANTIATE_TEST_SUITE_P(Cases, BlockChecksumSum,
                          testing::Values(ChecksumCase{"AllZero", std::vector<std::uint32_t>(96, 0),
                                                       0},
                                          ChecksumCase{"Wraps", {0xFFFFFFFFu, 2}, 1},
@@ -120,7 +120,7 @@ TEST(BlockEnvelope, WrapStampsVersionAndChecksumAndValidates) {
     std::array<std::uint8_t, 260> wrapped{};
     ASSERT_TRUE(WrapBlock(2, payload, wrapped));
     EXPECT_EQ(qFromLittleEndian<quint32>(wrapped.data()), 2u);
-    EXPECT_EQ(qFromLittleEndian<quint32>(wrapped.data() + 4), blockChecksum(wrapped, 65));
+    EXPECT_EQ(qFromLittleEndian<quint32>(wrapped.data() + 4), BlockChecksum(wrapped, 65));
     EXPECT_TRUE(IsValidEnvelope(BlockKind::Accessory, wrapped));
     EXPECT_FALSE(IsValidEnvelope(BlockKind::SnModel, wrapped)); // wrong size for the kind
 

@@ -11,26 +11,26 @@ using test::SampleSet;
 using ParameterStoreTest = ControllerRig;
 
 TEST_F(ParameterStoreTest, ReadAllTakesPayloadsInOrderWhateverTheEnvelope) {
-    machine->WithFaults([](sim::FaultInjector& f) { f.SetCorruptChecksums(true); });
-    ASSERT_TRUE(store.readAllParameters(*link));
-    EXPECT_EQ(requests->Seen(),
+    machine_->WithFaults([](sim::FaultInjector& f) { f.SetCorruptChecksums(true); });
+    ASSERT_TRUE(store_.ReadAllParameters(*link_));
+    EXPECT_EQ(requests_->Seen(),
               (std::vector<std::pair<int, int>>{{11, 30}, {11, 32}, {14, 30}, {10, 30}}));
-    EXPECT_EQ(store.read, SampleSet());
-    EXPECT_EQ(store.working, SampleSet());
+    EXPECT_EQ(store_.read, SampleSet());
+    EXPECT_EQ(store_.working, SampleSet());
 }
 
 TEST_F(ParameterStoreTest, ReadAllStopsAtTheFirstRefusal) {
     ParameterSet sentinel;
     sentinel.accessory.fSnapshotCaptureDelay = 9;
     sentinel.snModel.modelType = 9;
-    store.read = store.working = sentinel;
+    store_.read = store_.working = sentinel;
     Refuse(14, 30);
-    EXPECT_FALSE(store.readAllParameters(*link));
-    EXPECT_EQ(store.read.define, SampleSet().define);
-    EXPECT_EQ(store.working.tuning, SampleSet().tuning);
-    EXPECT_EQ(store.read.accessory, sentinel.accessory);
-    EXPECT_EQ(store.working.snModel, sentinel.snModel);
-    EXPECT_EQ(requests->Seen().size(), 3u); // the SN/model block was not asked for
+    EXPECT_FALSE(store_.ReadAllParameters(*link_));
+    EXPECT_EQ(store_.read.define, SampleSet().define);
+    EXPECT_EQ(store_.working.tuning, SampleSet().tuning);
+    EXPECT_EQ(store_.read.accessory, sentinel.accessory);
+    EXPECT_EQ(store_.working.snModel, sentinel.snModel);
+    EXPECT_EQ(requests_->Seen().size(), 3u); // the SN/model block was not asked for
 }
 
 struct WriteCase {
@@ -53,9 +53,9 @@ TEST_P(BlockWrites, SendsTheWrappedBlockWithVersionAndChecksum) {
     ParameterSet set = SampleSet();
     set.tuning[2].fVelKp = 123.5f;
     set.define[1].uiPWMDutyMin = 17;
-    ASSERT_TRUE(c.write(*link, set));
-    EXPECT_EQ(requests->Seen().back(), c.command);
-    EXPECT_EQ(requests->Last()[2], 0);
+    ASSERT_TRUE(c.write(*link_, set));
+    EXPECT_EQ(requests_->Seen().back(), c.command);
+    EXPECT_EQ(requests_->Last()[2], 0);
     const std::vector<std::uint8_t> held = Held(c.kind);
     const std::span<const std::uint8_t> block(held);
     EXPECT_EQ(qFromLittleEndian<quint32>(block.data()), c.version);
@@ -64,7 +64,7 @@ TEST_P(BlockWrites, SendsTheWrappedBlockWithVersionAndChecksum) {
     EXPECT_TRUE(std::equal(payload.begin(), payload.end(), block.begin() + 8, block.end()));
 
     Refuse(c.command.first, c.command.second);
-    EXPECT_FALSE(c.write(*link, set));
+    EXPECT_FALSE(c.write(*link_, set));
 }
 
 template <class A> std::vector<std::uint8_t> Vec(const A& a) {
@@ -115,23 +115,23 @@ class Erases : public ParameterStoreTest, public testing::WithParamInterface<Era
 
 TEST_P(Erases, SetsBothCopiesThenSendsTheErase) {
     const EraseCase& c = GetParam();
-    store.read = store.working = SampleSet();
-    ASSERT_TRUE(c.erase(store, *link));
-    EXPECT_EQ(requests->Seen().back(), c.command);
-    EXPECT_EQ(requests->Last()[2], c.argument);
-    c.checkCopies(store.read);
-    c.checkCopies(store.working);
+    store_.read = store_.working = SampleSet();
+    ASSERT_TRUE(c.erase(store_, *link_));
+    EXPECT_EQ(requests_->Seen().back(), c.command);
+    EXPECT_EQ(requests_->Last()[2], c.argument);
+    c.checkCopies(store_.read);
+    c.checkCopies(store_.working);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Blocks, Erases,
     testing::Values(EraseCase{"SnModel",
-                              [](auto& s, auto& l) { return s.eraseSnModel(l); },
+                              [](auto& s, auto& l) { return s.EraseSnModel(l); },
                               {10, 31},
                               1,
                               [](const ParameterSet& s) { EXPECT_EQ(s.snModel, SnModelParams{}); }},
                     EraseCase{"Define",
-                              [](auto& s, auto& l) { return s.eraseDefineSet(l); },
+                              [](auto& s, auto& l) { return s.EraseDefineSet(l); },
                               {11, 35},
                               2,
                               [](const ParameterSet& s) {
@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   }
                               }},
                     EraseCase{"Tuning",
-                              [](auto& s, auto& l) { return s.eraseTuningSet(l); },
+                              [](auto& s, auto& l) { return s.EraseTuningSet(l); },
                               {11, 35},
                               3,
                               [](const ParameterSet& s) {
@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
                               }},
                     EraseCase{
                         "Accessory",
-                        [](auto& s, auto& l) { return s.eraseAccessory(l); },
+                        [](auto& s, auto& l) { return s.EraseAccessory(l); },
                         {14, 33},
                         1,
                         [](const ParameterSet& s) { EXPECT_EQ(s.accessory, AccessoryParams{}); }}),
@@ -169,9 +169,9 @@ TEST_F(ParameterStoreTest, AreaRequestsAndTheirArguments) {
     for (const Case& c :
          {Case{EraseVolumeArea, {11, 16}, 1}, Case{EraseUserArea, {10, 62}, 1},
           Case{StoreWrittenBlocks, {11, 35}, 0}, Case{ReloadConfiguration, {11, 34}, 0}}) {
-        ASSERT_TRUE(c.call(*link));
-        EXPECT_EQ(requests->Seen().back(), c.command);
-        EXPECT_EQ(requests->Last()[2], c.argument);
+        ASSERT_TRUE(c.call(*link_));
+        EXPECT_EQ(requests_->Seen().back(), c.command);
+        EXPECT_EQ(requests_->Last()[2], c.argument);
     }
 }
 

@@ -46,7 +46,7 @@ TEST(SpiHeaderWriter, CompleteFileLayout) {
         EXPECT_EQ(U32At(file, c.at + 8), c.version) << c.tag;
         const auto wrapped =
             std::span(reinterpret_cast<const std::uint8_t*>(file.constData()) + c.at + 8, c.length);
-        EXPECT_EQ(U32At(file, c.at + 12), blockChecksum(wrapped, c.length / 4)) << c.tag;
+        EXPECT_EQ(U32At(file, c.at + 12), BlockChecksum(wrapped, c.length / 4)) << c.tag;
     }
 }
 
@@ -64,9 +64,9 @@ TEST(SpiHeaderWriter, OnlyGivenBlocksInOrder) {
 TEST(SpiHeaderRoundTrip, BlocksComeBackWithFileOnlyBytesZeroed) {
     velmora::test::TempDir dir;
     const ParameterSet set = SampleSet(); // reserved and padding bytes are non-zero
-    ASSERT_TRUE(WriteSpiHeader(dir.file("a.spiheader"), AllBlocks(set)));
+    ASSERT_TRUE(WriteSpiHeader(dir.File("a.spiheader"), AllBlocks(set)));
     SpiHeaderBlocks read;
-    ASSERT_TRUE(ReadSpiHeaderFile(dir.file("a.spiheader"), read));
+    ASSERT_TRUE(ReadSpiHeaderFile(dir.File("a.spiheader"), read));
     ASSERT_TRUE(read.snModel && read.define && read.tuning && read.accessory);
     EXPECT_EQ(*read.define, set.define); // reserved words carried
     EXPECT_EQ(*read.tuning, set.tuning);
@@ -168,22 +168,22 @@ TEST(SpiHeaderFile, UnreadableOrUnwritablePaths) {
     velmora::test::TempDir dir;
     SpiHeaderBlocks blocks;
     QString error;
-    EXPECT_FALSE(ReadSpiHeaderFile(dir.file("absent.spiheader"), blocks, &error));
+    EXPECT_FALSE(ReadSpiHeaderFile(dir.File("absent.spiheader"), blocks, &error));
     EXPECT_FALSE(error.isEmpty());
     error.clear();
-    EXPECT_FALSE(WriteSpiHeader(dir.file("no/such/dir.spiheader"), AllBlocks(SampleSet()), &error));
+    EXPECT_FALSE(WriteSpiHeader(dir.File("no/such/dir.spiheader"), AllBlocks(SampleSet()), &error));
     EXPECT_FALSE(error.isEmpty());
 }
 
 TEST(SpiHeaderFile, HugeFileIsRefused) {
     velmora::test::TempDir dir;
-    QFile big(dir.file("big.spiheader"));
+    QFile big(dir.File("big.spiheader"));
     ASSERT_TRUE(big.open(QIODevice::WriteOnly));
     ASSERT_TRUE(big.resize(2 << 20));
     big.close();
     SpiHeaderBlocks blocks;
     QString error;
-    EXPECT_FALSE(ReadSpiHeaderFile(dir.file("big.spiheader"), blocks, &error));
+    EXPECT_FALSE(ReadSpiHeaderFile(dir.File("big.spiheader"), blocks, &error));
     EXPECT_TRUE(error.contains("larger than"));
 }
 

@@ -117,7 +117,7 @@ TEST(CompareComponent, NamesAndIdentifierTexts) {
 }
 
 TEST(CompareComponent, LbPackageTakesItsHighestChild) {
-    auto loaded = ParsePackage(TypicalPackage().build());
+    auto loaded = ParsePackage(TypicalPackage().Build());
     ASSERT_TRUE(loaded.package);
     PackageComponent& lb = loaded.package->components.at(0);
     // boot 2.1.5 and application 2.1.7 against 1.2.7 are upgrades, CONF for A too, B absent.
@@ -142,13 +142,13 @@ TEST(CompareComponent, LbPackageTakesItsHighestChild) {
 
 TEST(OrderComponents, PutsLightsFirstAndTheLbPackageLast) {
     auto loaded = ParsePackage(PackageBuilder()
-                                   .add(Container({Leaf(tags::kBOOT, {}, "b")}))
-                                   .add(Leaf(tags::kPLAT, {}, "p"))
-                                   .add(Leaf(tags::kLITE, {}, "l1", 1))
-                                   .add(Leaf(tags::kPDSP, {}, "d"))
-                                   .add(Leaf(tags::kPFPG, {}, "f"))
-                                   .add(Leaf(tags::kLITE, {}, "l2", 2))
-                                   .build());
+                                   .Add(Container({Leaf(tags::kBOOT, {}, "b")}))
+                                   .Add(Leaf(tags::kPLAT, {}, "p"))
+                                   .Add(Leaf(tags::kLITE, {}, "l1", 1))
+                                   .Add(Leaf(tags::kPDSP, {}, "d"))
+                                   .Add(Leaf(tags::kPFPG, {}, "f"))
+                                   .Add(Leaf(tags::kLITE, {}, "l2", 2))
+                                   .Build());
     ASSERT_TRUE(loaded.package);
     auto& components = loaded.package->components;
     ASSERT_TRUE(OrderComponents(components));
@@ -164,7 +164,7 @@ TEST(OrderComponents, PutsLightsFirstAndTheLbPackageLast) {
 
 TEST(OrderComponents, RefusesAPartThatBelongsInsideTheLbPackage) {
     auto loaded = ParsePackage(
-        PackageBuilder().add(Leaf(tags::kPDSP, {}, "d")).add(Leaf(tags::kBOOT, {}, "b")).build());
+        PackageBuilder().Add(Leaf(tags::kPDSP, {}, "d")).Add(Leaf(tags::kBOOT, {}, "b")).Build());
     ASSERT_TRUE(loaded.package);
     auto& components = loaded.package->components;
     EXPECT_FALSE(OrderComponents(components));

@@ -13,7 +13,7 @@ using namespace test;
 class ComponentStreamTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto loaded = ParsePackage(TypicalPackage().build());
+        auto loaded = ParsePackage(TypicalPackage().Build());
         ASSERT_TRUE(loaded.package) << loaded.error.toStdString();
         package_ = std::move(*loaded.package);
         installed_.lbApplication = {1, 0, 0};
@@ -24,7 +24,7 @@ protected:
         }
     }
 
-    QByteArray original(const PackageComponent& c) const {
+    QByteArray Original(const PackageComponent& c) const {
         return package_.bytes.mid(static_cast<qsizetype>(c.headerOffset),
                                   static_cast<qsizetype>(kComponentHeaderSize + c.header.length));
     }
@@ -35,18 +35,18 @@ protected:
 
 TEST_F(ComponentStreamTest, LeafIsSentAsItStandsInThePackage) {
     PackageComponent& light = package_.components.at(2);
-    EXPECT_EQ(SerializeComponent(package_, light), original(light));
+    EXPECT_EQ(SerializeComponent(package_, light), Original(light));
 }
 
 TEST_F(ComponentStreamTest, ConfForAnotherModelIsLeftOutOfTheLbStream) {
     PackageComponent& lb = package_.components.at(0);
     const QByteArray stream = SerializeComponent(package_, lb);
     const QByteArray expectedChildren =
-        original(lb.children[0]) + original(lb.children[1]) + original(lb.children[2]);
+        Original(lb.children[0]) + Original(lb.children[1]) + Original(lb.children[2]);
     ASSERT_EQ(stream.size(), 20 + expectedChildren.size());
-    EXPECT_EQ(stream.left(4), original(lb).left(4));
+    EXPECT_EQ(stream.left(4), Original(lb).left(4));
     EXPECT_EQ(GetU32(stream, 4), static_cast<std::uint32_t>(expectedChildren.size()));
-    EXPECT_EQ(stream.mid(8, 12), original(lb).mid(8, 12));
+    EXPECT_EQ(stream.mid(8, 12), Original(lb).mid(8, 12));
     EXPECT_EQ(stream.mid(20), expectedChildren);
 }
 

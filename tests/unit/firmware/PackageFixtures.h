@@ -35,12 +35,12 @@ inline constexpr std::uint32_t kModelB = 18;
 
 inline PackageBuilder TypicalPackage() {
     PackageBuilder builder;
-    builder.add(Container({Leaf(tags::kBOOT, {2, 1, 5}, "boot-image"),
+    builder.Add(Container({Leaf(tags::kBOOT, {2, 1, 5}, "boot-image"),
                            Leaf(tags::kAPPL, {2, 1, 7}, "application"),
                            Leaf(tags::kCONF, {3, 2, 0}, "conf-for-a", kModelA),
                            Leaf(tags::kCONF, {3, 4, 0}, "conf-for-b", kModelB)}));
-    builder.add(Leaf(tags::kPDSP, {1, 3, 0}, "dsp"));
-    builder.add(Leaf(tags::kLITE, {1, 0, 9}, "light", kCoaxLight));
+    builder.Add(Leaf(tags::kPDSP, {1, 3, 0}, "dsp"));
+    builder.Add(Leaf(tags::kLITE, {1, 0, 9}, "light", kCoaxLight));
     return builder;
 }
 

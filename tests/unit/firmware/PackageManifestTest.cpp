@@ -12,19 +12,19 @@ namespace {
 
 class ManifestFolder : public ::testing::Test {
 protected:
-    void put(const QString& name, const QByteArray& bytes) {
-        QFile out(dir_.file(name));
+    void Put(const QString& name, const QByteArray& bytes) {
+        QFile out(dir_.File(name));
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(bytes);
     }
-    ManifestResult parse(const QByteArray& json) { return ParseManifest(json, QDir(dir_.path())); }
+    ManifestResult Parse(const QByteArray& json) { return ParseManifest(json, QDir(dir_.Path())); }
 
     velmora::test::TempDir dir_;
 };
 
 TEST_F(ManifestFolder, BuildsAPackageTheReaderAccepts) {
-    put("light.bin", "LIGHT-IMAGE");
-    put("manifest.json", R"({
+    Put("light.bin", "LIGHT-IMAGE");
+    Put("manifest.json", R"({
         "components": [
             {"tag": "LITE", "identifier": "0x92C40002", "version": "1.3.0", "payload": "light.bin"},
             {"tag": "P2LB", "children": [
@@ -33,13 +33,13 @@ TEST_F(ManifestFolder, BuildsAPackageTheReaderAccepts) {
                 {"tag": "CONF", "identifier": 17, "version": "3.2.0", "payload-hex": "c0"}
             ]}
         ]})");
-    const auto manifest = LoadManifest(dir_.file("manifest.json"));
+    const auto manifest = LoadManifest(dir_.File("manifest.json"));
     ASSERT_TRUE(manifest.components) << manifest.error.toStdString();
     PackageBuilder builder;
     for (const auto& c : *manifest.components) {
-        builder.add(c);
+        builder.Add(c);
     }
-    const auto loaded = ParsePackage(builder.build());
+    const auto loaded = ParsePackage(builder.Build());
     ASSERT_TRUE(loaded.package) << loaded.error.toStdString();
     const auto& components = loaded.package->components;
     ASSERT_EQ(components.size(), 2u);
@@ -55,19 +55,19 @@ TEST_F(ManifestFolder, BuildsAPackageTheReaderAccepts) {
 TEST_F(ManifestFolder, PayloadsOutsideTheFolderOnlyWithTheOption) {
     velmora::test::TempDir outside;
     {
-        QFile out(outside.file("boot.bin"));
+        QFile out(outside.File("boot.bin"));
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write("BOOT");
     }
-    const QString relative = QDir(dir_.path()).relativeFilePath(outside.file("boot.bin"));
-    for (const QString& path : {outside.file("boot.bin"), relative}) {
+    const QString relative = QDir(dir_.Path()).relativeFilePath(outside.File("boot.bin"));
+    for (const QString& path : {outside.File("boot.bin"), relative}) {
         SCOPED_TRACE(path.toStdString());
         const QByteArray json =
             QStringLiteral(R"({"components": [{"tag": "PDSP", "payload": "%1"}]})")
                 .arg(path)
                 .toUtf8();
-        EXPECT_FALSE(parse(json).components);
-        const auto allowed = ParseManifest(json, QDir(dir_.path()), {true});
+        EXPECT_FALSE(Parse(json).components);
+        const auto allowed = ParseManifest(json, QDir(dir_.Path()), {true});
         ASSERT_TRUE(allowed.components) << allowed.error.toStdString();
         EXPECT_EQ(allowed.components->at(0).payload, QByteArray("BOOT"));
     }
@@ -87,8 +87,8 @@ class ManifestRefusal : public ManifestFolder, public ::testing::WithParamInterf
 
 TEST_P(ManifestRefusal, NamesTheFault) {
     const auto& c = GetParam();
-    ASSERT_TRUE(QFile::link("/dev/zero", dir_.file("zero.bin")));
-    const auto result = parse(c.json);
+    ASSERT_TRUE(QFile::link("/dev/zero", dir_.File("zero.bin")));
+    const auto result = Parse(c.json);
     EXPECT_FALSE(result.components);
     EXPECT_TRUE(result.error.contains(QString::fromUtf8(c.errorPart)))
         << result.error.toStdString();

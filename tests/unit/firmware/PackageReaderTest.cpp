@@ -12,7 +12,7 @@ namespace {
 using namespace test;
 
 TEST(ParsePackage, ReadsTheComponentTree) {
-    const QByteArray bytes = TypicalPackage().build();
+    const QByteArray bytes = TypicalPackage().Build();
     const auto result = ParsePackage(bytes);
     ASSERT_TRUE(result.package) << result.error.toStdString();
     const Package& package = *result.package;
@@ -36,7 +36,7 @@ TEST(ParsePackage, ReadsTheComponentTree) {
     const PackageComponent& light = package.components[2];
     EXPECT_EQ(light.header.tag, tags::kLITE);
     EXPECT_EQ(light.header.identifier, kCoaxLight);
-    EXPECT_EQ(package.bytes.mid(static_cast<qsizetype>(light.payloadOffset()),
+    EXPECT_EQ(package.bytes.mid(static_cast<qsizetype>(light.PayloadOffset()),
                                 static_cast<qsizetype>(light.header.length)),
               QByteArray("light"));
 }
@@ -54,7 +54,7 @@ void PrintTo(const RefusalCase& c, std::ostream* os) {
 class PackageRefusal : public ::testing::TestWithParam<RefusalCase> {};
 
 QByteArray Typical() {
-    return TypicalPackage().build();
+    return TypicalPackage().Build();
 }
 
 // The LB package with its length changed by delta and, when padding is given, that many bytes
@@ -128,9 +128,9 @@ INSTANTIATE_TEST_SUITE_P(
                     [] {
                         PackageBuilder builder;
                         for (int i = 0; i < 11; ++i) {
-                            builder.add(Leaf(tags::kLITE, {1, 0, 0}, "l", 0x100U + 1U));
+                            builder.Add(Leaf(tags::kLITE, {1, 0, 0}, "l", 0x100U + 1U));
                         }
-                        return builder.build();
+                        return builder.Build();
                     },
                     {}},
         RefusalCase{"NestedDeeply",
@@ -139,28 +139,28 @@ INSTANTIATE_TEST_SUITE_P(
                         for (int i = 0; i < 5; ++i) {
                             item = Container({item});
                         }
-                        return PackageBuilder().add(item).build();
+                        return PackageBuilder().Add(item).Build();
                     },
                     "a P2LB cannot stand inside a P2LB"},
         RefusalCase{"LbInsideLb",
                     [] {
                         return PackageBuilder()
-                            .add(Container({Container({Leaf(tags::kBOOT, {}, "b")})}))
-                            .build();
+                            .Add(Container({Container({Leaf(tags::kBOOT, {}, "b")})}))
+                            .Build();
                     },
                     "a P2LB cannot stand inside a P2LB"},
         RefusalCase{"LightInsideLb",
                     [] {
                         return PackageBuilder()
-                            .add(Container({Leaf(tags::kBOOT, {}, "b"),
+                            .Add(Container({Leaf(tags::kBOOT, {}, "b"),
                                             Leaf(tags::kLITE, {1, 0, 0}, "l", kCoaxLight)}))
-                            .build();
+                            .Build();
                     },
                     "a LITE cannot stand inside a P2LB"},
         RefusalCase{"ContainerWithoutChildren",
-                    [] { return PackageBuilder().add(Container({})).build(); },
+                    [] { return PackageBuilder().Add(Container({})).Build(); },
                     "the P2LB holds no components"},
-        RefusalCase{"NoComponents", [] { return PackageBuilder().build(); },
+        RefusalCase{"NoComponents", [] { return PackageBuilder().Build(); },
                     "The package holds no components"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
@@ -183,16 +183,16 @@ TEST(ParsePackage, SlackAtTheEndOfAContainerIsAccepted) {
 TEST(ParsePackage, TenTopLevelComponentsAreAccepted) {
     PackageBuilder builder;
     for (int i = 0; i < 10; ++i) {
-        builder.add(Leaf(tags::kLITE, {1, 0, 0}, "l", 0x101U));
+        builder.Add(Leaf(tags::kLITE, {1, 0, 0}, "l", 0x101U));
     }
-    const auto result = ParsePackage(builder.build());
+    const auto result = ParsePackage(builder.Build());
     ASSERT_TRUE(result.package) << result.error.toStdString();
     EXPECT_EQ(result.package->components.size(), 10u);
 }
 
 TEST(LoadPackage, ReadsAFileAndReportsAMissingOne) {
     velmora::test::TempDir dir;
-    const QString path = dir.file("fw.pkg");
+    const QString path = dir.File("fw.pkg");
     {
         QFile out(path);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
@@ -202,7 +202,7 @@ TEST(LoadPackage, ReadsAFileAndReportsAMissingOne) {
     ASSERT_TRUE(loaded.package) << loaded.error.toStdString();
     EXPECT_EQ(loaded.package->components.size(), 3u);
 
-    const auto missing = LoadPackage(dir.file("absent.pkg"));
+    const auto missing = LoadPackage(dir.File("absent.pkg"));
     EXPECT_FALSE(missing.package);
     EXPECT_TRUE(missing.error.contains("absent.pkg"));
 }
@@ -212,11 +212,11 @@ TEST(LoadPackage, ReadsAFileAndReportsAMissingOne) {
 TEST(LoadPackage, RefusesWhatIsNotAPackageFileFromItsHeader) {
     velmora::test::TempDir dir;
     const auto sparse = [&](const char* name, qint64 size, const QByteArray& head) {
-        QFile out(dir.file(name));
+        QFile out(dir.File(name));
         EXPECT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(head);
         EXPECT_TRUE(out.resize(size));
-        return dir.file(name);
+        return dir.File(name);
     };
     QByteArray header = Typical().left(40);
     header[4] = 0x10; // claims a payload length the file does not have
@@ -226,9 +226,9 @@ TEST(LoadPackage, RefusesWhatIsNotAPackageFileFromItsHeader) {
         const char* error;
     } cases[] = {
         {"device behind a link",
-         QFile::link("/dev/zero", dir.file("zero.pkg")) ? dir.file("zero.pkg") : QString(),
+         QFile::link("/dev/zero", dir.File("zero.pkg")) ? dir.File("zero.pkg") : QString(),
          "not a regular file"},
-        {"folder", dir.path(), "not a regular file"},
+        {"folder", dir.Path(), "not a regular file"},
         {"sparse giant", sparse("giant.pkg", qint64{4608} << 20, Typical().left(40)),
          "larger than the largest package"},
         {"large without magic", sparse("nomagic.pkg", qint64{200} << 20, "MZ"), "wrong magic"},

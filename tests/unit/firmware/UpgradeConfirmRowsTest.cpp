@@ -22,76 +22,76 @@ using namespace test;
 class UpgradeConfirmRowsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto loaded = ParsePackage(TypicalPackage().build());
+        auto loaded = ParsePackage(TypicalPackage().Build());
         ASSERT_TRUE(loaded.package);
-        package = std::move(*loaded.package);
-        ASSERT_TRUE(OrderComponents(package.components));
+        package_ = std::move(*loaded.package);
+        ASSERT_TRUE(OrderComponents(package_.components));
         InstalledVersions machine;
         machine.lbApplication = {2, 0, 0};
         machine.lights[1] = {true, kCoaxLight, {1, 0, 1}};
         machine.modelType = kModelA;
-        CompareComponents(package.components, machine);
+        CompareComponents(package_.components, machine);
     }
 
     static std::vector<QString> Names(const UpgradeConfirmRows& rows) {
         std::vector<QString> names;
-        for (const auto& row : rows.rows()) {
+        for (const auto& row : rows.Rows()) {
             names.push_back(row.name);
         }
         return names;
     }
 
-    Package package;
+    Package package_;
 };
 
 TEST_F(UpgradeConfirmRowsTest, RowsFollowTheTreeDepthFirstWithDefaultChoices) {
-    const UpgradeConfirmRows rows(package.components, true);
+    const UpgradeConfirmRows rows(package_.components, true);
 
     EXPECT_EQ(Names(rows), (std::vector<QString>{"Light (Coax)", "P2-ZB", "P2LB Pkg", "--P2-Boot",
                                                  "--P2-LB-App", "--P2-CONF", "--P2-CONF"}));
     const std::vector<bool> checked{true, false, true, true, true, true, false};
     const std::vector<bool> enabled{true, true, true, false, false, false, false};
-    for (std::size_t i = 0; i < rows.rows().size(); ++i) {
+    for (std::size_t i = 0; i < rows.Rows().size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(rows.rows()[i].checked, checked[i]);
-        EXPECT_EQ(rows.enabled(i), enabled[i]);
-        EXPECT_EQ(rows.rows()[i].nested, i > 2);
+        EXPECT_EQ(rows.Rows()[i].checked, checked[i]);
+        EXPECT_EQ(rows.Enabled(i), enabled[i]);
+        EXPECT_EQ(rows.Rows()[i].nested, i > 2);
     }
 }
 
 TEST_F(UpgradeConfirmRowsTest, LockedRowsCannotBeChangedAndKeepTheDefaults) {
-    UpgradeConfirmRows rows(package.components, false);
-    rows.setChecked(0, false);
+    UpgradeConfirmRows rows(package_.components, false);
+    rows.SetChecked(0, false);
 
-    EXPECT_FALSE(rows.enabled(0));
-    EXPECT_TRUE(rows.rows()[0].checked);
-    EXPECT_TRUE(rows.apply());
-    EXPECT_TRUE(package.components[0].allow);
+    EXPECT_FALSE(rows.Enabled(0));
+    EXPECT_TRUE(rows.Rows()[0].checked);
+    EXPECT_TRUE(rows.Apply());
+    EXPECT_TRUE(package_.components[0].allow);
 }
 
 TEST_F(UpgradeConfirmRowsTest, AContainerChoiceCarriesItsChildrenAndIsWrittenBack) {
-    UpgradeConfirmRows rows(package.components, true);
-    rows.setChecked(2, false); // the LB package
-    rows.setChecked(4, true);  // a child: no choice of its own
+    UpgradeConfirmRows rows(package_.components, true);
+    rows.SetChecked(2, false); // the LB package
+    rows.SetChecked(4, true);  // a child: no choice of its own
 
-    for (std::size_t child = 3; child < rows.rows().size(); ++child) {
-        EXPECT_FALSE(rows.rows()[child].checked) << child;
+    for (std::size_t child = 3; child < rows.Rows().size(); ++child) {
+        EXPECT_FALSE(rows.Rows()[child].checked) << child;
     }
-    rows.setChecked(0, false);
-    EXPECT_FALSE(rows.apply()); // nothing left to send
-    EXPECT_FALSE(package.components[2].allow);
-    EXPECT_FALSE(package.components[0].allow);
+    rows.SetChecked(0, false);
+    EXPECT_FALSE(rows.Apply()); // nothing left to send
+    EXPECT_FALSE(package_.components[2].allow);
+    EXPECT_FALSE(package_.components[0].allow);
 
-    rows.setChecked(1, true); // a component that is not present may still be chosen when unlocked
-    EXPECT_TRUE(rows.apply());
-    EXPECT_TRUE(package.components[1].allow);
+    rows.SetChecked(1, true); // a component that is not present may still be chosen when unlocked
+    EXPECT_TRUE(rows.Apply());
+    EXPECT_TRUE(package_.components[1].allow);
 }
 
 TEST_F(UpgradeConfirmRowsTest, NoMoreThanTenRowsAreShown) {
-    std::vector<PackageComponent> components = package.components;
-    components.insert(components.end(), package.components.begin(), package.components.end());
+    std::vector<PackageComponent> components = package_.components;
+    components.insert(components.end(), package_.components.begin(), package_.components.end());
 
-    EXPECT_EQ(UpgradeConfirmRows(components, true).rows().size(), UpgradeConfirmRows::kMaxRows);
+    EXPECT_EQ(UpgradeConfirmRows(components, true).Rows().size(), UpgradeConfirmRows::kMaxRows);
 }
 
 TEST(UpgradeProgressDisplayTest, EachStateShowsItsTextAndOnlyTheEndsCanBeClosed) {

@@ -84,28 +84,28 @@ MotionSettings Settings(float scale) {
 
 class MotionSettingsGridTest : public ::testing::Test {
 protected:
-    MotionSettingsGridTest() : grid(NewMotionSettingsGrid()) {
-        ShowMotionBaseline(*grid, Settings(10.0F), 0);
-        ShowMotionValues(*grid, Settings(1.0F));
+    MotionSettingsGridTest() : grid_(NewMotionSettingsGrid()) {
+        ShowMotionBaseline(*grid_, Settings(10.0F), 0);
+        ShowMotionValues(*grid_, Settings(1.0F));
     }
     void Type(int row, int column, const QString& text) {
-        ASSERT_TRUE(grid->setData(grid->IndexOf(row, column), text, Qt::EditRole));
+        ASSERT_TRUE(grid_->setData(grid_->IndexOf(row, column), text, Qt::EditRole));
     }
-    std::unique_ptr<GridTable> grid;
+    std::unique_ptr<GridTable> grid_;
 };
 
 TEST_F(MotionSettingsGridTest, RowsComeFromTheFieldTablesInGridOrder) {
     ASSERT_EQ(MotionSettingsRows().size(), std::size(kRows));
-    ASSERT_EQ(grid->Rows(), 44);
-    ASSERT_EQ(grid->Columns(), 9);
-    for (int r = 1; r < grid->Rows(); ++r) {
+    ASSERT_EQ(grid_->Rows(), 44);
+    ASSERT_EQ(grid_->Columns(), 9);
+    for (int r = 1; r < grid_->Rows(); ++r) {
         const RowCase& c = kRows[r - 1];
-        EXPECT_EQ(grid->Text(r, 0), QString::fromLatin1(c.label)) << r;
-        EXPECT_EQ(grid->Text(r, 3), QString::fromLatin1(c.unit)) << r;
+        EXPECT_EQ(grid_->Text(r, 0), QString::fromLatin1(c.label)) << r;
+        EXPECT_EQ(grid_->Text(r, 3), QString::fromLatin1(c.unit)) << r;
         EXPECT_EQ(MotionSettingsRows()[static_cast<std::size_t>(r - 1)].XOnly(), c.xOnly) << r;
-        EXPECT_EQ(grid->Text(r, 1), "") << r;
-        EXPECT_EQ(grid->Text(r, 2), "RW") << r;
-        EXPECT_EQ(grid->Text(r, 8), "-") << r;
+        EXPECT_EQ(grid_->Text(r, 1), "") << r;
+        EXPECT_EQ(grid_->Text(r, 2), "RW") << r;
+        EXPECT_EQ(grid_->Text(r, 8), "-") << r;
     }
 }
 
@@ -114,42 +114,42 @@ TEST_F(MotionSettingsGridTest, HeadersAndColours) {
                                " Unit ",         " Default Value ", " Value For X ",
                                " Value For Y ",  " Value For Z ",   " Range "};
     for (int c = 0; c < 9; ++c) {
-        EXPECT_EQ(grid->Text(0, c), headers[c]);
-        EXPECT_EQ(grid->Cell(0, c).background, kHeaderBackground);
-        EXPECT_EQ(grid->Cell(0, c).foreground, kWhite);
+        EXPECT_EQ(grid_->Text(0, c), headers[c]);
+        EXPECT_EQ(grid_->Cell(0, c).background, kHeaderBackground);
+        EXPECT_EQ(grid_->Cell(0, c).foreground, kWhite);
     }
-    EXPECT_EQ(grid->Cell(5, 0).background, kLabelBackground);
-    EXPECT_EQ(grid->Cell(5, 0).foreground, kWhite);
-    EXPECT_EQ(grid->Cell(5, 6).background, kWhite);
-    EXPECT_EQ(grid->Cell(5, 6).foreground, kBlack);
+    EXPECT_EQ(grid_->Cell(5, 0).background, kLabelBackground);
+    EXPECT_EQ(grid_->Cell(5, 0).foreground, kWhite);
+    EXPECT_EQ(grid_->Cell(5, 6).background, kWhite);
+    EXPECT_EQ(grid_->Cell(5, 6).foreground, kBlack);
 }
 
 TEST_F(MotionSettingsGridTest, OnlyTheAxisValueCellsAreEditable) {
-    for (int r = 1; r < grid->Rows(); ++r) {
-        for (int c = 1; c < grid->Columns(); ++c) {
+    for (int r = 1; r < grid_->Rows(); ++r) {
+        for (int c = 1; c < grid_->Columns(); ++c) {
             const bool valueCell = c >= 5 && c <= (kRows[r - 1].xOnly ? 5 : 7);
-            EXPECT_EQ(grid->Cell(r, c).editable, valueCell) << r << "," << c;
+            EXPECT_EQ(grid_->Cell(r, c).editable, valueCell) << r << "," << c;
         }
     }
 }
 
 TEST_F(MotionSettingsGridTest, ShowsValuesInTheRowFormats) {
-    EXPECT_EQ(grid->Text(kPwmDutyMax, 5), "90");
-    EXPECT_EQ(grid->Text(kPwmDutyMax, 7), "92");
-    EXPECT_EQ(grid->Text(kKvp, 5), "23.938942");
-    EXPECT_EQ(grid->Text(kJoystickFast, 6), "100.000000");
-    EXPECT_EQ(grid->Text(kProbeType, 5), "2");
-    EXPECT_EQ(grid->Text(kProbeType, 6), "");
-    EXPECT_EQ(grid->Text(kTp200Slow, 5), "0.250000");
-    EXPECT_EQ(grid->Text(kTp200Slow, 7), "");
-    EXPECT_EQ(grid->Text(10, 4), "10.000000"); // baseline X mechanical lead
+    EXPECT_EQ(grid_->Text(kPwmDutyMax, 5), "90");
+    EXPECT_EQ(grid_->Text(kPwmDutyMax, 7), "92");
+    EXPECT_EQ(grid_->Text(kKvp, 5), "23.938942");
+    EXPECT_EQ(grid_->Text(kJoystickFast, 6), "100.000000");
+    EXPECT_EQ(grid_->Text(kProbeType, 5), "2");
+    EXPECT_EQ(grid_->Text(kProbeType, 6), "");
+    EXPECT_EQ(grid_->Text(kTp200Slow, 5), "0.250000");
+    EXPECT_EQ(grid_->Text(kTp200Slow, 7), "");
+    EXPECT_EQ(grid_->Text(10, 4), "10.000000"); // baseline X mechanical lead
 }
 
 TEST_F(MotionSettingsGridTest, BaselineColumnFollowsTheSelectedAxis) {
-    ShowMotionBaseline(*grid, Settings(10.0F), 2);
-    EXPECT_EQ(grid->Text(10, 4), "30.000000");
-    EXPECT_EQ(grid->Text(kJoystickFast, 4), "150.000000");
-    EXPECT_EQ(grid->Text(kProbeType, 4), "2"); // machine-wide rows keep their one value
+    ShowMotionBaseline(*grid_, Settings(10.0F), 2);
+    EXPECT_EQ(grid_->Text(10, 4), "30.000000");
+    EXPECT_EQ(grid_->Text(kJoystickFast, 4), "150.000000");
+    EXPECT_EQ(grid_->Text(kProbeType, 4), "2"); // machine-wide rows keep their one value
 }
 
 TEST_F(MotionSettingsGridTest, ReadsBackTypedTextWithTheConversionRules) {
@@ -166,7 +166,7 @@ TEST_F(MotionSettingsGridTest, ReadsBackTypedTextWithTheConversionRules) {
         Type(c.row, c.column, QString::fromLatin1(c.text));
     }
     MotionSettings current = Settings(1.0F);
-    ReadMotionValues(*grid, current);
+    ReadMotionValues(*grid_, current);
     EXPECT_EQ(current.define[0].uiPWMDutyMax, 95U);
     EXPECT_EQ(current.define[1].uiPWMDutyMax, 4294967295U);
     EXPECT_EQ(current.tuning[1].fVelKp, 0.0F);
@@ -184,7 +184,7 @@ TEST_F(MotionSettingsGridTest, ReadingBackKeepsWhatNoRowShows) {
     current.define[1].carried[0x50] = 0xAB;
     current.accessory.carried[0x20] = 0xCD;
     const MotionSettings before = current;
-    ReadMotionValues(*grid, current);
+    ReadMotionValues(*grid_, current);
     EXPECT_EQ(current.define[1].bSwapMotorDirection, 1);
     EXPECT_EQ(current.define[1].carried[0x50], 0xAB);
     EXPECT_EQ(current.accessory.carried[0x20], 0xCD);

@@ -28,7 +28,7 @@ template <std::size_t N> std::span<const std::uint8_t, N> Record() {
 
 template <std::size_t N> struct Sink {
     std::array<std::uint8_t, N> bytes{};
-    std::span<std::uint8_t, N> span() { return bytes; }
+    std::span<std::uint8_t, N> Span() { return bytes; }
 };
 
 enum class Rule { Status0, Echo, None };
@@ -61,7 +61,7 @@ std::vector<CommandCase> AllCommands() {
         {"READ_VERSIONS",
          [](L& l) {
              Sink<508> s;
-             return CMD_READ_VERSIONS(l, s.span());
+             return CMD_READ_VERSIONS(l, s.Span());
          },
          10,
          1,
@@ -79,7 +79,7 @@ std::vector<CommandCase> AllCommands() {
         {"READ_STATUS_copy",
          [](L& l) {
              Sink<508> s;
-             return CMD_READ_STATUS(l, s.span());
+             return CMD_READ_STATUS(l, s.Span());
          },
          10,
          3,
@@ -103,7 +103,7 @@ std::vector<CommandCase> AllCommands() {
         {"READ_SN_MODEL",
          [](L& l) {
              Sink<116> s;
-             return CMD_READ_SN_MODEL(l, s.span());
+             return CMD_READ_SN_MODEL(l, s.Span());
          },
          10,
          30,
@@ -241,7 +241,7 @@ std::vector<CommandCase> AllCommands() {
         {"READ_AXIS_TUNING",
          [](L& l) {
              Sink<384> s;
-             return CMD_READ_AXIS_TUNING(l, s.span());
+             return CMD_READ_AXIS_TUNING(l, s.Span());
          },
          11,
          30,
@@ -258,7 +258,7 @@ std::vector<CommandCase> AllCommands() {
         {"READ_AXIS_DEFINE",
          [](L& l) {
              Sink<384> s;
-             return CMD_READ_AXIS_DEFINE(l, s.span());
+             return CMD_READ_AXIS_DEFINE(l, s.Span());
          },
          11,
          32,
@@ -350,7 +350,7 @@ std::vector<CommandCase> AllCommands() {
         {"READ_SYNC_SETTINGS_copy",
          [](L& l) {
              Sink<64> s;
-             return CMD_READ_SYNC_SETTINGS(l, s.span());
+             return CMD_READ_SYNC_SETTINGS(l, s.Span());
          },
          12,
          30,
@@ -403,7 +403,7 @@ std::vector<CommandCase> AllCommands() {
         {"READ_LIGHT_MODULES",
          [](L& l) {
              Sink<508> s;
-             return CMD_READ_LIGHT_MODULES(l, 3, s.span());
+             return CMD_READ_LIGHT_MODULES(l, 3, s.Span());
          },
          12,
          56,
@@ -422,7 +422,7 @@ std::vector<CommandCase> AllCommands() {
          [](L& l) {
              std::uint32_t n = 0;
              Sink<1920> s;
-             return CMD_READ_TRIGGER_RECORDS(l, n, s.span());
+             return CMD_READ_TRIGGER_RECORDS(l, n, s.Span());
          },
          13,
          10,
@@ -442,7 +442,7 @@ std::vector<CommandCase> AllCommands() {
         {"READ_PLATEN",
          [](L& l) {
              Sink<508> s;
-             return CMD_READ_PLATEN(l, PlatenSelector::Tuning, s.span());
+             return CMD_READ_PLATEN(l, PlatenSelector::Tuning, s.Span());
          },
          14,
          10,
@@ -473,7 +473,7 @@ std::vector<CommandCase> AllCommands() {
         {"READ_ACCESSORY",
          [](L& l) {
              Sink<252> s;
-             return CMD_READ_ACCESSORY(l, s.span());
+             return CMD_READ_ACCESSORY(l, s.Span());
          },
          14,
          30,
@@ -548,7 +548,7 @@ TEST_P(EveryCommand, SendsItsLayoutZeroFilledAndStamped) {
     EXPECT_EQ(request[0], c.category);
     EXPECT_EQ(request[1], c.code);
     EXPECT_TRUE(HasValidCheckWord(request, rig.link->connectionValue.load()));
-    EXPECT_EQ(rig.controller->badCheckWords(), 0);
+    EXPECT_EQ(rig.controller->BadCheckWords(), 0);
     std::vector<std::uint8_t> expected(c.size, 0);
     for (const auto& f : c.bytes) {
         std::fill_n(expected.begin() + static_cast<std::ptrdiff_t>(f.offset), f.length, f.value);
@@ -567,7 +567,7 @@ TEST_P(EveryCommand, RefusedReplyFollowsTheAcceptRuleAndIsNeverPublished) {
     EXPECT_EQ(c.call(*rig.link), c.rule != Rule::Status0);
     test::Pump(std::chrono::milliseconds(20));
     if (c.rule == Rule::Status0) {
-        EXPECT_TRUE(rig.sink.messages().empty());
+        EXPECT_TRUE(rig.sink.Messages().empty());
     }
     EXPECT_EQ(rig.link->connected.load(), 1u) << "a refusal leaves the link up";
 }
@@ -579,12 +579,12 @@ TEST_P(EveryCommand, AcceptedReplyIsPublishedOnlyWhereTheCommandPublishes) {
     ASSERT_TRUE(c.call(*rig.link));
     test::Pump(std::chrono::milliseconds(20));
     if (c.message == 0) {
-        EXPECT_TRUE(rig.sink.messages().empty());
+        EXPECT_TRUE(rig.sink.Messages().empty());
         return;
     }
-    ASSERT_EQ(rig.sink.messages().size(), 1u);
-    EXPECT_EQ(rig.sink.messages()[0].type, c.message);
-    EXPECT_EQ(rig.sink.messages()[0].reply.size(),
+    ASSERT_EQ(rig.sink.Messages().size(), 1u);
+    EXPECT_EQ(rig.sink.Messages()[0].type, c.message);
+    EXPECT_EQ(rig.sink.Messages()[0].reply.size(),
               test::FakeController::ReplySizeOf(c.category, c.code));
 }
 
@@ -595,7 +595,7 @@ TEST_P(EveryCommand, NothingIsSentWhileDisconnected) {
     EXPECT_EQ(c.call(*rig.link), c.rule == Rule::None) << "only fire-and-forget reports success";
     EXPECT_TRUE(rig.controller->Requests().empty());
     test::Pump(std::chrono::milliseconds(10));
-    EXPECT_TRUE(rig.sink.messages().empty());
+    EXPECT_TRUE(rig.sink.Messages().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, EveryCommand, ::testing::ValuesIn(AllCommands()),
@@ -605,12 +605,12 @@ INSTANTIATE_TEST_SUITE_P(Commands, EveryCommand, ::testing::ValuesIn(AllCommands
 
 class Special : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(rig.Connect()); }
+    void SetUp() override { ASSERT_TRUE(rig_.Connect()); }
 
     // Answers category/code with a reply whose payload the test writes.
     void Answer(std::uint8_t category, std::uint8_t code,
                 std::function<void(std::vector<std::uint8_t>&)> fill) {
-        rig.controller->Override(category, code, [=](std::span<const std::uint8_t>) {
+        rig_.controller->Override(category, code, [=](std::span<const std::uint8_t>) {
             std::vector<std::uint8_t> reply(test::FakeController::ReplySizeOf(category, code), 0);
             reply[0] = category;
             reply[1] = code;
@@ -619,7 +619,7 @@ protected:
         });
     }
 
-    Connected rig;
+    Connected rig_;
 };
 
 TEST_F(Special, TriggerCountIsClampedToFortyAndAllRecordsAreCopied) {
@@ -635,7 +635,7 @@ TEST_F(Special, TriggerCountIsClampedToFortyAndAllRecordsAreCopied) {
         });
         std::uint32_t count = 0;
         std::array<std::uint8_t, 1920> records{};
-        ASSERT_TRUE(CMD_READ_TRIGGER_RECORDS(*rig.link, count, records));
+        ASSERT_TRUE(CMD_READ_TRIGGER_RECORDS(*rig_.link, count, records));
         EXPECT_EQ(count, c.count) << c.claimed;
         EXPECT_EQ(records.front(), 0xA1);
         EXPECT_EQ(records.back(), 0xB2);
@@ -656,7 +656,7 @@ TEST_F(Special, LogTextEndsAtItsTerminatorOrAfter256Bytes) {
                         reply.begin() + 4);
         });
         std::string text = "stale";
-        ASSERT_TRUE(CMD_READ_LOG_TEXT(*rig.link, text)) << c.name;
+        ASSERT_TRUE(CMD_READ_LOG_TEXT(*rig_.link, text)) << c.name;
         EXPECT_EQ(text, c.expected) << c.name;
     }
 }
@@ -667,47 +667,47 @@ TEST_F(Special, FirmwareDataAcceptsTheLastChunkMarker) {
         bool accepted;
     };
     for (const auto c : {Case{0, true}, Case{240, true}, Case{1, false}, Case{241, false}}) {
-        rig.controller->SetStatus(10, 93, c.status);
+        rig_.controller->SetStatus(10, 93, c.status);
         std::uint8_t status = 0xFF;
-        EXPECT_EQ(CMD_FW_COMPONENT_DATA(*rig.link, Record<512>(), status), c.accepted)
+        EXPECT_EQ(CMD_FW_COMPONENT_DATA(*rig_.link, Record<512>(), status), c.accepted)
             << int{c.status};
         EXPECT_EQ(status, c.status);
     }
 }
 
 TEST_F(Special, UpgradeBeginHandsTheStatusToTheCaller) {
-    rig.controller->SetStatus(10, 91, 3);
+    rig_.controller->SetStatus(10, 91, 3);
     std::uint8_t status = 0;
-    EXPECT_TRUE(CMD_FW_UPGRADE_BEGIN(*rig.link, 1, 2, status));
+    EXPECT_TRUE(CMD_FW_UPGRADE_BEGIN(*rig_.link, 1, 2, status));
     EXPECT_EQ(status, 3);
 }
 
 TEST_F(Special, TooManyLightValuesSendNothing) {
     const std::vector<std::uint32_t> values(41, 1);
-    EXPECT_FALSE(CMD_SET_LIGHTS(*rig.link, 0, values));
-    EXPECT_EQ(rig.script->Writes(0), 1u) << "only the connect request";
+    EXPECT_FALSE(CMD_SET_LIGHTS(*rig_.link, 0, values));
+    EXPECT_EQ(rig_.script->Writes(0), 1u) << "only the connect request";
 }
 
 TEST_F(Special, LightsReportSuccessEvenWhenTheExchangeFails) {
-    rig.controller->SetSilent(true);
-    EXPECT_TRUE(CMD_LIGHT_CYCLE_ON(*rig.link));
-    EXPECT_EQ(rig.link->connected.load(), 0u) << "the failed exchange still drops the link";
+    rig_.controller->SetSilent(true);
+    EXPECT_TRUE(CMD_LIGHT_CYCLE_ON(*rig_.link));
+    EXPECT_EQ(rig_.link->connected.load(), 0u) << "the failed exchange still drops the link";
 }
 
 TEST_F(Special, ReadStatusCopiesTheRecordWhateverItsStatus) {
-    rig.controller->SetStatus(10, 3, 9);
+    rig_.controller->SetStatus(10, 3, 9);
     std::array<std::uint8_t, 508> record{};
-    ASSERT_TRUE(CMD_READ_STATUS(*rig.link, record));
+    ASSERT_TRUE(CMD_READ_STATUS(*rig_.link, record));
     EXPECT_EQ(record[3], 9);
     test::Pump(std::chrono::milliseconds(10));
-    EXPECT_TRUE(rig.sink.messages().empty());
+    EXPECT_TRUE(rig_.sink.Messages().empty());
 }
 
 TEST_F(Special, PublishedStatusCarriesTheStatusByte) {
-    rig.controller->SetStatus(10, 3, 9);
-    ASSERT_TRUE(CMD_READ_STATUS(*rig.link));
-    ASSERT_TRUE(test::WaitUntil([&] { return !rig.sink.messages().empty(); }));
-    EXPECT_EQ(rig.sink.messages()[0].status, 9);
+    rig_.controller->SetStatus(10, 3, 9);
+    ASSERT_TRUE(CMD_READ_STATUS(*rig_.link));
+    ASSERT_TRUE(test::WaitUntil([&] { return !rig_.sink.Messages().empty(); }));
+    EXPECT_EQ(rig_.sink.Messages()[0].status, 9);
 }
 
 } // namespace

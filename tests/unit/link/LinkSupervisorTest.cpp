@@ -22,40 +22,40 @@ class Supervisor : public ::testing::Test {
 protected:
     Supervisor() {
         auto backend = test::MakeDevice();
-        script = backend.get();
-        controller = std::make_unique<test::FakeController>(*script);
-        link = std::make_unique<LinkContext>(std::move(backend), test::kVendor, test::kProduct);
+        script_ = backend.get();
+        controller_ = std::make_unique<test::FakeController>(*script_);
+        link_ = std::make_unique<LinkContext>(std::move(backend), test::kVendor, test::kProduct);
     }
-    ~Supervisor() override { StopLink(*link); }
+    ~Supervisor() override { StopLink(*link_); }
 
-    int Connects() const { return sink.Count(WM_CTRL_CONNECTED); }
-    int Disconnects() const { return sink.Count(WM_CTRL_DISCONNECTED); }
+    int Connects() const { return sink_.Count(WM_CTRL_CONNECTED); }
+    int Disconnects() const { return sink_.Count(WM_CTRL_DISCONNECTED); }
 
     bool StartAndWaitConnected() {
-        return StartLink(*link, &sink) && test::WaitUntil([&] { return Connects() == 1; });
+        return StartLink(*link_, &sink_) && test::WaitUntil([&] { return Connects() == 1; });
     }
 
-    test::MessageSink sink;
-    testing::ScriptedBackend* script = nullptr;
-    std::unique_ptr<test::FakeController> controller;
-    std::unique_ptr<LinkContext> link;
+    test::MessageSink sink_;
+    testing::ScriptedBackend* script_ = nullptr;
+    std::unique_ptr<test::FakeController> controller_;
+    std::unique_ptr<LinkContext> link_;
 };
 
 TEST_F(Supervisor, AbsentControllerPostsNothingAndAttachingItConnectsOnce) {
-    script->Unplug();
-    ASSERT_TRUE(StartLink(*link, &sink));
+    script_->Unplug();
+    ASSERT_TRUE(StartLink(*link_, &sink_));
     test::Pump(300ms);
-    EXPECT_TRUE(sink.messages().empty());
-    EXPECT_EQ(link->connected.load(), 0u);
+    EXPECT_TRUE(sink_.Messages().empty());
+    EXPECT_EQ(link_->connected.load(), 0u);
 
-    script->Replug();
+    script_->Replug();
     ASSERT_TRUE(test::WaitUntil([&] { return Connects() == 1; }));
     test::Pump(300ms);
     EXPECT_EQ(Connects(), 1);
     EXPECT_EQ(Disconnects(), 0);
-    EXPECT_EQ(link->connectionValue.load(), controller->connectionValue());
-    EXPECT_EQ(sink.messages()[0].reply.size(), kLongReplySize);
-    EXPECT_EQ(sink.messages()[0].status, 0);
+    EXPECT_EQ(link_->connectionValue.load(), controller_->ConnectionValue());
+    EXPECT_EQ(sink_.Messages()[0].reply.size(), kLongReplySize);
+    EXPECT_EQ(sink_.Messages()[0].status, 0);
 }
 
 TEST(SupervisorHandshake, CommandsAfterTheHandshakeCarryTheHandedOutValue) {
@@ -74,7 +74,7 @@ TEST(SupervisorHandshake, CommandsAfterTheHandshakeCarryTheHandedOutValue) {
         ASSERT_TRUE(test::WaitUntil([&] { return sink.Count(WM_CTRL_CONNECTED) == 1; }));
         EXPECT_EQ(link.connectionValue.load(), c.value) << c.level << "/" << c.offered;
         EXPECT_TRUE(CMD_STOP_ALL(link));
-        EXPECT_EQ(controller.badCheckWords(), 0) << c.level << "/" << c.offered;
+        EXPECT_EQ(controller.BadCheckWords(), 0) << c.level << "/" << c.offered;
         EXPECT_TRUE(StopLink(link, 2000ms));
     }
 }
@@ -85,92 +85,92 @@ TEST_F(Supervisor, StaleInputIsDrainedBeforeTheConnectRequest) {
     stale[0] = 10;
     qToLittleEndian<std::uint32_t>(4, stale.data() + 12);
     qToLittleEndian<std::uint32_t>(0x0DDBA11, stale.data() + 16);
-    script->QueueStaleReply(0, stale);
-    controller->SetOffer(4, 0x600D);
+    script_->QueueStaleReply(0, stale);
+    controller_->SetOffer(4, 0x600D);
     ASSERT_TRUE(StartAndWaitConnected());
-    EXPECT_EQ(link->connectionValue.load(), 0x600Du);
+    EXPECT_EQ(link_->connectionValue.load(), 0x600Du);
 }
 
 TEST_F(Supervisor, LossWhilePollingPostsOneDisconnectAndReconnectingOneConnect) {
     ASSERT_TRUE(StartAndWaitConnected());
-    EXPECT_TRUE(CMD_READ_STATUS(*link));
+    EXPECT_TRUE(CMD_READ_STATUS(*link_));
 
-    script->Unplug();
+    script_->Unplug();
     // Two threads polling at the time of the loss still make one loss.
     std::thread worker([&] {
         for (int i = 0; i < 5; ++i) {
-            CMD_READ_TEMP_SENSORS(*link);
+            CMD_READ_TEMP_SENSORS(*link_);
         }
     });
     for (int i = 0; i < 5; ++i) {
-        EXPECT_FALSE(CMD_READ_STATUS(*link));
+        EXPECT_FALSE(CMD_READ_STATUS(*link_));
     }
     worker.join();
     ASSERT_TRUE(test::WaitUntil([&] { return Disconnects() == 1; }));
-    EXPECT_EQ(link->connected.load(), 0u);
-    EXPECT_EQ(link->connectionValue.load(), 0u);
+    EXPECT_EQ(link_->connected.load(), 0u);
+    EXPECT_EQ(link_->connectionValue.load(), 0u);
 
-    const auto writes = script->Writes(0);
-    EXPECT_FALSE(CMD_READ_STATUS(*link));
-    EXPECT_EQ(script->Writes(0), writes) << "no traffic while the link is down";
+    const auto writes = script_->Writes(0);
+    EXPECT_FALSE(CMD_READ_STATUS(*link_));
+    EXPECT_EQ(script_->Writes(0), writes) << "no traffic while the link is down";
     test::Pump(300ms);
     EXPECT_EQ(Disconnects(), 1);
 
-    script->Replug();
+    script_->Replug();
     ASSERT_TRUE(test::WaitUntil([&] { return Connects() == 2; }));
     test::Pump(300ms);
     EXPECT_EQ(Connects(), 2);
     EXPECT_EQ(Disconnects(), 1);
-    EXPECT_TRUE(CMD_READ_STATUS(*link));
-    EXPECT_EQ(controller->badCheckWords(), 0);
+    EXPECT_TRUE(CMD_READ_STATUS(*link_));
+    EXPECT_EQ(controller_->BadCheckWords(), 0);
 }
 
 TEST_F(Supervisor, RefusedHandshakeIsRetriedSilently) {
-    controller->Override(10, 0, [](std::span<const std::uint8_t>) {
+    controller_->Override(10, 0, [](std::span<const std::uint8_t>) {
         std::vector<std::uint8_t> wrong(508, 0);
         wrong[0] = 10;
         wrong[1] = 9; // wrong echo
         return ScriptedAnswer::Reply(wrong);
     });
-    ASSERT_TRUE(StartLink(*link, &sink));
-    ASSERT_TRUE(test::WaitUntil([&] { return script->Opens() >= 3; }));
-    EXPECT_TRUE(sink.messages().empty()) << "a failed handshake posts nothing";
-    EXPECT_GE(script->Closes(), 2u) << "the device is closed after each refused handshake";
+    ASSERT_TRUE(StartLink(*link_, &sink_));
+    ASSERT_TRUE(test::WaitUntil([&] { return script_->Opens() >= 3; }));
+    EXPECT_TRUE(sink_.Messages().empty()) << "a failed handshake posts nothing";
+    EXPECT_GE(script_->Closes(), 2u) << "the device is closed after each refused handshake";
 }
 
 TEST_F(Supervisor, SilentHandshakeLeadsToANewAttemptWithoutMessages) {
-    controller->SetSilent(true);
-    ASSERT_TRUE(StartLink(*link, &sink));
-    ASSERT_TRUE(test::WaitUntil([&] { return script->Opens() >= 2; }));
-    EXPECT_TRUE(sink.messages().empty());
-    controller->SetSilent(false);
+    controller_->SetSilent(true);
+    ASSERT_TRUE(StartLink(*link_, &sink_));
+    ASSERT_TRUE(test::WaitUntil([&] { return script_->Opens() >= 2; }));
+    EXPECT_TRUE(sink_.Messages().empty());
+    controller_->SetSilent(false);
     ASSERT_TRUE(test::WaitUntil([&] { return Connects() == 1; }));
     EXPECT_EQ(Disconnects(), 0);
 }
 
 TEST_F(Supervisor, StopsPromptlyWithoutADevice) {
-    script->Unplug();
-    ASSERT_TRUE(StartLink(*link, &sink));
+    script_->Unplug();
+    ASSERT_TRUE(StartLink(*link_, &sink_));
     test::Pump(50ms);
     // The link thread sleeps at most one retry interval; the limit here only guards a hang.
-    EXPECT_TRUE(StopLink(*link, 2000ms));
-    EXPECT_FALSE(link->IsThreadRunning());
+    EXPECT_TRUE(StopLink(*link_, 2000ms));
+    EXPECT_FALSE(link_->IsThreadRunning());
 }
 
 TEST_F(Supervisor, StoppingAnUpLinkPostsNoDisconnect) {
     ASSERT_TRUE(StartAndWaitConnected());
-    EXPECT_TRUE(StopLink(*link, 2000ms));
+    EXPECT_TRUE(StopLink(*link_, 2000ms));
     test::Pump(50ms);
     EXPECT_EQ(Disconnects(), 0);
 }
 
 TEST_F(Supervisor, StartTwiceRunsOneThreadAndARestartAfterStopWorks) {
     ASSERT_TRUE(StartAndWaitConnected());
-    EXPECT_TRUE(StartLink(*link, &sink));
-    EXPECT_TRUE(CMD_STOP_ALL(*link)) << "a second start leaves the live link alone";
-    EXPECT_TRUE(StopLink(*link, 2000ms));
-    link->device.Close();
-    ASSERT_TRUE(StartLink(*link, &sink));
+    EXPECT_TRUE(StartLink(*link_, &sink_));
+    EXPECT_TRUE(CMD_STOP_ALL(*link_)) << "a second start leaves the live link alone";
+    EXPECT_TRUE(StopLink(*link_, 2000ms));
+    link_->device.Close();
+    ASSERT_TRUE(StartLink(*link_, &sink_));
     ASSERT_TRUE(test::WaitUntil([&] { return Connects() == 2; }));
 }
 
@@ -190,7 +190,7 @@ TEST(ConnectionValue, ProtocolLevelFourTurnsAnOfferedZeroIntoAllBits) {
 
 class Dispatch : public ::testing::Test {
 protected:
-    Dispatch() : link(test::MakeDevice(), test::kVendor, test::kProduct) {}
+    Dispatch() : link_(test::MakeDevice(), test::kVendor, test::kProduct) {}
 
     static std::vector<std::uint8_t> Reply(std::uint8_t category, std::uint8_t code,
                                            std::uint8_t status, std::size_t size = 508) {
@@ -201,7 +201,7 @@ protected:
         return r;
     }
 
-    LinkContext link;
+    LinkContext link_;
 };
 
 TEST_F(Dispatch, RoutesEveryPublishedReplyToItsMessage) {
@@ -220,45 +220,45 @@ TEST_F(Dispatch, RoutesEveryPublishedReplyToItsMessage) {
     };
     for (const auto& c : cases) {
         test::MessageSink sink;
-        link.SetTarget(&sink);
+        link_.SetTarget(&sink);
         auto reply = Reply(c.category, c.code, 6);
         reply.back() = 0x77;
-        ASSERT_TRUE(DispatchReply(link, reply));
+        ASSERT_TRUE(DispatchReply(link_, reply));
         reply.back() = 0; // the posted copy is private
-        ASSERT_TRUE(test::WaitUntil([&] { return !sink.messages().empty(); }));
-        ASSERT_EQ(sink.messages().size(), 1u);
-        EXPECT_EQ(sink.messages()[0].type, c.message);
-        EXPECT_EQ(sink.messages()[0].status, c.status);
-        EXPECT_EQ(sink.messages()[0].reply.back(), 0x77);
+        ASSERT_TRUE(test::WaitUntil([&] { return !sink.Messages().empty(); }));
+        ASSERT_EQ(sink.Messages().size(), 1u);
+        EXPECT_EQ(sink.Messages()[0].type, c.message);
+        EXPECT_EQ(sink.Messages()[0].status, c.status);
+        EXPECT_EQ(sink.Messages()[0].reply.back(), 0x77);
     }
 }
 
 TEST_F(Dispatch, RepliesWithoutAMessageAreDropped) {
     test::MessageSink sink;
-    link.SetTarget(&sink);
+    link_.SetTarget(&sink);
     for (const auto& [category, code] : {std::pair{11, 1}, std::pair{10, 1}, std::pair{12, 56}}) {
         EXPECT_FALSE(DispatchReply(
-            link, Reply(static_cast<std::uint8_t>(category), static_cast<std::uint8_t>(code), 0)));
+            link_, Reply(static_cast<std::uint8_t>(category), static_cast<std::uint8_t>(code), 0)));
     }
     test::Pump(20ms);
-    EXPECT_TRUE(sink.messages().empty());
+    EXPECT_TRUE(sink.Messages().empty());
 }
 
 TEST_F(Dispatch, NoTargetOrAGoneTargetReceivesNothing) {
-    EXPECT_FALSE(DispatchReply(link, Reply(10, 3, 0)));
+    EXPECT_FALSE(DispatchReply(link_, Reply(10, 3, 0)));
     {
         test::MessageSink gone;
-        link.SetTarget(&gone);
+        link_.SetTarget(&gone);
     }
-    EXPECT_FALSE(DispatchReply(link, Reply(10, 3, 0)));
-    EXPECT_FALSE(PostDisconnected(link));
+    EXPECT_FALSE(DispatchReply(link_, Reply(10, 3, 0)));
+    EXPECT_FALSE(PostDisconnected(link_));
 }
 
 TEST_F(Dispatch, RepliesPostedBeforeTheTargetDiesAreFreedWithIt) {
     // Leak checkers (the asan preset) see a copy that is not freed with its event.
     auto sink = std::make_unique<test::MessageSink>();
-    link.SetTarget(sink.get());
-    EXPECT_TRUE(DispatchReply(link, Reply(10, 3, 0)));
+    link_.SetTarget(sink.get());
+    EXPECT_TRUE(DispatchReply(link_, Reply(10, 3, 0)));
     sink.reset();
     test::Pump(10ms);
 }

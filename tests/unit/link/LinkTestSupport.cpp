@@ -106,7 +106,7 @@ bool MessageSink::event(QEvent* e) {
         return QObject::event(e);
     }
     messages_.push_back(
-        {reply->message(), reply->status(), {reply->reply().begin(), reply->reply().end()}});
+        {reply->Message(), reply->Status(), {reply->Reply().begin(), reply->Reply().end()}});
     return true;
 }
 

@@ -40,9 +40,9 @@ public:
                   std::function<testing::ScriptedAnswer(std::span<const std::uint8_t>)> answer);
     void SetSilent(bool silent);
 
-    std::uint32_t connectionValue() const { return value_.load(); }
-    int badCheckWords() const { return badCheckWords_.load(); }
-    int connects() const { return connects_.load(); }
+    std::uint32_t ConnectionValue() const { return value_.load(); }
+    int BadCheckWords() const { return badCheckWords_.load(); }
+    int Connects() const { return connects_.load(); }
     // The requests seen, in order.
     std::vector<std::vector<std::uint8_t>> Requests() const;
 
@@ -75,7 +75,7 @@ public:
     };
 
     bool event(QEvent* e) override;
-    const std::vector<Message>& messages() const { return messages_; }
+    const std::vector<Message>& Messages() const { return messages_; }
     int Count(int type) const;
 
 private:

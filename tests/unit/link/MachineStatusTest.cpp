@@ -65,8 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
                   }},
         FieldCase{"flags", [](Record& r) { r[0x0B] = 0x0B; },
                   [](const S& s) {
-                      return s.calibrationPresent() && s.volumeKnown() &&
-                             s.joystickMode() == JoystickMode::Rapid;
+                      return s.CalibrationPresent() && s.VolumeKnown() &&
+                             s.Joystick() == JoystickMode::Rapid;
                   }},
         FieldCase{
             "stateBusyAux",
@@ -82,8 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Put<std::uint16_t>(r, 0x2C, 0x80FE);
                   },
                   [](const S& s) {
-                      return s.probeInterfaceBits == 0x21 && s.pendantDataValid() &&
-                             s.pendantButtonPressed(1) && !s.pendantButtonPressed(2);
+                      return s.probeInterfaceBits == 0x21 && s.PendantDataValid() &&
+                             s.PendantButtonPressed(1) && !s.PendantButtonPressed(2);
                   }},
         FieldCase{"joystick",
                   [](Record& r) {
@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
                              s.triggerCount == 70000;
                   }},
         FieldCase{"upgrade", [](Record& r) { r[0x150] = 2; },
-                  [](const S& s) { return s.upgradeFailed() && !s.upgradeInProgress(); }}),
+                  [](const S& s) { return s.UpgradeFailed() && !s.UpgradeInProgress(); }}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(MachineStatus, BytesTheToolDoesNotUseAreIgnored) {
@@ -159,8 +159,8 @@ TEST(MachineStatus, UpgradeStateMeanings) {
          {std::tuple{0, false, false}, std::tuple{2, true, false}, std::tuple{1, false, true},
           std::tuple{7, false, true}}) {
         s.upgradeState = static_cast<std::uint8_t>(state);
-        EXPECT_EQ(s.upgradeFailed(), failed) << state;
-        EXPECT_EQ(s.upgradeInProgress(), running) << state;
+        EXPECT_EQ(s.UpgradeFailed(), failed) << state;
+        EXPECT_EQ(s.UpgradeInProgress(), running) << state;
     }
 }
 

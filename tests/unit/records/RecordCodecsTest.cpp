@@ -30,22 +30,22 @@ namespace {
 
 template <std::size_t N> struct Bytes {
     std::array<std::uint8_t, N> data{};
-    void u8(std::size_t at, std::uint8_t v) { data[at] = v; }
-    void u16(std::size_t at, std::uint16_t v) {
+    void U8(std::size_t at, std::uint8_t v) { data[at] = v; }
+    void U16(std::size_t at, std::uint16_t v) {
         for (std::size_t i = 0; i < 2; ++i)
             data[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
     }
-    void u32(std::size_t at, std::uint32_t v) {
+    void U32(std::size_t at, std::uint32_t v) {
         for (std::size_t i = 0; i < 4; ++i)
             data[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
     }
-    void u64(std::size_t at, std::uint64_t v) {
+    void U64(std::size_t at, std::uint64_t v) {
         for (std::size_t i = 0; i < 8; ++i)
             data[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
     }
-    void f32(std::size_t at, float v) { u32(at, std::bit_cast<std::uint32_t>(v)); }
-    void f64(std::size_t at, double v) { u64(at, std::bit_cast<std::uint64_t>(v)); }
-    std::uint32_t read32(std::size_t at) const {
+    void F32(std::size_t at, float v) { U32(at, std::bit_cast<std::uint32_t>(v)); }
+    void F64(std::size_t at, double v) { U64(at, std::bit_cast<std::uint64_t>(v)); }
+    std::uint32_t Read32(std::size_t at) const {
         std::uint32_t v = 0;
         for (std::size_t i = 0; i < 4; ++i)
             v |= std::uint32_t{data[at + i]} << (8 * i);
@@ -55,14 +55,14 @@ template <std::size_t N> struct Bytes {
 
 TEST(TriggerRecordCodec, ReadsFieldsAtTheirOffsetsAndWritesThemBack) {
     Bytes<48> b;
-    b.u64(0, 0x0102030405060708ULL);
-    b.u32(8, 0x00000205);
-    b.u32(12, static_cast<std::uint32_t>(-100));
-    b.u32(16, 200);
-    b.u32(20, 300);
-    b.u32(24, 7);
-    b.u32(32, static_cast<std::uint32_t>(-9));
-    b.u8(47, 0xEE);
+    b.U64(0, 0x0102030405060708ULL);
+    b.U32(8, 0x00000205);
+    b.U32(12, static_cast<std::uint32_t>(-100));
+    b.U32(16, 200);
+    b.U32(20, 300);
+    b.U32(24, 7);
+    b.U32(32, static_cast<std::uint32_t>(-9));
+    b.U8(47, 0xEE);
     const TriggerRecord r = DecodeTriggerRecord(b.data);
     EXPECT_EQ(r.time, 0x0102030405060708ULL);
     EXPECT_EQ(r.sourceMask, 0x205U);
@@ -75,14 +75,14 @@ TEST(TriggerRecordCodec, ReadsFieldsAtTheirOffsetsAndWritesThemBack) {
 
 TEST(SyncSettingsCodec, UnalignedWordsRoundTrip) {
     Bytes<64> b;
-    b.u32(0x00, 0x4);
-    b.u16(0x0C, 2);
-    b.u32(0x0E, 0x0000000C);
-    b.u32(0x12, 10000000); // 10 Hz
-    b.u32(0x16, 1000);
-    b.u32(0x1A, 300);
-    b.u16(0x24, 1);
-    b.u16(0x3E, 10);
+    b.U32(0x00, 0x4);
+    b.U16(0x0C, 2);
+    b.U32(0x0E, 0x0000000C);
+    b.U32(0x12, 10000000); // 10 Hz
+    b.U32(0x16, 1000);
+    b.U32(0x1A, 300);
+    b.U16(0x24, 1);
+    b.U16(0x3E, 10);
     const SyncSettings s = DecodeSyncSettings(b.data);
     EXPECT_EQ(s.enableMask, 4U);
     EXPECT_EQ(s.triggerMode, 2U);
@@ -112,23 +112,23 @@ TEST(MoveRecordCodec, TrapezoidalJerkIsPositiveInfinityAndGapsAreZero) {
     out.fill(0xAA);
     EncodeMoveRecord(m, out);
     Bytes<132> expected;
-    expected.u8(0, 0x5);
-    expected.u8(3, 3);
-    expected.u8(4, 2);
-    expected.f64(8, 1.5);
-    expected.f64(16, -2.25);
-    expected.f64(24, 100.0);
-    expected.f32(32, 10.0F);
-    expected.f32(36, 20.0F);
-    expected.f32(40, 30.0F);
-    expected.f32(44, 100.0F);
-    expected.f32(48, 200.0F);
-    expected.f32(52, 300.0F);
-    expected.u32(56, 0x7F800000U);
-    expected.f32(60, 5000.0F);
-    expected.f32(64, 6000.0F);
-    expected.f32(88, 25.0F);
-    expected.f32(96, 2.5F);
+    expected.U8(0, 0x5);
+    expected.U8(3, 3);
+    expected.U8(4, 2);
+    expected.F64(8, 1.5);
+    expected.F64(16, -2.25);
+    expected.F64(24, 100.0);
+    expected.F32(32, 10.0F);
+    expected.F32(36, 20.0F);
+    expected.F32(40, 30.0F);
+    expected.F32(44, 100.0F);
+    expected.F32(48, 200.0F);
+    expected.F32(52, 300.0F);
+    expected.U32(56, 0x7F800000U);
+    expected.F32(60, 5000.0F);
+    expected.F32(64, 6000.0F);
+    expected.F32(88, 25.0F);
+    expected.F32(96, 2.5F);
     EXPECT_EQ(out, expected.data);
     EXPECT_EQ(DecodeMoveRecord(out), m);
 }
@@ -145,9 +145,9 @@ TEST(ProbeTripBlockCodec, ExpectedModeDefaultsLandWhereTheControllerReadsThem) {
     probe.data = out;
     EXPECT_EQ(out[0], 2);
     EXPECT_EQ(out[1], 2);
-    EXPECT_EQ(probe.read32(8), std::bit_cast<std::uint32_t>(3.4028235e38F));
-    EXPECT_EQ(probe.read32(24), std::bit_cast<std::uint32_t>(25.0F));
-    EXPECT_EQ(probe.read32(40), std::bit_cast<std::uint32_t>(2.5F));
+    EXPECT_EQ(probe.Read32(8), std::bit_cast<std::uint32_t>(3.4028235e38F));
+    EXPECT_EQ(probe.Read32(24), std::bit_cast<std::uint32_t>(25.0F));
+    EXPECT_EQ(probe.Read32(40), std::bit_cast<std::uint32_t>(2.5F));
     EXPECT_EQ(DecodeProbeTripBlock(out), p);
 }
 
@@ -167,18 +167,18 @@ TEST(VersionRecordCodec, UnalignedVersionsPcaNumbersAndTexts) {
     EncodeVersionRecord(v, out);
     Bytes<508> probe;
     probe.data = out;
-    EXPECT_EQ(probe.read32(60), (3U << 16) | 1U);
-    EXPECT_EQ(probe.read32(64), 77U);
+    EXPECT_EQ(probe.Read32(60), (3U << 16) | 1U);
+    EXPECT_EQ(probe.Read32(64), 77U);
     EXPECT_EQ(out[4], 'R');
     EXPECT_EQ(out[5], 0);
     EXPECT_EQ(out[68], '3');
     EXPECT_EQ(out[164], 'g');
     EXPECT_EQ(out[263], 1);
-    EXPECT_EQ(probe.read32(267), (2U << 16) | 4U);
-    EXPECT_EQ(probe.read32(275), 0xBEEFU);
-    EXPECT_EQ(probe.read32(279), 1U << 16);
-    EXPECT_EQ(probe.read32(291), 1234U);
-    EXPECT_EQ(probe.read32(299), 0xFFFFFFFFU);
+    EXPECT_EQ(probe.Read32(267), (2U << 16) | 4U);
+    EXPECT_EQ(probe.Read32(275), 0xBEEFU);
+    EXPECT_EQ(probe.Read32(279), 1U << 16);
+    EXPECT_EQ(probe.Read32(291), 1234U);
+    EXPECT_EQ(probe.Read32(299), 0xFFFFFFFFU);
     EXPECT_EQ(DecodeVersionRecord(out), v);
 }
 
@@ -196,19 +196,19 @@ TEST(VersionRecordCodec, OverlongTextsAreCutInsideTheirFields) {
 
 TEST(LightModuleReplyCodec, DecodesModelParts) {
     Bytes<508> b;
-    b.u8(4, 1);
-    b.u32(5, 0x92940183U);
-    b.u32(9, 0xFFFFFFFFU);
-    b.u32(21, 12);
-    b.u32(25, 0);
-    b.u32(29, 4095);
-    b.u32(53, (1U << 16) | 7U);
-    b.u32(57, 42);
-    b.u32(61, 0xABCU);
+    b.U8(4, 1);
+    b.U32(5, 0x92940183U);
+    b.U32(9, 0xFFFFFFFFU);
+    b.U32(21, 12);
+    b.U32(25, 0);
+    b.U32(29, 4095);
+    b.U32(53, (1U << 16) | 7U);
+    b.U32(57, 42);
+    b.U32(61, 0xABCU);
     const LightModuleReply m = DecodeLightModuleReply(b.data);
     EXPECT_TRUE(m.present);
-    EXPECT_EQ(m.uniqueId(), 0x9294);
-    EXPECT_EQ(m.lightClass(), 3);
+    EXPECT_EQ(m.UniqueId(), 0x9294);
+    EXPECT_EQ(m.LightClass(), 3);
     EXPECT_EQ(m.channelCount, 12U);
     EXPECT_EQ(m.highestValue, 4095U);
     EXPECT_EQ(m.version, (FirmwareVersion{1, 7, 42, 0xABC}));
@@ -236,13 +236,13 @@ TEST_P(VolumeLayout, ProtocolLevelSelectsTheLayout) {
     const VolumeCase c = GetParam();
     Bytes<508> b;
     if (c.doubles) {
-        b.f64(c.firstLimitOffset, -12.5);
-        b.f64(c.firstLimitOffset + 11 * 8, 250.0);
+        b.F64(c.firstLimitOffset, -12.5);
+        b.F64(c.firstLimitOffset + 11 * 8, 250.0);
     } else {
-        b.u32(c.firstLimitOffset, static_cast<std::uint32_t>(-1250));
-        b.u32(c.firstLimitOffset + 11 * 4, 25000);
+        b.U32(c.firstLimitOffset, static_cast<std::uint32_t>(-1250));
+        b.U32(c.firstLimitOffset + 11 * 4, 25000);
     }
-    b.u32(c.extraOffset + 8, 99);
+    b.U32(c.extraOffset + 8, 99);
     const VolumeData v = DecodeVolumeData(b.data, c.protocolLevel);
     if (c.doubles) {
         EXPECT_EQ(v.millimetres[0][0], -12.5);
@@ -288,7 +288,7 @@ TEST(PlatenParamsCodec, ChecksumWrapsAtSixteenBits) {
 
 TEST(PlatenRecordCodec, ErasedRecordHasNoSerialAndSurvivesTheWire) {
     const PlatenRecord erased = ErasedPlatenRecord();
-    EXPECT_FALSE(erased.hasSerial());
+    EXPECT_FALSE(erased.HasSerial());
     std::array<std::uint8_t, 98> out{};
     EncodePlatenRecord(erased, out);
     for (const std::uint8_t byte : out) {
@@ -298,7 +298,7 @@ TEST(PlatenRecordCodec, ErasedRecordHasNoSerialAndSurvivesTheWire) {
     named.serialNumber = FieldOf<16>(QStringLiteral("PB123"));
     named.modelCode = 0x0A01;
     EncodePlatenRecord(named, out);
-    EXPECT_TRUE(DecodePlatenRecord(out).hasSerial());
+    EXPECT_TRUE(DecodePlatenRecord(out).HasSerial());
     EXPECT_EQ(TextOf(DecodePlatenRecord(out).serialNumber), QStringLiteral("PB123"));
     EXPECT_EQ(out[96], 0x01);
     EXPECT_EQ(out[97], 0x0A);
@@ -317,12 +317,12 @@ TEST(AxisTuningSampleCodec, EveryFieldAtItsOffset) {
     EncodeAxisTuningSample(s, out);
     Bytes<72> probe;
     probe.data = out;
-    EXPECT_EQ(probe.read32(0), 0xFFFFFFFBU);
-    EXPECT_EQ(probe.read32(4), 0xFFFFFFFFU);
-    EXPECT_EQ(probe.read32(8), 11U);
-    EXPECT_EQ(probe.read32(24), static_cast<std::uint32_t>(-3));
-    EXPECT_EQ(probe.read32(60), std::bit_cast<std::uint32_t>(1.25F));
-    EXPECT_EQ(probe.read32(64), 64U);
+    EXPECT_EQ(probe.Read32(0), 0xFFFFFFFBU);
+    EXPECT_EQ(probe.Read32(4), 0xFFFFFFFFU);
+    EXPECT_EQ(probe.Read32(8), 11U);
+    EXPECT_EQ(probe.Read32(24), static_cast<std::uint32_t>(-3));
+    EXPECT_EQ(probe.Read32(60), std::bit_cast<std::uint32_t>(1.25F));
+    EXPECT_EQ(probe.Read32(64), 64U);
     EXPECT_EQ(out[68], 2);
     EXPECT_EQ(out[71], 0x40);
     EXPECT_EQ(DecodeAxisTuningSample(out), s);
@@ -340,9 +340,9 @@ TEST(IndexCountRecordCodec, RingAndOffsetsInTheReply) {
     EncodeIndexCountRecord(r, out);
     Bytes<264> probe;
     probe.data = out;
-    EXPECT_EQ(probe.read32(0), 64U);
-    EXPECT_EQ(probe.read32(4), 10U);
-    EXPECT_EQ(probe.read32(8 + 63 * 4), 4063U);
+    EXPECT_EQ(probe.Read32(0), 64U);
+    EXPECT_EQ(probe.Read32(4), 10U);
+    EXPECT_EQ(probe.Read32(8 + 63 * 4), 4063U);
     EXPECT_EQ(DecodeIndexCountRecord(out), r);
     EXPECT_EQ(IndexCountOffset(1), 268U);
     EXPECT_EQ(IndexCountOffset(2), 532U);

@@ -15,8 +15,8 @@ namespace wire = link::wire;
 
 class Control : public ::testing::Test {
 protected:
-    std::shared_ptr<SteppedClock> clock = std::make_shared<SteppedClock>();
-    SimulatedMachine machine{clock, 3};
+    std::shared_ptr<SteppedClock> clock_ = std::make_shared<SteppedClock>();
+    SimulatedMachine machine_{clock_, 3};
 };
 
 struct LineCase {
@@ -27,7 +27,7 @@ struct LineCase {
 class ControlLines : public Control, public ::testing::WithParamInterface<LineCase> {};
 
 TEST_P(ControlLines, AreAcceptedOrRefusedWithAMessage) {
-    const ControlResult r = RunControlCommand(machine, GetParam().line);
+    const ControlResult r = RunControlCommand(machine_, GetParam().line);
     EXPECT_EQ(r.ok, GetParam().ok) << r.message;
     if (!GetParam().ok) {
         EXPECT_FALSE(r.message.empty());
@@ -49,24 +49,24 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{"frobnicate", false}));
 
 TEST_F(Control, CommandsReachTheMachine) {
-    ASSERT_TRUE(RunControlCommand(machine, "estop press pendant").ok);
-    EXPECT_EQ(machine.Status().pendantEStop, 1);
-    ASSERT_TRUE(RunControlCommand(machine, "estop release pendant").ok);
-    EXPECT_EQ(machine.Status().pendantEStop, 2);
+    ASSERT_TRUE(RunControlCommand(machine_, "estop press pendant").ok);
+    EXPECT_EQ(machine_.Status().pendantEStop, 1);
+    ASSERT_TRUE(RunControlCommand(machine_, "estop release pendant").ok);
+    EXPECT_EQ(machine_.Status().pendantEStop, 2);
 
-    ASSERT_TRUE(RunControlCommand(machine, "button 3 press").ok);
-    EXPECT_EQ(machine.Status().pendantWord & 0x04U, 0U) << "pressed reads as 0";
+    ASSERT_TRUE(RunControlCommand(machine_, "button 3 press").ok);
+    EXPECT_EQ(machine_.Status().pendantWord & 0x04U, 0U) << "pressed reads as 0";
 
-    ASSERT_TRUE(RunControlCommand(machine, "unplug").ok);
-    EXPECT_FALSE(machine.IsPresent(link::ExchangeDevice::Controller));
-    EXPECT_TRUE(machine.IsPresent(link::ExchangeDevice::Zoom));
-    ASSERT_TRUE(RunControlCommand(machine, "replug").ok);
-    EXPECT_TRUE(machine.IsPresent(link::ExchangeDevice::Controller));
+    ASSERT_TRUE(RunControlCommand(machine_, "unplug").ok);
+    EXPECT_FALSE(machine_.IsPresent(link::ExchangeDevice::Controller));
+    EXPECT_TRUE(machine_.IsPresent(link::ExchangeDevice::Zoom));
+    ASSERT_TRUE(RunControlCommand(machine_, "replug").ok);
+    EXPECT_TRUE(machine_.IsPresent(link::ExchangeDevice::Controller));
 }
 
 TEST_F(Control, RefuseCountsDownThenLetsTheCommandThrough) {
-    ASSERT_TRUE(RunControlCommand(machine, "refuse 10/1 2").ok);
-    const auto session = machine.Attach(link::ExchangeDevice::Controller);
+    ASSERT_TRUE(RunControlCommand(machine_, "refuse 10/1 2").ok);
+    const auto session = machine_.Attach(link::ExchangeDevice::Controller);
     ASSERT_TRUE(session);
     std::vector<std::uint8_t> rq(32, 0);
     rq[0] = 10;
@@ -75,7 +75,7 @@ TEST_F(Control, RefuseCountsDownThenLetsTheCommandThrough) {
     std::vector<std::uint8_t> statuses;
     for (int i = 0; i < 3; ++i) {
         const link::ExchangeAnswer e =
-            machine.Exchange(link::ExchangeDevice::Controller, *session, 0, rq);
+            machine_.Exchange(link::ExchangeDevice::Controller, *session, 0, rq);
         ASSERT_EQ(e.outcome, link::ExchangeAnswer::Outcome::Reply);
         statuses.push_back(e.reply[3]);
     }
@@ -84,14 +84,14 @@ TEST_F(Control, RefuseCountsDownThenLetsTheCommandThrough) {
 }
 
 TEST_F(Control, AnUnplugEndsTheSessionEvenAfterTheReplug) {
-    const auto session = machine.Attach(link::ExchangeDevice::Controller);
+    const auto session = machine_.Attach(link::ExchangeDevice::Controller);
     ASSERT_TRUE(session);
-    machine.Unplug();
-    machine.Replug();
+    machine_.Unplug();
+    machine_.Replug();
     const std::vector<std::uint8_t> rq(32, 0);
-    EXPECT_EQ(machine.Exchange(link::ExchangeDevice::Controller, *session, 0, rq).outcome,
+    EXPECT_EQ(machine_.Exchange(link::ExchangeDevice::Controller, *session, 0, rq).outcome,
               link::ExchangeAnswer::Outcome::Gone);
-    EXPECT_TRUE(machine.Attach(link::ExchangeDevice::Controller));
+    EXPECT_TRUE(machine_.Attach(link::ExchangeDevice::Controller));
 }
 
 TEST(Injector, RandomFaultsRepeatWithTheSeed) {
@@ -174,7 +174,7 @@ TEST(Framing, WaitsForAWholeFrameAndRejectsAnOversizedOne) {
     qToLittleEndian<quint32>(wire::kMaxBody + 1, header);
     hostile.Feed(QByteArray(header, 4));
     EXPECT_FALSE(hostile.Next());
-    EXPECT_TRUE(hostile.error());
+    EXPECT_TRUE(hostile.Error());
 }
 
 TEST(Framing, MalformedRequestsEndTheConversation) {

@@ -36,7 +36,7 @@ public:
         if (payload) {
             payload(rq);
         }
-        link::StampCheckWord(rq, category == 10 && code == 0 ? 0U : controller.connectionValue());
+        link::StampCheckWord(rq, category == 10 && code == 0 ? 0U : controller.ConnectionValue());
         return rq;
     }
 

@@ -24,11 +24,11 @@ using test::ControllerBench;
 class Machine : public ::testing::Test {
 protected:
     void SetUp() override {
-        b.Connect();
-        ASSERT_TRUE(b.RunUntil([&] { return State() == MachineState::Idle; }, 2000ms));
+        b_.Connect();
+        ASSERT_TRUE(b_.RunUntil([&] { return State() == MachineState::Idle; }, 2000ms));
     }
 
-    MachineState State() { return static_cast<MachineState>(b.ReadStatus().machineState); }
+    MachineState State() { return static_cast<MachineState>(b_.ReadStatus().machineState); }
 
     std::uint8_t Move(std::uint8_t mask, const std::array<double, 3>& target, float velocity,
                       float acceleration, float jerk) {
@@ -38,31 +38,31 @@ protected:
         m.velocity.fill(velocity);
         m.acceleration.fill(acceleration);
         m.jerk.fill(jerk);
-        return b.Send(11, 3, 508, [&](std::span<std::uint8_t> rq) {
+        return b_.Send(11, 3, 508, [&](std::span<std::uint8_t> rq) {
             records::EncodeMoveRecord(m, rq.subspan(4).first<records::MoveRecord::kSize>());
         })[3];
     }
 
     std::uint8_t WriteTuning(const config::AxisSet<config::AxisTuningParams>& set) {
         const auto wrapped = WrapTuningSet(set);
-        return b.Send(11, 31, 508, [&](std::span<std::uint8_t> rq) {
+        return b_.Send(11, 31, 508, [&](std::span<std::uint8_t> rq) {
             std::copy(wrapped.begin(), wrapped.end(), rq.begin() + 4);
         })[3];
     }
 
     float ReadVelKpX() {
-        const auto reply = b.Send(11, 30, 32);
+        const auto reply = b_.Send(11, 30, 32);
         return std::bit_cast<float>(test::GetU32(reply, 12));
     }
 
     records::AxisTuningSample SampleX() {
-        const auto reply = b.Send(11, 38, 32);
+        const auto reply = b_.Send(11, 38, 32);
         return records::DecodeAxisTuningSample(std::span<const std::uint8_t>(reply)
                                                    .subspan(4)
                                                    .first<records::AxisTuningSample::kSize>());
     }
 
-    ControllerBench b;
+    ControllerBench b_;
 };
 
 TEST_F(Machine, BootsThroughInitializationIntoIdleWithEnabledAxes) {
@@ -81,22 +81,22 @@ TEST_F(Machine, BootsThroughInitializationIntoIdleWithEnabledAxes) {
 }
 
 TEST_F(Machine, EStopIsActivatedReleasedAndConfirmedByAFaultClear) {
-    b.controller.PressEStop(EStopCircuit::Pendant);
-    link::MachineStatus s = b.ReadStatus();
+    b_.controller.PressEStop(EStopCircuit::Pendant);
+    link::MachineStatus s = b_.ReadStatus();
     EXPECT_EQ(s.pendantEStop, 1);
     EXPECT_EQ(s.machineState, static_cast<std::uint8_t>(MachineState::Asleep));
     EXPECT_NE(s.axisStatus[0] & (1U << 15), 0U) << "drives are off";
     EXPECT_NE(Move(1, {10, 0, 0}, 10, 100, INFINITY), 0) << "no motion while asleep";
 
     const auto clear = [&] {
-        return b.Send(10, 10, 32,
-                      [](std::span<std::uint8_t> rq) { test::PutU32(rq, 8, 0x80000000U); })[3];
+        return b_.Send(10, 10, 32,
+                       [](std::span<std::uint8_t> rq) { test::PutU32(rq, 8, 0x80000000U); })[3];
     };
     EXPECT_NE(clear(), 0) << "activated e-stop refuses the clear";
-    b.controller.ReleaseEStop(EStopCircuit::Pendant);
-    EXPECT_EQ(b.ReadStatus().pendantEStop, 2);
+    b_.controller.ReleaseEStop(EStopCircuit::Pendant);
+    EXPECT_EQ(b_.ReadStatus().pendantEStop, 2);
     EXPECT_EQ(clear(), 0);
-    s = b.ReadStatus();
+    s = b_.ReadStatus();
     EXPECT_EQ(s.pendantEStop, 0);
     EXPECT_EQ(s.machineState, static_cast<std::uint8_t>(MachineState::Idle));
     EXPECT_EQ(s.axisStatus[0] & 0xC7F0U, 0U);
@@ -108,21 +108,21 @@ TEST_F(Machine, WrittenBlocksSurviveARestartOnlyOnceCommitted) {
     tuning[0].fVelKp = 55.0F;
     ASSERT_EQ(WriteTuning(tuning), 0);
     EXPECT_EQ(ReadVelKpX(), 55.0F);
-    b.controller.Restart();
-    b.Connect();
+    b_.controller.Restart();
+    b_.Connect();
     EXPECT_EQ(ReadVelKpX(), factory) << "an uncommitted write is lost on restart";
 
     ASSERT_EQ(WriteTuning(tuning), 0);
-    ASSERT_EQ(b.Send(11, 35, 32)[3], 0); // store permanently
-    b.controller.Restart();
-    b.Connect();
+    ASSERT_EQ(b_.Send(11, 35, 32)[3], 0); // store permanently
+    b_.controller.Restart();
+    b_.Connect();
     EXPECT_EQ(ReadVelKpX(), 55.0F);
 }
 
 TEST_F(Machine, BlockWithABrokenEnvelopeIsRefusedAndChangesNothing) {
     auto wrapped = WrapTuningSet(FactoryTuningSet());
     wrapped[12] ^= 0x01; // payload changed, checksum not
-    const auto status = b.Send(11, 31, 508, [&](std::span<std::uint8_t> rq) {
+    const auto status = b_.Send(11, 31, 508, [&](std::span<std::uint8_t> rq) {
         std::copy(wrapped.begin(), wrapped.end(), rq.begin() + 4);
     })[3];
     EXPECT_EQ(status, reply_status::kBadBlock);
@@ -130,23 +130,23 @@ TEST_F(Machine, BlockWithABrokenEnvelopeIsRefusedAndChangesNothing) {
 }
 
 TEST_F(Machine, ErasedIdentityLeavesTheMachineUnconfiguredAcrossRestarts) {
-    ASSERT_EQ(b.Send(10, 31, 508, [](std::span<std::uint8_t> rq) { rq[2] = 1; })[3], 0);
+    ASSERT_EQ(b_.Send(10, 31, 508, [](std::span<std::uint8_t> rq) { rq[2] = 1; })[3], 0);
     EXPECT_EQ(State(), MachineState::Unconfigured);
-    const auto read = b.Send(10, 30, 32);
+    const auto read = b_.Send(10, 30, 32);
     EXPECT_TRUE(std::all_of(read.begin() + 12, read.begin() + 12 + 116,
                             [](std::uint8_t v) { return v == 0xFF; }));
-    b.controller.Restart();
-    b.Connect();
-    b.Advance(2s);
+    b_.controller.Restart();
+    b_.Connect();
+    b_.Advance(2s);
     EXPECT_EQ(State(), MachineState::Unconfigured);
 
-    ASSERT_EQ(b.Send(10, 31, 508,
-                     [](std::span<std::uint8_t> rq) {
-                         const auto wrapped = WrapSnModel(FactorySnModel());
-                         std::copy(wrapped.begin(), wrapped.end(), rq.begin() + 4);
-                     })[3],
+    ASSERT_EQ(b_.Send(10, 31, 508,
+                      [](std::span<std::uint8_t> rq) {
+                          const auto wrapped = WrapSnModel(FactorySnModel());
+                          std::copy(wrapped.begin(), wrapped.end(), rq.begin() + 4);
+                      })[3],
               0);
-    EXPECT_TRUE(b.RunUntil([&] { return State() == MachineState::Idle; }, 2000ms));
+    EXPECT_TRUE(b_.RunUntil([&] { return State() == MachineState::Idle; }, 2000ms));
 }
 
 struct ProfileCase {
@@ -157,16 +157,16 @@ struct ProfileCase {
 class Profiles : public Machine, public ::testing::WithParamInterface<ProfileCase> {};
 
 TEST_P(Profiles, PointMoveArrivesWithinTheCommandedLimits) {
-    const double start = b.ReadStatus().positionCounts[0] / 2000.0;
+    const double start = b_.ReadStatus().positionCounts[0] / 2000.0;
     ASSERT_EQ(Move(1, {start + 40.0, 0, 0}, 100.0F, 1000.0F, GetParam().jerk), 0);
     float peak = 0.0F;
-    ASSERT_TRUE(b.RunUntil([&] {
-        const link::MachineStatus s = b.ReadStatus();
+    ASSERT_TRUE(b_.RunUntil([&] {
+        const link::MachineStatus s = b_.ReadStatus();
         peak = std::max(peak, std::abs(s.velocity[0]));
         return (s.axisStatus[0] & 1U) != 0;
     }));
-    b.Advance(300ms);
-    const link::MachineStatus s = b.ReadStatus();
+    b_.Advance(300ms);
+    const link::MachineStatus s = b_.ReadStatus();
     EXPECT_NEAR(s.positionCounts[0] / 2000.0, start + 40.0, 0.005);
     EXPECT_LE(peak, 100.0F * 1.05F);
     EXPECT_GT(peak, 90.0F) << "a 40 mm move at 1000 mm/s^2 reaches its cruise speed";
@@ -182,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Machine, SCurveRampsAccelerationAtTheJerkLimit) {
     ASSERT_EQ(Move(1, {200, 0, 0}, 100.0F, 1000.0F, 5000.0F), 0);
-    b.Advance(20ms); // 5000 mm/s^3 x 20 ms = 100 mm/s^2, far below the 1000 limit
+    b_.Advance(20ms); // 5000 mm/s^3 x 20 ms = 100 mm/s^2, far below the 1000 limit
     const records::AxisTuningSample s = SampleX();
     const double accelMm = s.cmdAcc * 5.0; // rev/s^2 x 5 mm/rev
     EXPECT_NEAR(accelMm, 100.0, 10.0);
@@ -194,7 +194,8 @@ TEST_F(Machine, ASluggishVelocityLoopTripsTheFollowingWindow) {
     tuning[0].uiFollowingErrWindow = 500; // 0.25 mm
     ASSERT_EQ(WriteTuning(tuning), 0);
     ASSERT_EQ(Move(1, {160, 0, 0}, 100.0F, 1000.0F, INFINITY), 0);
-    EXPECT_TRUE(b.RunUntil([&] { return (b.ReadStatus().axisStatus[0] & (1U << 9)) != 0; }, 3000ms))
+    EXPECT_TRUE(
+        b_.RunUntil([&] { return (b_.ReadStatus().axisStatus[0] & (1U << 9)) != 0; }, 3000ms))
         << "following error";
     EXPECT_EQ(State(), MachineState::InFault);
     EXPECT_NE(Move(1, {150, 0, 0}, 10, 100, INFINITY), 0) << "no motion while in fault";
@@ -206,12 +207,12 @@ TEST_F(Machine, APositionGainAboveTheVelocityLoopRingsAndNeverSettles) {
     tuning[0].uiLPFFreq = 20;
     ASSERT_EQ(WriteTuning(tuning), 0);
     ASSERT_EQ(Move(1, {160, 0, 0}, 100.0F, 1000.0F, INFINITY), 0);
-    b.Advance(1500ms); // long after the commanded motion is done
+    b_.Advance(1500ms); // long after the commanded motion is done
     float lowest = 0.0F;
     float highest = 0.0F;
     for (int i = 0; i < 50; ++i) {
-        b.Advance(7ms);
-        const link::MachineStatus s = b.ReadStatus();
+        b_.Advance(7ms);
+        const link::MachineStatus s = b_.ReadStatus();
         EXPECT_EQ(s.axisStatus[0] & (1U << 2), 0U) << "never settled";
         lowest = std::min(lowest, s.motorCurrent[0]);
         highest = std::max(highest, s.motorCurrent[0]);
@@ -222,14 +223,14 @@ TEST_F(Machine, APositionGainAboveTheVelocityLoopRingsAndNeverSettles) {
     // The factory gains, for contrast, settle the same move quietly.
     ASSERT_EQ(WriteTuning(FactoryTuningSet()), 0);
     EXPECT_TRUE(
-        b.RunUntil([&] { return (b.ReadStatus().axisStatus[0] & (1U << 2)) != 0; }, 3000ms));
-    EXPECT_LT(std::abs(b.ReadStatus().motorCurrent[0]), 0.5F);
+        b_.RunUntil([&] { return (b_.ReadStatus().axisStatus[0] & (1U << 2)) != 0; }, 3000ms));
+    EXPECT_LT(std::abs(b_.ReadStatus().motorCurrent[0]), 0.5F);
 }
 
 TEST_F(Machine, ServoSampleReportsTheLoopWithANanosecondStamp) {
     const records::AxisTuningSample before = SampleX();
     Move(1, {100, 0, 0}, 100.0F, 1000.0F, INFINITY);
-    b.Advance(50ms);
+    b_.Advance(50ms);
     const records::AxisTuningSample during = SampleX();
     EXPECT_EQ(during.timeNs - before.timeNs, 50'000'000);
     EXPECT_NE(during.loopFlags & records::AxisTuningSample::kLoopMoving, 0);
@@ -240,8 +241,8 @@ TEST_F(Machine, ServoSampleReportsTheLoopWithANanosecondStamp) {
 
 TEST_F(Machine, IndexCountsGrowAsAnAxisCrossesIndexMarks) {
     Move(1, {120, 0, 0}, 100.0F, 1000.0F, INFINITY);
-    ASSERT_TRUE(b.RunUntil([&] { return (b.ReadStatus().axisStatus[0] & 1U) != 0; }));
-    const auto reply = b.Send(11, 19, 32);
+    ASSERT_TRUE(b_.RunUntil([&] { return (b_.ReadStatus().axisStatus[0] & 1U) != 0; }));
+    const auto reply = b_.Send(11, 19, 32);
     ASSERT_EQ(reply.size(), 1020U);
     const auto x = records::DecodeIndexCountRecord(
         std::span<const std::uint8_t>(reply).subspan(records::IndexCountOffset(0)).first<264>());
@@ -257,17 +258,17 @@ TEST_F(Machine, PeriodicTriggersArriveAtTheSetFrequencyAndAreReadFortyAtATime) {
     s.triggerMode = static_cast<std::uint16_t>(records::TriggerMode::Periodic);
     s.triggerPeriod = 100'000'000 / 1000; // 1 kHz
     s.action = static_cast<std::uint16_t>(records::SyncAction::Apply);
-    ASSERT_EQ(b.Send(12, 31, 508,
-                     [&](std::span<std::uint8_t> rq) {
-                         records::EncodeSyncSettings(s, rq.subspan(4).first<64>());
-                     })[3],
+    ASSERT_EQ(b_.Send(12, 31, 508,
+                      [&](std::span<std::uint8_t> rq) {
+                          records::EncodeSyncSettings(s, rq.subspan(4).first<64>());
+                      })[3],
               0);
-    b.Advance(100ms);
-    const link::MachineStatus status = b.ReadStatus();
+    b_.Advance(100ms);
+    const link::MachineStatus status = b_.ReadStatus();
     EXPECT_NEAR(status.triggerCount, 100U, 1U);
     std::size_t total = 0;
     for (int read = 0; read < 4; ++read) {
-        const auto reply = b.Send(13, 10, 32, {}, 1);
+        const auto reply = b_.Send(13, 10, 32, {}, 1);
         ASSERT_EQ(reply.size(), 2044U);
         const std::uint32_t n = test::GetU32(reply, 4);
         ASSERT_LE(n, 40U);
@@ -280,17 +281,17 @@ TEST_F(Machine, PeriodicTriggersArriveAtTheSetFrequencyAndAreReadFortyAtATime) {
     }
     EXPECT_EQ(total, status.triggerCount);
     s.action = static_cast<std::uint16_t>(records::SyncAction::Disable);
-    b.Send(12, 31, 508, [&](std::span<std::uint8_t> rq) {
+    b_.Send(12, 31, 508, [&](std::span<std::uint8_t> rq) {
         records::EncodeSyncSettings(s, rq.subspan(4).first<64>());
     });
-    b.Advance(100ms);
-    EXPECT_EQ(b.ReadStatus().triggerCount, status.triggerCount) << "no triggers once disabled";
+    b_.Advance(100ms);
+    EXPECT_EQ(b_.ReadStatus().triggerCount, status.triggerCount) << "no triggers once disabled";
 }
 
 class Firmware : public Machine {
 protected:
     std::uint8_t Begin() {
-        return b.Send(10, 91, 32, [](std::span<std::uint8_t> rq) {
+        return b_.Send(10, 91, 32, [](std::span<std::uint8_t> rq) {
             test::PutU32(rq, 4, kPackageMagic);
             test::PutU32(rq, 8, 4096);
         })[3];
@@ -305,17 +306,17 @@ protected:
         test::PutU32(header, 0, tag);
         test::PutU32(header, 4, static_cast<std::uint32_t>(payload.size()));
         test::PutU32(header, 8, identifier);
-        test::PutU32(header, 12, v.packed() >> 16 | (v.packed() & 0xFFFFU) << 16);
+        test::PutU32(header, 12, v.Packed() >> 16 | (v.Packed() & 0xFFFFU) << 16);
         test::PutU32(header, 16, v.build);
-        EXPECT_EQ(b.Send(10, 92, 32,
-                         [&](std::span<std::uint8_t> rq) {
-                             std::copy(header.begin(), header.end(), rq.begin() + 4);
-                         })[3],
+        EXPECT_EQ(b_.Send(10, 92, 32,
+                          [&](std::span<std::uint8_t> rq) {
+                              std::copy(header.begin(), header.end(), rq.begin() + 4);
+                          })[3],
                   0);
         payload.resize(payload.size() - payload.size() % 512 + 512, 0);
         std::vector<std::uint8_t> statuses;
         for (std::size_t at = 0; at < payload.size(); at += 512) {
-            statuses.push_back(b.Send(10, 93, 1020, [&](std::span<std::uint8_t> rq) {
+            statuses.push_back(b_.Send(10, 93, 1020, [&](std::span<std::uint8_t> rq) {
                 std::copy_n(payload.begin() + static_cast<std::ptrdiff_t>(at), 512, rq.begin() + 4);
             })[3]);
         }
@@ -324,7 +325,7 @@ protected:
 
     records::LightModuleReply Light(std::uint8_t channel) {
         const auto reply =
-            b.Send(12, 56, 32, [channel](std::span<std::uint8_t> rq) { rq[2] = channel; });
+            b_.Send(12, 56, 32, [channel](std::span<std::uint8_t> rq) { rq[2] = channel; });
         return records::DecodeLightModuleReply(
             std::span<const std::uint8_t, 508>(reply.data(), 508));
     }
@@ -337,27 +338,27 @@ TEST_F(Firmware, ALightComponentIsTakenChunkByChunkThenInstalledThroughUpgradeSt
         Download(ComponentTag("LITE"), model, {2, 0, 5, 0}, std::vector<std::uint8_t>(1024, 0xA5));
     EXPECT_EQ(statuses, (std::vector<std::uint8_t>{0, 0, 240}))
         << "1024 data bytes: a third, empty chunk ends it";
-    EXPECT_EQ(b.ReadStatus().upgradeState, 1);
-    b.Advance(Controller::kUpgradeInstallTime + 10ms);
-    EXPECT_EQ(b.ReadStatus().upgradeState, 0);
+    EXPECT_EQ(b_.ReadStatus().upgradeState, 1);
+    b_.Advance(Controller::kUpgradeInstallTime + 10ms);
+    EXPECT_EQ(b_.ReadStatus().upgradeState, 0);
     EXPECT_EQ(Light(0).version.major, 2);
     EXPECT_EQ(Light(0).version.build, 5U);
 }
 
 TEST_F(Firmware, AFailedInstallReportsUpgradeStateTwo) {
-    b.controller.FailNextUpgrade();
+    b_.controller.FailNextUpgrade();
     ASSERT_EQ(Begin(), 0);
     Download(ComponentTag("PDSP"), 0, {3, 0, 1, 0}, std::vector<std::uint8_t>(700, 1));
-    b.Advance(Controller::kUpgradeInstallTime + 10ms);
-    EXPECT_EQ(b.ReadStatus().upgradeState, 2);
+    b_.Advance(Controller::kUpgradeInstallTime + 10ms);
+    EXPECT_EQ(b_.ReadStatus().upgradeState, 2);
 }
 
 TEST_F(Firmware, DataWithoutBeginIsRefused) {
     std::vector<std::uint8_t> header(20, 0);
-    EXPECT_NE(b.Send(10, 92, 32)[3], 0);
-    EXPECT_NE(b.Send(10, 93, 1020)[3], 0);
+    EXPECT_NE(b_.Send(10, 92, 32)[3], 0);
+    EXPECT_NE(b_.Send(10, 93, 1020)[3], 0);
     EXPECT_NE(
-        b.Send(10, 91, 32, [](std::span<std::uint8_t> rq) { test::PutU32(rq, 4, 0x12345678); })[3],
+        b_.Send(10, 91, 32, [](std::span<std::uint8_t> rq) { test::PutU32(rq, 4, 0x12345678); })[3],
         0);
 }
 
@@ -370,10 +371,10 @@ TEST_F(Firmware, TheLbPackageCarriesNewVersionsAndAsksForARestart) {
     ASSERT_EQ(Begin(), 0);
     const auto statuses = Download(ComponentTag("P2LB"), 0, {}, appl);
     EXPECT_EQ(statuses.back(), 240);
-    EXPECT_FALSE(b.controller.RestartRequested());
-    b.Advance(Controller::kRestartDelay + 1ms);
-    EXPECT_TRUE(b.controller.RestartRequested());
-    EXPECT_EQ(b.controller.versions().lbApplication, (records::FirmwareVersion{4, 0, 7, 0}));
+    EXPECT_FALSE(b_.controller.RestartRequested());
+    b_.Advance(Controller::kRestartDelay + 1ms);
+    EXPECT_TRUE(b_.controller.RestartRequested());
+    EXPECT_EQ(b_.controller.Versions().lbApplication, (records::FirmwareVersion{4, 0, 7, 0}));
 }
 
 } // namespace

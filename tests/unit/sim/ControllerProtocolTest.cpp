@@ -14,7 +14,7 @@ TEST(ControllerProtocol, ConnectHandsOutANonZeroValueAtProtocolLevelFour) {
     ASSERT_EQ(reply.size(), 508U);
     EXPECT_EQ(test::GetU32(reply, 12), 4U);
     EXPECT_NE(test::GetU32(reply, 16), 0U);
-    EXPECT_EQ(test::GetU32(reply, 16), b.controller.connectionValue());
+    EXPECT_EQ(test::GetU32(reply, 16), b.controller.ConnectionValue());
 }
 
 TEST(ControllerProtocol, RequestsMixedWithTheWrongValueAreRefusedWithEcho) {

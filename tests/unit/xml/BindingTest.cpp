@@ -19,66 +19,66 @@ struct Targets {
 class BindingFixture : public testing::Test {
 protected:
     BindingFixture() {
-        table.emplace(QStringLiteral("f"), Binding{&t.f});
-        table.emplace(QStringLiteral("d"), Binding{&t.d});
-        table.emplace(QStringLiteral("u16"), Binding{&t.u16});
-        table.emplace(QStringLiteral("u32"), Binding{&t.u32});
-        table.emplace(QStringLiteral("u64"), Binding{&t.u64});
-        table.emplace(QStringLiteral("flag"), Binding{FlagTarget{&t.flag}});
-        table.emplace(QStringLiteral("s"), Binding{&t.s});
+        table_.emplace(QStringLiteral("f"), Binding{&t_.f});
+        table_.emplace(QStringLiteral("d"), Binding{&t_.d});
+        table_.emplace(QStringLiteral("u16"), Binding{&t_.u16});
+        table_.emplace(QStringLiteral("u32"), Binding{&t_.u32});
+        table_.emplace(QStringLiteral("u64"), Binding{&t_.u64});
+        table_.emplace(QStringLiteral("flag"), Binding{FlagTarget{&t_.flag}});
+        table_.emplace(QStringLiteral("s"), Binding{&t_.s});
     }
-    bool apply(const char* name, const char* text) {
-        return ApplyElement(table,
+    bool Apply(const char* name, const char* text) {
+        return ApplyElement(table_,
                             *MakeElement(QString::fromLatin1(name), QString::fromLatin1(text)));
     }
-    Targets t;
-    BindingTable table;
+    Targets t_;
+    BindingTable table_;
 };
 
 TEST_F(BindingFixture, ConversionRules) {
-    EXPECT_TRUE(apply("u16", "70000"));
-    EXPECT_EQ(t.u16, 4464);
-    EXPECT_TRUE(apply("u32", "-1"));
-    EXPECT_EQ(t.u32, 4294967295u);
-    EXPECT_TRUE(apply("flag", "2"));
-    EXPECT_EQ(t.flag, 1);
-    EXPECT_TRUE(apply("flag", "0"));
-    EXPECT_EQ(t.flag, 0);
-    EXPECT_TRUE(apply("f", "23.938942"));
-    EXPECT_EQ(t.f, 23.938942f);
-    EXPECT_TRUE(apply("d", "1e-3"));
-    EXPECT_EQ(t.d, 1e-3);
-    EXPECT_TRUE(apply("u64", "18446744073709551615"));
-    EXPECT_EQ(t.u64, 18446744073709551615ull);
-    EXPECT_TRUE(apply("s", "a  b"));
-    EXPECT_EQ(t.s, QStringLiteral("a  b"));
+    EXPECT_TRUE(Apply("u16", "70000"));
+    EXPECT_EQ(t_.u16, 4464);
+    EXPECT_TRUE(Apply("u32", "-1"));
+    EXPECT_EQ(t_.u32, 4294967295u);
+    EXPECT_TRUE(Apply("flag", "2"));
+    EXPECT_EQ(t_.flag, 1);
+    EXPECT_TRUE(Apply("flag", "0"));
+    EXPECT_EQ(t_.flag, 0);
+    EXPECT_TRUE(Apply("f", "23.938942"));
+    EXPECT_EQ(t_.f, 23.938942f);
+    EXPECT_TRUE(Apply("d", "1e-3"));
+    EXPECT_EQ(t_.d, 1e-3);
+    EXPECT_TRUE(Apply("u64", "18446744073709551615"));
+    EXPECT_EQ(t_.u64, 18446744073709551615ull);
+    EXPECT_TRUE(Apply("s", "a  b"));
+    EXPECT_EQ(t_.s, QStringLiteral("a  b"));
 }
 
 TEST_F(BindingFixture, ConversionErrorLeavesTargetAndSeenFlag) {
     QString error;
-    EXPECT_FALSE(ApplyElement(table, *MakeElement("u32", "lots"), &error));
-    EXPECT_EQ(t.u32, 7u);
-    EXPECT_FALSE(table.at("u32").seen);
+    EXPECT_FALSE(ApplyElement(table_, *MakeElement("u32", "lots"), &error));
+    EXPECT_EQ(t_.u32, 7u);
+    EXPECT_FALSE(table_.at("u32").seen);
     EXPECT_TRUE(error.contains("u32"));
-    EXPECT_FALSE(apply("f", ""));
-    EXPECT_FALSE(apply("u16", "4294967296"));
-    EXPECT_EQ(t.u16, 7);
+    EXPECT_FALSE(Apply("f", ""));
+    EXPECT_FALSE(Apply("u16", "4294967296"));
+    EXPECT_EQ(t_.u16, 7);
 }
 
 TEST_F(BindingFixture, UnboundNamesAreIgnoredAndNamesAreCaseSensitive) {
-    EXPECT_TRUE(apply("other", "not a number"));
-    EXPECT_TRUE(apply("U32", "5"));
-    EXPECT_EQ(t.u32, 7u);
+    EXPECT_TRUE(Apply("other", "not a number"));
+    EXPECT_TRUE(Apply("U32", "5"));
+    EXPECT_EQ(t_.u32, 7u);
 }
 
 TEST_F(BindingFixture, AllSeenOnlyAfterEveryBinding) {
-    EXPECT_FALSE(AllSeen(table));
+    EXPECT_FALSE(AllSeen(table_));
     for (const char* name : {"f", "d", "u16", "u32", "u64", "flag"}) {
-        ASSERT_TRUE(apply(name, "1"));
+        ASSERT_TRUE(Apply(name, "1"));
     }
-    EXPECT_FALSE(AllSeen(table));
-    ASSERT_TRUE(apply("s", "x"));
-    EXPECT_TRUE(AllSeen(table));
+    EXPECT_FALSE(AllSeen(table_));
+    ASSERT_TRUE(Apply("s", "x"));
+    EXPECT_TRUE(AllSeen(table_));
     EXPECT_TRUE(AllSeen(BindingTable{}));
 }
 

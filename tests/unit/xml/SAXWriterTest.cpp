@@ -47,17 +47,17 @@ TEST(SAXWriter, EveryLineEndsWithCrLf) {
 
 TEST(SAXWriter, EmptyTextWritesNoCharacterData) {
     SAXWriter writer;
-    writer.startElement("a");
-    writer.characters("");
-    writer.endElement();
-    EXPECT_TRUE(writer.finish().contains("<a/>"));
+    writer.StartElement("a");
+    writer.Characters("");
+    writer.EndElement();
+    EXPECT_TRUE(writer.Finish().contains("<a/>"));
 }
 
 TEST(SAXWriter, FinishClosesOpenElements) {
     SAXWriter writer;
-    writer.startElement("a");
-    writer.startElement("b");
-    const QByteArray bytes = writer.finish();
+    writer.StartElement("a");
+    writer.StartElement("b");
+    const QByteArray bytes = writer.Finish();
     Document roots;
     ASSERT_TRUE(ParseText(bytes, roots));
     ASSERT_EQ(roots.size(), 1u);
@@ -67,9 +67,9 @@ TEST(SAXWriter, FinishClosesOpenElements) {
 TEST(SAXWriter, FileRoundTripGivesTheSameTree) {
     velmora::test::TempDir dir;
     const Document written = SampleDocument();
-    ASSERT_TRUE(WriteDocument(dir.file("doc.xml"), written));
+    ASSERT_TRUE(WriteDocument(dir.File("doc.xml"), written));
     Document read;
-    ASSERT_TRUE(ParseFile(dir.file("doc.xml"), read));
+    ASSERT_TRUE(ParseFile(dir.File("doc.xml"), read));
     ASSERT_EQ(read.size(), 1u);
     EXPECT_TRUE(SameTree(*read[0], *written[0]));
 }
@@ -84,19 +84,19 @@ TEST(SAXWriter, TextWithLineBreakSurvivesTheRoundTrip) {
 TEST(WriteDocument, UnwritablePathFailsAndLeavesNothing) {
     velmora::test::TempDir dir;
     QString error;
-    EXPECT_FALSE(WriteDocument(dir.file("missing/doc.xml"), SampleDocument(), &error));
+    EXPECT_FALSE(WriteDocument(dir.File("missing/doc.xml"), SampleDocument(), &error));
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_FALSE(QFile::exists(dir.file("missing/doc.xml")));
+    EXPECT_FALSE(QFile::exists(dir.File("missing/doc.xml")));
 }
 
 TEST(WriteDocument, ReplacesAnExistingFile) {
     velmora::test::TempDir dir;
-    QFile old(dir.file("doc.xml"));
+    QFile old(dir.File("doc.xml"));
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write(QByteArray(10000, 'x'));
     old.close();
-    ASSERT_TRUE(WriteDocument(dir.file("doc.xml"), SampleDocument()));
-    QFile file(dir.file("doc.xml"));
+    ASSERT_TRUE(WriteDocument(dir.File("doc.xml"), SampleDocument()));
+    QFile file(dir.File("doc.xml"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), SerializeDocument(SampleDocument()));
 }

@@ -94,12 +94,12 @@ INSTANTIATE_TEST_SUITE_P(Documents, Refused,
 // An external entity naming a local file must neither be read nor reach the tree.
 TEST(XmlReader, ExternalEntityIsNeverResolved) {
     velmora::test::TempDir dir;
-    QFile secret(dir.file("secret.txt"));
+    QFile secret(dir.File("secret.txt"));
     ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
     secret.write("SECRET");
     secret.close();
     const QByteArray document = "<!DOCTYPE a [<!ENTITY x SYSTEM 'file://" +
-                                dir.file("secret.txt").toUtf8() + "'>]><a>&x;</a>";
+                                dir.File("secret.txt").toUtf8() + "'>]><a>&x;</a>";
     Document roots;
     EXPECT_FALSE(ParseText(document, roots));
     EXPECT_TRUE(roots.empty());
@@ -107,26 +107,26 @@ TEST(XmlReader, ExternalEntityIsNeverResolved) {
 
 TEST(XmlReader, FileWithBomAndDeclaration) {
     velmora::test::TempDir dir;
-    QFile file(dir.file("doc.xml"));
+    QFile file(dir.File("doc.xml"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
                "<r a=\"1\">\r\n\t<c>\xC3\xA9t\xC3\xA9</c>\r\n</r>\r\n");
     file.close();
     Document roots;
-    ASSERT_TRUE(ParseFile(dir.file("doc.xml"), roots));
+    ASSERT_TRUE(ParseFile(dir.File("doc.xml"), roots));
     ASSERT_EQ(roots.size(), 1u);
     EXPECT_EQ(roots[0]->children[0]->text, QString::fromUtf8("\xC3\xA9t\xC3\xA9"));
 }
 
 TEST(XmlReader, OversizedFileIsRefusedUnread) {
     velmora::test::TempDir dir;
-    QFile file(dir.file("big.xml"));
+    QFile file(dir.File("big.xml"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     ASSERT_TRUE(file.resize(17 << 20));
     file.close();
     Document roots;
     QString error;
-    EXPECT_FALSE(ParseFile(dir.file("big.xml"), roots, &error));
+    EXPECT_FALSE(ParseFile(dir.File("big.xml"), roots, &error));
     EXPECT_TRUE(error.contains("larger than"));
 }
 
@@ -186,19 +186,19 @@ TEST(XmlElement, AVeryDeepTreeIsFreedWithoutRecursion) {
 
 TEST(XmlReader, NonRegularFilesAreRefused) {
     velmora::test::TempDir dir;
-    ASSERT_TRUE(QFile::link("/dev/zero", dir.file("zero.configxml")));
+    ASSERT_TRUE(QFile::link("/dev/zero", dir.File("zero.configxml")));
     Document roots;
     QString error;
-    EXPECT_FALSE(ParseFile(dir.file("zero.configxml"), roots, &error));
+    EXPECT_FALSE(ParseFile(dir.File("zero.configxml"), roots, &error));
     EXPECT_TRUE(error.contains("not a regular file"));
-    EXPECT_FALSE(ParseFile(dir.path(), roots, &error));
+    EXPECT_FALSE(ParseFile(dir.Path(), roots, &error));
 }
 
 TEST(XmlReader, MissingFileFails) {
     velmora::test::TempDir dir;
     Document roots;
     QString error;
-    EXPECT_FALSE(ParseFile(dir.file("absent.xml"), roots, &error));
+    EXPECT_FALSE(ParseFile(dir.File("absent.xml"), roots, &error));
     EXPECT_FALSE(error.isEmpty());
 }
 

@@ -22,7 +22,7 @@ namespace velmora::app {
 
 namespace {
 
-QLineEdit* makeEdit(QWidget* parent, int id, bool readOnly = false) {
+QLineEdit* MakeEdit(QWidget* parent, int id, bool readOnly = false) {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(QStringLiteral("edit%1").arg(id));
     if (readOnly) {
@@ -31,21 +31,21 @@ QLineEdit* makeEdit(QWidget* parent, int id, bool readOnly = false) {
     return edit;
 }
 
-QPushButton* makeButton(QWidget* parent, int id, const QString& text) {
+QPushButton* MakeButton(QWidget* parent, int id, const QString& text) {
     auto* button = new QPushButton(text, parent);
     button->setObjectName(QStringLiteral("button%1").arg(id));
     button->setAutoDefault(false);
     return button;
 }
 
-IconLabel* makeIcon(QWidget* parent, int id) {
+IconLabel* MakeIcon(QWidget* parent, int id) {
     auto* icon = new IconLabel(parent);
     icon->setObjectName(QStringLiteral("icon%1").arg(id));
-    icon->showIcon(resultIcon(machine::ResultIcon::Neutral), QStringLiteral("neutral"));
+    icon->ShowIcon(ResultIcon(machine::ResultIcon::Neutral), QStringLiteral("neutral"));
     return icon;
 }
 
-QString iconState(machine::ResultIcon state) {
+QString IconState(machine::ResultIcon state) {
     switch (state) {
     case machine::ResultIcon::Success:
         return QStringLiteral("success");
@@ -57,21 +57,21 @@ QString iconState(machine::ResultIcon state) {
     return QStringLiteral("neutral");
 }
 
-void setResult(IconLabel* icon, machine::ResultIcon state) {
-    icon->showIcon(resultIcon(state), iconState(state));
+void SetResult(IconLabel* icon, machine::ResultIcon state) {
+    icon->ShowIcon(ResultIcon(state), IconState(state));
 }
 
 } // namespace
 
 CMachineSetupAndConfigDlg::CMachineSetupAndConfigDlg(CMainFrame& frame)
     : CControllerView(frame),
-      presenter_(frame.commandPort(), frame.store(), frame.access(), frame.estopWarning()) {
+      presenter_(frame.CommandPort(), frame.Store(), frame.Access(), frame.EstopWarning()) {
     setObjectName(QStringLiteral("CMachineSetupAndConfigDlg"));
     setWindowTitle(QStringLiteral("Configuration"));
-    buildLayout();
+    BuildLayout();
 }
 
-QGroupBox* CMachineSetupAndConfigDlg::buildInformation() {
+QGroupBox* CMachineSetupAndConfigDlg::BuildInformation() {
     auto* group = new QGroupBox(QStringLiteral("Information"), this);
     group->setObjectName(QStringLiteral("group3303"));
     versionText_ = new QPlainTextEdit(group);
@@ -89,24 +89,24 @@ QGroupBox* CMachineSetupAndConfigDlg::buildInformation() {
     return group;
 }
 
-QGroupBox* CMachineSetupAndConfigDlg::buildMachineConfigurator() {
+QGroupBox* CMachineSetupAndConfigDlg::BuildMachineConfigurator() {
     machineGroup_ = new QGroupBox(QStringLiteral("Machine Configurator"), this);
     machineGroup_->setObjectName(QStringLiteral("group3312"));
     QWidget* g = machineGroup_;
     machineList_ = new QComboBox(g);
     machineList_->setObjectName(QStringLiteral("combo3400"));
-    serial_ = makeEdit(g, 3402);
-    machineName_ = makeEdit(g, 3417);
-    modelName_ = makeEdit(g, 3418);
-    modelType_ = makeEdit(g, 3464);
-    setDate_ = makeEdit(g, 3465, true);
-    expireDate_ = makeEdit(g, 3466, true);
-    engineering_ = makeEdit(g, 3467, true);
-    permanent_ = makeButton(g, 3403, QStringLiteral("Permanently Configure"));
-    temporary_ = makeButton(g, 3406, QStringLiteral("Temporarily Configure"));
-    permanentIcon_ = makeIcon(g, 3401);
-    temporaryIcon_ = makeIcon(g, 3407);
-    deleteConfigs_ = makeButton(g, 3630, QStringLiteral("Delete Config Files"));
+    serial_ = MakeEdit(g, 3402);
+    machineName_ = MakeEdit(g, 3417);
+    modelName_ = MakeEdit(g, 3418);
+    modelType_ = MakeEdit(g, 3464);
+    setDate_ = MakeEdit(g, 3465, true);
+    expireDate_ = MakeEdit(g, 3466, true);
+    engineering_ = MakeEdit(g, 3467, true);
+    permanent_ = MakeButton(g, 3403, QStringLiteral("Permanently Configure"));
+    temporary_ = MakeButton(g, 3406, QStringLiteral("Temporarily Configure"));
+    permanentIcon_ = MakeIcon(g, 3401);
+    temporaryIcon_ = MakeIcon(g, 3407);
+    deleteConfigs_ = MakeButton(g, 3630, QStringLiteral("Delete Config Files"));
 
     auto* grid = new QGridLayout(g);
     const std::array<std::pair<const char*, QWidget*>, 8> rows = {{
@@ -139,26 +139,26 @@ QGroupBox* CMachineSetupAndConfigDlg::buildMachineConfigurator() {
         Draw();
     });
     connect(permanent_, &QPushButton::clicked, this,
-            [this] { configureMachine(machine::ConfigureMode::Permanently); });
+            [this] { ConfigureMachine(machine::ConfigureMode::Permanently); });
     connect(temporary_, &QPushButton::clicked, this,
-            [this] { configureMachine(machine::ConfigureMode::Temporarily); });
+            [this] { ConfigureMachine(machine::ConfigureMode::Temporarily); });
     connect(deleteConfigs_, &QPushButton::clicked, this,
-            [this] { frame().transfer().deleteConfigFiles(); });
+            [this] { Frame().Transfer().DeleteConfigFiles(); });
     return machineGroup_;
 }
 
-QGroupBox* CMachineSetupAndConfigDlg::buildPlatenConfigurator() {
+QGroupBox* CMachineSetupAndConfigDlg::BuildPlatenConfigurator() {
     platenGroup_ = new QGroupBox(QStringLiteral("Platen Configurator"), this);
     platenGroup_->setObjectName(QStringLiteral("group3313"));
     QWidget* g = platenGroup_;
     platenList_ = new QComboBox(g);
     platenList_->setObjectName(QStringLiteral("combo3408"));
-    platenSerial_ = makeEdit(g, 3404);
-    platenPermanent_ = makeButton(g, 3405, QStringLiteral("Permanently Configure"));
-    platenTemporary_ = makeButton(g, 3412, QStringLiteral("Temporarily Configure"));
-    platenPermanentIcon_ = makeIcon(g, 3409);
-    platenTemporaryIcon_ = makeIcon(g, 3413);
-    platenDelete_ = makeButton(g, 3631, QStringLiteral("Delete Config File"));
+    platenSerial_ = MakeEdit(g, 3404);
+    platenPermanent_ = MakeButton(g, 3405, QStringLiteral("Permanently Configure"));
+    platenTemporary_ = MakeButton(g, 3412, QStringLiteral("Temporarily Configure"));
+    platenPermanentIcon_ = MakeIcon(g, 3409);
+    platenTemporaryIcon_ = MakeIcon(g, 3413);
+    platenDelete_ = MakeButton(g, 3631, QStringLiteral("Delete Config File"));
 
     auto* grid = new QGridLayout(g);
     grid->addWidget(new QLabel(QStringLiteral("Machine List: "), g), 0, 0);
@@ -195,7 +195,7 @@ QGroupBox* CMachineSetupAndConfigDlg::buildPlatenConfigurator() {
     return platenGroup_;
 }
 
-void CMachineSetupAndConfigDlg::buildLayout() {
+void CMachineSetupAndConfigDlg::BuildLayout() {
     linkIcon_ = new IconLabel(this);
     linkIcon_->setObjectName(QStringLiteral("linkIcon"));
     linkText_ = new QLabel(this);
@@ -210,7 +210,7 @@ void CMachineSetupAndConfigDlg::buildLayout() {
     strong.setBold(true);
     estopText_->setFont(strong);
     // A double-click on the e-stop icon clears the faults, as Tools > Clear All Fault does.
-    connect(estopIcon_, &IconLabel::doubleClicked, this, [this] { frame().clearFaults(); });
+    connect(estopIcon_, &IconLabel::DoubleClicked, this, [this] { Frame().ClearFaults(); });
 
     auto* strip = new QHBoxLayout;
     strip->addWidget(linkIcon_);
@@ -222,12 +222,12 @@ void CMachineSetupAndConfigDlg::buildLayout() {
     strip->addWidget(estopText_, 1);
 
     auto* right = new QVBoxLayout;
-    right->addWidget(buildMachineConfigurator());
-    right->addWidget(buildPlatenConfigurator());
+    right->addWidget(BuildMachineConfigurator());
+    right->addWidget(BuildPlatenConfigurator());
     right->addStretch(1);
 
     auto* columns = new QHBoxLayout;
-    columns->addWidget(buildInformation(), 3);
+    columns->addWidget(BuildInformation(), 3);
     columns->addLayout(right, 2);
 
     auto* layout = new QVBoxLayout(this);
@@ -235,7 +235,7 @@ void CMachineSetupAndConfigDlg::buildLayout() {
     layout->addLayout(columns, 1);
 }
 
-void CMachineSetupAndConfigDlg::initialUpdate() {
+void CMachineSetupAndConfigDlg::InitialUpdate() {
     machineList_->clear();
     machineList_->addItems(machine::ConfigurationPresenter::MachineListItems());
     platenList_->clear();
@@ -244,7 +244,7 @@ void CMachineSetupAndConfigDlg::initialUpdate() {
     platenList_->setCurrentIndex(0);
     presenter_.SetUp();
     Draw();
-    CControllerView::initialUpdate();
+    CControllerView::InitialUpdate();
 }
 
 void CMachineSetupAndConfigDlg::OnLinkUp() {
@@ -277,17 +277,17 @@ void CMachineSetupAndConfigDlg::OnPlatenIdentity(bool platenPresent,
     Draw();
 }
 
-void CMachineSetupAndConfigDlg::engineeringUnlocked() {
+void CMachineSetupAndConfigDlg::EngineeringUnlocked() {
     presenter_.EngineeringUnlocked();
     Draw();
 }
 
-void CMachineSetupAndConfigDlg::refreshAfterLoad() {
+void CMachineSetupAndConfigDlg::RefreshAfterLoad() {
     presenter_.RefreshAfterLoad();
     Draw();
 }
 
-void CMachineSetupAndConfigDlg::configureMachine(machine::ConfigureMode mode) {
+void CMachineSetupAndConfigDlg::ConfigureMachine(machine::ConfigureMode mode) {
     const machine::MachineIdentityForm form{serial_->text(), machineName_->text(),
                                             modelName_->text(), modelType_->text()};
     presenter_.ConfigureMachine(mode, form, machineList_->currentIndex(),
@@ -298,27 +298,27 @@ void CMachineSetupAndConfigDlg::configureMachine(machine::ConfigureMode mode) {
 void CMachineSetupAndConfigDlg::Draw() {
     const machine::ConfigurationScreen& screen = presenter_.Screen();
     linkText_->setText(screen.linkText);
-    linkIcon_->showIcon(indicatorIcon(screen.linkUp ? "blue" : "neutral"),
-                         screen.linkUp ? QStringLiteral("connected")
-                                       : QStringLiteral("disconnected"));
+    linkIcon_->ShowIcon(IndicatorIcon(screen.linkUp ? "blue" : "neutral"),
+                        screen.linkUp ? QStringLiteral("connected")
+                                      : QStringLiteral("disconnected"));
     const machine::EStopIndicator& pendant = presenter_.PendantIndicator();
-    estopIcon_->showIcon(estopIcon(pendant.colour), pendant.line);
+    estopIcon_->ShowIcon(EstopIcon(pendant.colour), pendant.line);
     pendantLine_->setText(pendant.line);
     estopText_->setText(screen.estopText);
     if (versionText_->toPlainText() != screen.versionText) {
         versionText_->setPlainText(screen.versionText);
     }
-    frame().setCaption(screen.caption);
+    Frame().SetCaption(screen.caption);
 
     for (QWidget* child : findChildren<QWidget*>()) {
         child->setEnabled(screen.linkUp);
     }
-    for (QWidget* w : std::initializer_list<QWidget*>{machineName_, modelName_, modelType_,
-                                                      deleteConfigs_}) {
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{machineName_, modelName_, modelType_, deleteConfigs_}) {
         w->setEnabled(screen.identityFieldsEnabled);
     }
-    for (QWidget* w : std::initializer_list<QWidget*>{
-             machineList_, serial_, permanent_, temporary_, permanentIcon_, temporaryIcon_}) {
+    for (QWidget* w : std::initializer_list<QWidget*>{machineList_, serial_, permanent_, temporary_,
+                                                      permanentIcon_, temporaryIcon_}) {
         w->setEnabled(screen.linkUp && screen.configureEnabled);
     }
     machineGroup_->setEnabled(screen.linkUp);
@@ -330,25 +330,25 @@ void CMachineSetupAndConfigDlg::Draw() {
                                                       estopIcon_, pendantLine_, estopText_}) {
         w->setEnabled(true);
     }
-    setResult(permanentIcon_, screen.permanentIcon);
-    setResult(temporaryIcon_, screen.temporaryIcon);
+    SetResult(permanentIcon_, screen.permanentIcon);
+    SetResult(temporaryIcon_, screen.temporaryIcon);
 
     const machine::PlatenCheckResult& platen = screen.platen;
-    setResult(platenPermanentIcon_, platen.permanently);
-    setResult(platenTemporaryIcon_, platen.temporarily);
+    SetResult(platenPermanentIcon_, platen.permanently);
+    SetResult(platenTemporaryIcon_, platen.temporarily);
     if (platen.serialField && *platen.serialField != platenSerial_->text()) {
         platenSerial_->setText(*platen.serialField);
     }
-    for (QWidget* w : std::initializer_list<QWidget*>{
-             platenSerial_, platenPermanent_, platenTemporary_, platenList_,
-             platenPermanentIcon_, platenTemporaryIcon_}) {
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{platenSerial_, platenPermanent_, platenTemporary_,
+                                         platenList_, platenPermanentIcon_, platenTemporaryIcon_}) {
         w->setEnabled(platen.controlsEnabled);
     }
     platenDelete_->setEnabled(platen.deleteEnabled);
 
     if (screen.pollingWanted && !Polling()) {
         StartPolling(machine::kConfigurationPollPeriod,
-                     machine::ConfigurationPollSteps(frame().link(), frame().Model()));
+                     machine::ConfigurationPollSteps(Frame().Link(), Frame().Model()));
     } else if (!screen.pollingWanted && Polling()) {
         StopPolling();
     }
@@ -376,13 +376,13 @@ void CMachineSetupAndConfigDlg::DrawIdentityFields() {
     }
 }
 
-QString CMachineSetupAndConfigDlg::versionText() const {
+QString CMachineSetupAndConfigDlg::VersionText() const {
     return versionText_->toPlainText();
 }
-QString CMachineSetupAndConfigDlg::estopText() const {
+QString CMachineSetupAndConfigDlg::EstopText() const {
     return estopText_->text();
 }
-QString CMachineSetupAndConfigDlg::linkText() const {
+QString CMachineSetupAndConfigDlg::LinkText() const {
     return linkText_->text();
 }
 

@@ -22,14 +22,14 @@ class CMachineSetupAndConfigDlg : public CControllerView {
 public:
     explicit CMachineSetupAndConfigDlg(CMainFrame& frame);
 
-    void initialUpdate() override;
-    void engineeringUnlocked() override;
-    void refreshAfterLoad() override;
+    void InitialUpdate() override;
+    void EngineeringUnlocked() override;
+    void RefreshAfterLoad() override;
 
-    QString versionText() const;
-    QString estopText() const;
-    QString linkText() const;
-    std::uint8_t machineState() const { return presenter_.MachineState(); }
+    QString VersionText() const;
+    QString EstopText() const;
+    QString LinkText() const;
+    std::uint8_t MachineState() const { return presenter_.MachineState(); }
 
     void OnLinkUp() override;
     void OnLinkDown() override;
@@ -40,14 +40,14 @@ public:
                           const machine::OptionalPlatenRecord& identity) override;
 
 private:
-    void buildLayout();
-    QGroupBox* buildInformation();
-    QGroupBox* buildMachineConfigurator();
-    QGroupBox* buildPlatenConfigurator();
+    void BuildLayout();
+    QGroupBox* BuildInformation();
+    QGroupBox* BuildMachineConfigurator();
+    QGroupBox* BuildPlatenConfigurator();
 
     void Draw();
     void DrawIdentityFields();
-    void configureMachine(machine::ConfigureMode mode);
+    void ConfigureMachine(machine::ConfigureMode mode);
 
     machine::ConfigurationPresenter presenter_;
 

@@ -13,22 +13,22 @@ namespace {
 
 class SettingsStoreFile : public ::testing::Test {
 protected:
-    QString path() const { return dir_.file("settings.cfg"); }
+    QString Path() const { return dir_.File("settings.cfg"); }
 
-    void writeRaw(const QString& file, const QByteArray& bytes) const {
+    void WriteRaw(const QString& file, const QByteArray& bytes) const {
         QFile out(file);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(bytes);
     }
-    void writeText(const QString& file, const QString& text) const {
-        writeRaw(file, EncodeSettingsFile(text));
+    void WriteText(const QString& file, const QString& text) const {
+        WriteRaw(file, EncodeSettingsFile(text));
     }
-    QByteArray readRaw(const QString& file) const {
+    QByteArray ReadRaw(const QString& file) const {
         QFile in(file);
         return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
     }
-    std::optional<QString> readText(const QString& file) const {
-        return DecodeSettingsFile(readRaw(file));
+    std::optional<QString> ReadText(const QString& file) const {
+        return DecodeSettingsFile(ReadRaw(file));
     }
 
     test::TempDir dir_;
@@ -36,103 +36,103 @@ protected:
 
 TEST_F(SettingsStoreFile, UnboundStoreNeverOpens) {
     ToolSettings store;
-    EXPECT_FALSE(store.openSection(kOpenSaveSection, true));
-    EXPECT_FALSE(store.value(kTuneConfigPathKey));
-    EXPECT_FALSE(store.setValue(kTuneConfigPathKey, "x"));
+    EXPECT_FALSE(store.OpenSection(kOpenSaveSection, true));
+    EXPECT_FALSE(store.Value(kTuneConfigPathKey));
+    EXPECT_FALSE(store.SetValue(kTuneConfigPathKey, "x"));
 }
 
 TEST_F(SettingsStoreFile, WritesOnlyOnDestructionAndReadsBack) {
     {
-        SettingsStore store(path());
-        ASSERT_TRUE(store.openSection("Open/Save", true));
-        ASSERT_TRUE(store.setValue("TuneConfigPath", "/home/eng/m.configxml"));
-        EXPECT_FALSE(QFile::exists(path()));
+        SettingsStore store(Path());
+        ASSERT_TRUE(store.OpenSection("Open/Save", true));
+        ASSERT_TRUE(store.SetValue("TuneConfigPath", "/home/eng/m.configxml"));
+        EXPECT_FALSE(QFile::exists(Path()));
     }
-    EXPECT_EQ(readText(path()),
+    EXPECT_EQ(ReadText(Path()),
               QStringLiteral("\r\n[Open/Save]\r\nTuneConfigPath=/home/eng/m.configxml\r\n"));
-    EXPECT_FALSE(QFile::exists(path() + ".lock")) << "the lock ends with the store";
-    SettingsStore again(path());
-    ASSERT_TRUE(again.openSection("Open/Save", false));
-    EXPECT_EQ(again.value("TuneConfigPath"), QStringLiteral("/home/eng/m.configxml"));
+    EXPECT_FALSE(QFile::exists(Path() + ".lock")) << "the lock ends with the store";
+    SettingsStore again(Path());
+    ASSERT_TRUE(again.OpenSection("Open/Save", false));
+    EXPECT_EQ(again.Value("TuneConfigPath"), QStringLiteral("/home/eng/m.configxml"));
 }
 
 TEST_F(SettingsStoreFile, MissingFileWithoutCreateStaysMissing) {
     {
-        SettingsStore store(path());
-        EXPECT_FALSE(store.openSection("A", false));
+        SettingsStore store(Path());
+        EXPECT_FALSE(store.OpenSection("A", false));
     }
-    EXPECT_FALSE(QFile::exists(path()));
+    EXPECT_FALSE(QFile::exists(Path()));
 }
 
 TEST_F(SettingsStoreFile, AbsentSectionWithoutCreateFails) {
-    writeText(path(), "[A]\r\nk=1\r\n");
-    SettingsStore store(path());
-    EXPECT_FALSE(store.openSection("B", false));
-    EXPECT_FALSE(store.setValue("k", "2"));
-    EXPECT_TRUE(store.openSection("A", false));
+    WriteText(Path(), "[A]\r\nk=1\r\n");
+    SettingsStore store(Path());
+    EXPECT_FALSE(store.OpenSection("B", false));
+    EXPECT_FALSE(store.SetValue("k", "2"));
+    EXPECT_TRUE(store.OpenSection("A", false));
 }
 
 TEST_F(SettingsStoreFile, UnchangedValueWritesNothing) {
     const QString text = QStringLiteral("[A]\r\nk=1\r\n");
-    writeText(path(), text);
+    WriteText(Path(), text);
     {
-        ToolSettings store(path());
-        ASSERT_TRUE(store.openSection("A", true));
-        ASSERT_TRUE(store.setValue("k", "1"));
+        ToolSettings store(Path());
+        ASSERT_TRUE(store.OpenSection("A", true));
+        ASSERT_TRUE(store.SetValue("k", "1"));
     }
-    EXPECT_EQ(readText(path()), text);
-    EXPECT_FALSE(QFile::exists(path() + ".backup")) << "a save would have kept a backup";
+    EXPECT_EQ(ReadText(Path()), text);
+    EXPECT_FALSE(QFile::exists(Path() + ".backup")) << "a save would have kept a backup";
 }
 
 TEST_F(SettingsStoreFile, SaveKeepsThePreviousFileAsBackup) {
     const QString before = QStringLiteral("[A]\r\nk=1\r\n");
-    writeText(path(), before);
+    WriteText(Path(), before);
     {
-        ToolSettings store(path());
-        ASSERT_TRUE(store.openSection("A", false));
-        ASSERT_TRUE(store.setValue("k", "2"));
+        ToolSettings store(Path());
+        ASSERT_TRUE(store.OpenSection("A", false));
+        ASSERT_TRUE(store.SetValue("k", "2"));
     }
-    EXPECT_EQ(readText(path()), QStringLiteral("[A]\r\nk=2\r\n"));
-    EXPECT_EQ(readText(path() + ".backup"), before);
+    EXPECT_EQ(ReadText(Path()), QStringLiteral("[A]\r\nk=2\r\n"));
+    EXPECT_EQ(ReadText(Path() + ".backup"), before);
 }
 
 TEST_F(SettingsStoreFile, RefusedValueLeavesTheFileIntact) {
     const QString text = QStringLiteral("[A]\r\nk=1\r\n");
-    writeText(path(), text);
+    WriteText(Path(), text);
     {
-        SettingsStore store(path());
-        ASSERT_TRUE(store.openSection("A", false));
-        EXPECT_FALSE(store.setValue("k", "x\r\n[B]\r\nk=2"));
-        EXPECT_EQ(store.value("k"), QStringLiteral("1"));
+        SettingsStore store(Path());
+        ASSERT_TRUE(store.OpenSection("A", false));
+        EXPECT_FALSE(store.SetValue("k", "x\r\n[B]\r\nk=2"));
+        EXPECT_EQ(store.Value("k"), QStringLiteral("1"));
     }
-    EXPECT_EQ(readText(path()), text);
+    EXPECT_EQ(ReadText(Path()), text);
 }
 
 TEST_F(SettingsStoreFile, FileWithoutMarkFailsWithoutBackupOption) {
     const QByteArray noMark("[\0A\0]\0", 6);
-    writeRaw(path(), noMark);
+    WriteRaw(Path(), noMark);
     {
-        SettingsStore store(path());
-        EXPECT_FALSE(store.openSection("A", true));
-        EXPECT_TRUE(store.isCorrupt());
-        EXPECT_FALSE(store.openSection("A", true)) << "stays unusable for the store's life";
+        SettingsStore store(Path());
+        EXPECT_FALSE(store.OpenSection("A", true));
+        EXPECT_TRUE(store.IsCorrupt());
+        EXPECT_FALSE(store.OpenSection("A", true)) << "stays unusable for the store's life";
     }
-    EXPECT_EQ(readRaw(path()), noMark);
+    EXPECT_EQ(ReadRaw(Path()), noMark);
 }
 
 TEST_F(SettingsStoreFile, UnusableFileFallsBackToItsBackup) {
     const QByteArray corrupt("\xFF\xFE\0\0garbage", 11);
-    writeRaw(path(), corrupt);
-    writeText(path() + ".backup", "[A]\r\nk=7\r\n");
+    WriteRaw(Path(), corrupt);
+    WriteText(Path() + ".backup", "[A]\r\nk=7\r\n");
     {
-        ToolSettings store(path());
-        ASSERT_TRUE(store.openSection("A", false));
-        EXPECT_EQ(store.value("k"), QStringLiteral("7"));
-        EXPECT_TRUE(store.isCorrupt());
+        ToolSettings store(Path());
+        ASSERT_TRUE(store.OpenSection("A", false));
+        EXPECT_EQ(store.Value("k"), QStringLiteral("7"));
+        EXPECT_TRUE(store.IsCorrupt());
     }
     // Even unmodified, the recovered text replaces the unusable file, which is kept aside.
-    EXPECT_EQ(readText(path()), QStringLiteral("[A]\r\nk=7\r\n"));
-    EXPECT_EQ(readRaw(path() + ".corrupt"), corrupt);
+    EXPECT_EQ(ReadText(Path()), QStringLiteral("[A]\r\nk=7\r\n"));
+    EXPECT_EQ(ReadRaw(Path() + ".corrupt"), corrupt);
 }
 
 // Each of these files is unusable: the good backup is read instead, survives the next save, and
@@ -151,56 +151,56 @@ TEST_F(SettingsStoreFile, UnusableFilesNeverReplaceAGoodBackup) {
     const QString good = QStringLiteral("[A]\r\nk=7\r\n");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        writeRaw(path(), c.bytes);
-        writeText(path() + ".backup", good);
+        WriteRaw(Path(), c.bytes);
+        WriteText(Path() + ".backup", good);
         {
-            ToolSettings store(path());
-            ASSERT_TRUE(store.openSection("A", false));
-            EXPECT_EQ(store.value("k"), QStringLiteral("7"));
-            EXPECT_TRUE(store.isCorrupt());
-            ASSERT_TRUE(store.setValue("k", "8"));
+            ToolSettings store(Path());
+            ASSERT_TRUE(store.OpenSection("A", false));
+            EXPECT_EQ(store.Value("k"), QStringLiteral("7"));
+            EXPECT_TRUE(store.IsCorrupt());
+            ASSERT_TRUE(store.SetValue("k", "8"));
         }
-        EXPECT_EQ(readText(path()), QStringLiteral("[A]\r\nk=8\r\n"));
-        EXPECT_EQ(readText(path() + ".backup"), good);
-        EXPECT_EQ(readRaw(path() + ".corrupt"), c.bytes);
+        EXPECT_EQ(ReadText(Path()), QStringLiteral("[A]\r\nk=8\r\n"));
+        EXPECT_EQ(ReadText(Path() + ".backup"), good);
+        EXPECT_EQ(ReadRaw(Path() + ".corrupt"), c.bytes);
         {
-            ToolSettings next(path()); // the next save keeps the now good file as the backup
-            ASSERT_TRUE(next.openSection("A", false));
-            ASSERT_TRUE(next.setValue("k", "9"));
+            ToolSettings next(Path()); // the next save keeps the now good file as the backup
+            ASSERT_TRUE(next.OpenSection("A", false));
+            ASSERT_TRUE(next.SetValue("k", "9"));
         }
-        EXPECT_EQ(readText(path() + ".backup"), QStringLiteral("[A]\r\nk=8\r\n"));
-        QFile::remove(path() + ".corrupt");
+        EXPECT_EQ(ReadText(Path() + ".backup"), QStringLiteral("[A]\r\nk=8\r\n"));
+        QFile::remove(Path() + ".corrupt");
     }
 }
 
 TEST_F(SettingsStoreFile, SaveReportsAFileThatCannotBeWritten) {
-    SettingsStore store(path());
-    ASSERT_TRUE(store.openSection("A", true));
-    ASSERT_TRUE(store.setValue("k", "1"));
-    QFile::remove(path());
-    ASSERT_TRUE(QDir().mkdir(path())); // a folder where the file should be
+    SettingsStore store(Path());
+    ASSERT_TRUE(store.OpenSection("A", true));
+    ASSERT_TRUE(store.SetValue("k", "1"));
+    QFile::remove(Path());
+    ASSERT_TRUE(QDir().mkdir(Path())); // a folder where the file should be
     QString error;
     EXPECT_FALSE(store.Save(&error));
     EXPECT_FALSE(error.isEmpty());
 }
 
 TEST_F(SettingsStoreFile, BackupWithoutMarkIsDeletedAndGivesEmptyText) {
-    writeRaw(path(), QByteArray("junk"));
-    writeRaw(path() + ".backup", QByteArray("more junk"));
+    WriteRaw(Path(), QByteArray("junk"));
+    WriteRaw(Path() + ".backup", QByteArray("more junk"));
     {
-        ToolSettings store(path());
-        EXPECT_FALSE(store.openSection("A", false));
-        EXPECT_FALSE(QFile::exists(path() + ".backup"));
-        ASSERT_TRUE(store.openSection("A", true));
-        ASSERT_TRUE(store.setValue("k", "1"));
+        ToolSettings store(Path());
+        EXPECT_FALSE(store.OpenSection("A", false));
+        EXPECT_FALSE(QFile::exists(Path() + ".backup"));
+        ASSERT_TRUE(store.OpenSection("A", true));
+        ASSERT_TRUE(store.SetValue("k", "1"));
     }
-    EXPECT_EQ(readText(path()), QStringLiteral("\r\n[A]\r\nk=1\r\n"));
-    EXPECT_EQ(readRaw(path() + ".corrupt"), QByteArray("junk"));
+    EXPECT_EQ(ReadText(Path()), QStringLiteral("\r\n[A]\r\nk=1\r\n"));
+    EXPECT_EQ(ReadRaw(Path() + ".corrupt"), QByteArray("junk"));
 }
 
 TEST_F(SettingsStoreFile, UnwritableFolderFailsQuietly) {
-    SettingsStore store(dir_.file("missing/folder/settings.cfg"));
-    EXPECT_FALSE(store.openSection("A", true));
+    SettingsStore store(dir_.File("missing/folder/settings.cfg"));
+    EXPECT_FALSE(store.OpenSection("A", true));
 }
 
 TEST_F(SettingsStoreFile, SecondUserWaitsForTheFirstToFinish) {
@@ -208,13 +208,13 @@ TEST_F(SettingsStoreFile, SecondUserWaitsForTheFirstToFinish) {
     std::optional<QString> seen;
     std::thread second;
     {
-        SettingsStore first(path());
-        ASSERT_TRUE(first.openSection("A", true));
-        ASSERT_TRUE(first.setValue("k", "from-first"));
+        SettingsStore first(Path());
+        ASSERT_TRUE(first.OpenSection("A", true));
+        ASSERT_TRUE(first.SetValue("k", "from-first"));
         second = std::thread([&] {
-            SettingsStore store(path());
-            if (store.openSection("A", false)) {
-                seen = store.value("k");
+            SettingsStore store(Path());
+            if (store.OpenSection("A", false)) {
+                seen = store.Value("k");
             }
             secondOpened = true;
         });
@@ -228,7 +228,7 @@ TEST_F(SettingsStoreFile, SecondUserWaitsForTheFirstToFinish) {
 
 TEST(RememberedConfigurationPath, RoundTripsThroughTheStore) {
     test::TempDir dir;
-    const QString settings = dir.file("settings.cfg");
+    const QString settings = dir.File("settings.cfg");
     EXPECT_FALSE(RememberedConfigurationPath(settings));
     ASSERT_TRUE(RememberConfigurationPath(settings, "/data/TR-11 line 2.configxml"));
     EXPECT_EQ(RememberedConfigurationPath(settings),

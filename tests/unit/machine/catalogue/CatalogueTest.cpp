@@ -145,10 +145,10 @@ TEST(PlatenRecordFor, GivesTheIdentityOfAListedPlaten) {
 
 TEST(PlatenModelMap, MapsKeysToListStrings) {
     const PlatenModelMap map;
-    EXPECT_EQ(map.find("A1"), 8038);
-    EXPECT_EQ(map.find("B1"), 8039);
-    EXPECT_EQ(map.find("a1"), std::nullopt);
-    EXPECT_EQ(map.find("PB-A"), std::nullopt);
+    EXPECT_EQ(map.Find("A1"), 8038);
+    EXPECT_EQ(map.Find("B1"), 8039);
+    EXPECT_EQ(map.Find("a1"), std::nullopt);
+    EXPECT_EQ(map.Find("PB-A"), std::nullopt);
 }
 
 struct LightCase {

@@ -22,19 +22,19 @@ records::LightModuleReply Light(bool present) {
 class ConfigurationPresenterTest : public ::testing::Test {
 protected:
     ConfigurationPresenterTest() {
-        port.versions = records::VersionRecord{};
+        port_.versions = records::VersionRecord{};
         for (std::uint8_t channel = 0; channel < 4; ++channel) {
-            port.lights[channel] = Light(channel < 2);
+            port_.lights[channel] = Light(channel < 2);
         }
-        presenter.SetUp();
+        presenter_.SetUp();
     }
 
     void Connect() {
-        presenter.OnConnected();
-        port.calls.clear();
-        (void)presenter.TakeIdentityFields();
+        presenter_.OnConnected();
+        port_.calls.clear();
+        (void)presenter_.TakeIdentityFields();
     }
-    void Unlock() { access.submitEngineeringPassword(QStringLiteral("yes")); }
+    void Unlock() { access_.SubmitEngineeringPassword(QStringLiteral("yes")); }
     link::MachineStatus Status(std::uint8_t state, std::uint8_t pendant = 0) {
         link::MachineStatus status;
         status.machineState = state;
@@ -43,32 +43,32 @@ protected:
         return status;
     }
 
-    test::RecordingCommandPort port;
-    config::ParameterStore store;
-    AccessGate access{[](const QString& typed) { return typed == QStringLiteral("yes"); },
-                      [](const QString&) { return false; }};
-    test::RecordingWarningWindow window;
-    EStopWarning warning{window};
-    ConfigurationPresenter presenter{port, store, access, warning};
+    test::RecordingCommandPort port_;
+    config::ParameterStore store_;
+    AccessGate access_{[](const QString& typed) { return typed == QStringLiteral("yes"); },
+                       [](const QString&) { return false; }};
+    test::RecordingWarningWindow window_;
+    EStopWarning warning_{window_};
+    ConfigurationPresenter presenter_{port_, store_, access_, warning_};
 };
 
 TEST_F(ConfigurationPresenterTest, ConnectionReadsLightsVersionsAndPlatenThenPolls) {
-    EXPECT_EQ(presenter.Screen().linkText, QStringLiteral("Disconnected from Machine"));
-    EXPECT_FALSE(presenter.Screen().pollingWanted);
-    presenter.OnConnected();
-    EXPECT_EQ(port.calls,
+    EXPECT_EQ(presenter_.Screen().linkText, QStringLiteral("Disconnected from Machine"));
+    EXPECT_FALSE(presenter_.Screen().pollingWanted);
+    presenter_.OnConnected();
+    EXPECT_EQ(port_.calls,
               (Calls{"light 0", "light 1", "light 2", "light 3", "versions", "versions"}));
-    const ConfigurationScreen& screen = presenter.Screen();
+    const ConfigurationScreen& screen = presenter_.Screen();
     EXPECT_TRUE(screen.linkUp);
     EXPECT_EQ(screen.linkText, QStringLiteral("Connected to Machine"));
     EXPECT_TRUE(screen.pollingWanted);
     EXPECT_TRUE(screen.versionText.contains(QStringLiteral("\tSpi Chan 1\n")));
     EXPECT_FALSE(screen.versionText.contains(QStringLiteral("\tSpi Chan 2\n")));
 
-    presenter.OnDisconnected();
-    EXPECT_FALSE(presenter.Screen().pollingWanted);
-    EXPECT_EQ(presenter.Screen().linkText, QStringLiteral("Disconnected from Machine"));
-    EXPECT_TRUE(presenter.Screen().caption.contains(QStringLiteral("Disconnected from Machine")));
+    presenter_.OnDisconnected();
+    EXPECT_FALSE(presenter_.Screen().pollingWanted);
+    EXPECT_EQ(presenter_.Screen().linkText, QStringLiteral("Disconnected from Machine"));
+    EXPECT_TRUE(presenter_.Screen().caption.contains(QStringLiteral("Disconnected from Machine")));
 }
 
 // The poll scheduler reads a tick's replies off the UI thread; the presenter takes them typed and
@@ -92,28 +92,28 @@ TEST_F(ConfigurationPresenterTest, PollRepliesUpdateVersionTextAndPlatenWithoutS
     };
     for (const Case& c : cases) {
         Connect();
-        const QString before = presenter.Screen().versionText;
+        const QString before = presenter_.Screen().versionText;
         records::VersionRecord versions;
         versions.lbApplication.major = 9; // tells a rebuilt text from the old one
-        presenter.OnLightModules(c.lights);
-        presenter.OnVersions(versions);
-        EXPECT_EQ(presenter.Screen().versionText != before, c.textRebuilt) << c.name;
-        EXPECT_EQ(presenter.Screen().versionText.contains(QStringLiteral("\tSpi Chan 2\n")),
+        presenter_.OnLightModules(c.lights);
+        presenter_.OnVersions(versions);
+        EXPECT_EQ(presenter_.Screen().versionText != before, c.textRebuilt) << c.name;
+        EXPECT_EQ(presenter_.Screen().versionText.contains(QStringLiteral("\tSpi Chan 2\n")),
                   c.channel2Listed)
             << c.name;
-        presenter.OnVersions(versions);
-        EXPECT_TRUE(port.calls.empty()) << c.name;
-        presenter.OnLightModules({Light(true), Light(true), Light(false), Light(false)});
-        presenter.OnVersions(records::VersionRecord{});
+        presenter_.OnVersions(versions);
+        EXPECT_TRUE(port_.calls.empty()) << c.name;
+        presenter_.OnLightModules({Light(true), Light(true), Light(false), Light(false)});
+        presenter_.OnVersions(records::VersionRecord{});
     }
 
     Unlock();
     records::PlatenRecord identity = records::ErasedPlatenRecord();
-    presenter.OnPlatenIdentity(true, identity);
-    EXPECT_TRUE(presenter.Screen().platen.controlsEnabled);
-    presenter.OnPlatenIdentity(false, std::nullopt);
-    EXPECT_FALSE(presenter.Screen().platen.controlsEnabled);
-    EXPECT_TRUE(port.calls.empty());
+    presenter_.OnPlatenIdentity(true, identity);
+    EXPECT_TRUE(presenter_.Screen().platen.controlsEnabled);
+    presenter_.OnPlatenIdentity(false, std::nullopt);
+    EXPECT_FALSE(presenter_.Screen().platen.controlsEnabled);
+    EXPECT_TRUE(port_.calls.empty());
 }
 
 TEST_F(ConfigurationPresenterTest, ConfiguratorEnablingFollowsLinkUnlockAndUnconfiguredMachine) {
@@ -135,9 +135,9 @@ TEST_F(ConfigurationPresenterTest, ConfiguratorEnablingFollowsLinkUnlockAndUncon
         test::RecordingCommandPort p;
         AccessGate gate{[](const QString&) { return true; }, [](const QString&) { return false; }};
         if (c.unlocked) {
-            gate.submitEngineeringPassword(QString());
+            gate.SubmitEngineeringPassword(QString());
         }
-        ConfigurationPresenter under(p, store, gate, warning);
+        ConfigurationPresenter under(p, store_, gate, warning_);
         under.SetUp();
         if (c.connected) {
             under.OnConnected();
@@ -162,12 +162,12 @@ TEST_F(ConfigurationPresenterTest, StatusSetsCaptionAndTheAsleepEStopText) {
         {4, 1, ""},
     };
     for (const Case& c : cases) {
-        presenter.OnStatus(Status(c.state, c.pendant));
-        EXPECT_EQ(presenter.Screen().estopText, QLatin1String(c.estopText)) << int(c.state);
-        EXPECT_EQ(presenter.MachineState(), c.state);
+        presenter_.OnStatus(Status(c.state, c.pendant));
+        EXPECT_EQ(presenter_.Screen().estopText, QLatin1String(c.estopText)) << int(c.state);
+        EXPECT_EQ(presenter_.MachineState(), c.state);
     }
-    presenter.OnStatus(Status(4));
-    EXPECT_EQ(presenter.Screen().caption, QStringLiteral("Configuration (Machine Found!) : Idle"));
+    presenter_.OnStatus(Status(4));
+    EXPECT_EQ(presenter_.Screen().caption, QStringLiteral("Configuration (Machine Found!) : Idle"));
 }
 
 TEST_F(ConfigurationPresenterTest, ErasedIdentityValuesLeaveTheirFields) {
@@ -179,9 +179,9 @@ TEST_F(ConfigurationPresenterTest, ErasedIdentityValuesLeaveTheirFields) {
     erased.setDate = 0xFFFFFFFF;
     erased.expireDate = 0xFFFFFFFF;
     erased.isEngineeringModel = 0xFF;
-    store.working.snModel = erased;
-    presenter.OnConnected();
-    const IdentityFieldTexts fields = presenter.TakeIdentityFields();
+    store_.working.snModel = erased;
+    presenter_.OnConnected();
+    const IdentityFieldTexts fields = presenter_.TakeIdentityFields();
     EXPECT_FALSE(fields.serialNumber);
     EXPECT_FALSE(fields.machineName);
     EXPECT_FALSE(fields.modelName);
@@ -207,9 +207,9 @@ TEST_F(ConfigurationPresenterTest, IdentityFieldsShowTheWorkingCopy) {
         sn.setDate = 1'700'000'000;
         sn.expireDate = c.expireDate;
         sn.isEngineeringModel = c.engineering;
-        store.working.snModel = sn;
-        presenter.RefreshAfterLoad();
-        const IdentityFieldTexts fields = presenter.TakeIdentityFields();
+        store_.working.snModel = sn;
+        presenter_.RefreshAfterLoad();
+        const IdentityFieldTexts fields = presenter_.TakeIdentityFields();
         EXPECT_EQ(fields.serialNumber, QStringLiteral("SN-5"));
         EXPECT_EQ(fields.machineName, QStringLiteral("Bench"));
         EXPECT_EQ(fields.modelType, QStringLiteral("42"));
@@ -217,24 +217,24 @@ TEST_F(ConfigurationPresenterTest, IdentityFieldsShowTheWorkingCopy) {
         ASSERT_TRUE(fields.expireDate);
         EXPECT_EQ(!fields.expireDate->isEmpty(), c.expireShown);
         EXPECT_EQ(fields.engineeringModel, QLatin1String(c.engineeringText));
-        EXPECT_FALSE(presenter.TakeIdentityFields().serialNumber) << "taken once";
+        EXPECT_FALSE(presenter_.TakeIdentityFields().serialNumber) << "taken once";
     }
 }
 
 TEST_F(ConfigurationPresenterTest, RefreshAfterLoadRebuildsTheVersionText) {
     Connect();
-    store.working.snModel.parameterSetVersion = {3, 7};
-    presenter.RefreshAfterLoad();
-    EXPECT_EQ(port.calls, Calls{"versions"});
-    EXPECT_TRUE(
-        presenter.Screen().versionText.contains(QStringLiteral("LB Parameter Set Version: 3.7\n")));
+    store_.working.snModel.parameterSetVersion = {3, 7};
+    presenter_.RefreshAfterLoad();
+    EXPECT_EQ(port_.calls, Calls{"versions"});
+    EXPECT_TRUE(presenter_.Screen().versionText.contains(
+        QStringLiteral("LB Parameter Set Version: 3.7\n")));
 
     // A failed version read leaves the text as it was.
-    const QString shown = presenter.Screen().versionText;
-    port.refused = {"versions"};
-    store.working.snModel.parameterSetVersion = {4, 0};
-    presenter.RefreshAfterLoad();
-    EXPECT_EQ(presenter.Screen().versionText, shown);
+    const QString shown = presenter_.Screen().versionText;
+    port_.refused = {"versions"};
+    store_.working.snModel.parameterSetVersion = {4, 0};
+    presenter_.RefreshAfterLoad();
+    EXPECT_EQ(presenter_.Screen().versionText, shown);
 }
 
 TEST_F(ConfigurationPresenterTest, PlatenWritesCarryTheSerialOnlyWhenPermanent) {
@@ -257,51 +257,51 @@ TEST_F(ConfigurationPresenterTest, PlatenWritesCarryTheSerialOnlyWhenPermanent) 
     };
     for (const Case& c : cases) {
         Connect();
-        port.writtenPlaten.reset();
-        presenter.PlatenListChanged(c.listIndex);
-        presenter.PlatenSerialEdited(c.serial);
-        presenter.ConfigurePlaten(c.mode, c.listIndex);
-        ASSERT_EQ(port.writtenPlaten.has_value(), c.written) << c.name;
+        port_.writtenPlaten.reset();
+        presenter_.PlatenListChanged(c.listIndex);
+        presenter_.PlatenSerialEdited(c.serial);
+        presenter_.ConfigurePlaten(c.mode, c.listIndex);
+        ASSERT_EQ(port_.writtenPlaten.has_value(), c.written) << c.name;
         if (!c.written) {
-            EXPECT_TRUE(port.calls.empty()) << c.name;
+            EXPECT_TRUE(port_.calls.empty()) << c.name;
             continue;
         }
-        EXPECT_EQ(port.calls.front(), "write platen") << c.name;
-        EXPECT_EQ(records::TextOf(port.writtenPlaten->deviceName), QStringLiteral("Platen"));
-        EXPECT_EQ(port.writtenPlaten->hasSerial(), c.writtenSerial.has_value()) << c.name;
+        EXPECT_EQ(port_.calls.front(), "write platen") << c.name;
+        EXPECT_EQ(records::TextOf(port_.writtenPlaten->deviceName), QStringLiteral("Platen"));
+        EXPECT_EQ(port_.writtenPlaten->HasSerial(), c.writtenSerial.has_value()) << c.name;
         if (c.writtenSerial) {
-            EXPECT_EQ(records::TextOf(port.writtenPlaten->serialNumber), *c.writtenSerial);
+            EXPECT_EQ(records::TextOf(port_.writtenPlaten->serialNumber), *c.writtenSerial);
         }
     }
 }
 
 TEST_F(ConfigurationPresenterTest, DeletingThePlatenIdentityErasesItAndChecksAgain) {
     Connect();
-    port.versions->platenPresent = true;
-    presenter.DeletePlatenConfig();
-    EXPECT_EQ(port.calls, (Calls{"erase platen", "versions", "platen"}));
+    port_.versions->platenPresent = true;
+    presenter_.DeletePlatenConfig();
+    EXPECT_EQ(port_.calls, (Calls{"erase platen", "versions", "platen"}));
 }
 
 TEST_F(ConfigurationPresenterTest, ConfiguringWithNoneShowsTheResultAndTheNewDates) {
     Unlock();
     Connect();
-    port.snModel = config::SnModelParams{};
-    presenter.ConfigureMachine(ConfigureMode::Temporarily,
-                               {QStringLiteral("SN-1"), QString(), QString(), QString()}, 0,
-                               1'700'000'000);
-    EXPECT_EQ(port.calls, (Calls{"read sn", "write sn", "store sn"}));
-    EXPECT_EQ(presenter.Screen().temporaryIcon, ResultIcon::Success);
-    EXPECT_EQ(presenter.Screen().permanentIcon, ResultIcon::Neutral);
-    const IdentityFieldTexts fields = presenter.TakeIdentityFields();
+    port_.snModel = config::SnModelParams{};
+    presenter_.ConfigureMachine(ConfigureMode::Temporarily,
+                                {QStringLiteral("SN-1"), QString(), QString(), QString()}, 0,
+                                1'700'000'000);
+    EXPECT_EQ(port_.calls, (Calls{"read sn", "write sn", "store sn"}));
+    EXPECT_EQ(presenter_.Screen().temporaryIcon, ResultIcon::Success);
+    EXPECT_EQ(presenter_.Screen().permanentIcon, ResultIcon::Neutral);
+    const IdentityFieldTexts fields = presenter_.TakeIdentityFields();
     EXPECT_TRUE(fields.setDate && !fields.setDate->isEmpty());
     EXPECT_EQ(fields.expireDate, QString());
     EXPECT_EQ(fields.engineeringModel, QStringLiteral("No"));
 
-    port.calls.clear();
-    presenter.ConfigureMachine(ConfigureMode::Permanently,
-                               {QString(), QString(), QString(), QString()}, 0, 1'700'000'000);
-    EXPECT_TRUE(port.calls.empty()) << "a permanent identity needs a serial number";
-    EXPECT_EQ(presenter.Screen().permanentIcon, ResultIcon::Neutral);
+    port_.calls.clear();
+    presenter_.ConfigureMachine(ConfigureMode::Permanently,
+                                {QString(), QString(), QString(), QString()}, 0, 1'700'000'000);
+    EXPECT_TRUE(port_.calls.empty()) << "a permanent identity needs a serial number";
+    EXPECT_EQ(presenter_.Screen().permanentIcon, ResultIcon::Neutral);
 }
 
 } // namespace

@@ -26,43 +26,43 @@ TEST(MachineIdentityFormTest, FieldLengthsAndSerialRule) {
         {{{}, QStringLiteral("M"), {}, {}}, ConfigureMode::Temporarily, true},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
-        EXPECT_EQ(identityFieldsAcceptable(cases[i].form, cases[i].mode), cases[i].accepted)
+        EXPECT_EQ(IdentityFieldsAcceptable(cases[i].form, cases[i].mode), cases[i].accepted)
             << "case " << i;
     }
 }
 
 TEST(MachineIdentityFormTest, ModelTypeIsDecimalDigitsOnly) {
-    EXPECT_EQ(parseModelType(QString()), 0U);
-    EXPECT_EQ(parseModelType(QStringLiteral("12")), 12U);
-    EXPECT_EQ(parseModelType(QStringLiteral("4294967295")), 4294967295U);
+    EXPECT_EQ(ParseModelType(QString()), 0U);
+    EXPECT_EQ(ParseModelType(QStringLiteral("12")), 12U);
+    EXPECT_EQ(ParseModelType(QStringLiteral("4294967295")), 4294967295U);
     for (const char* bad : {"12a", "-1", " 1", "1.0", "4294967296", "\xd9\xa3"}) {
-        EXPECT_FALSE(parseModelType(QString::fromUtf8(bad))) << bad;
+        EXPECT_FALSE(ParseModelType(QString::fromUtf8(bad))) << bad;
     }
 }
 
 TEST(MachineStateTextTest, CaptionsByState) {
-    EXPECT_EQ(configurationCaption(4), QStringLiteral("Configuration (Machine Found!) : Idle"));
-    EXPECT_EQ(configurationCaption(1),
+    EXPECT_EQ(ConfigurationCaption(4), QStringLiteral("Configuration (Machine Found!) : Idle"));
+    EXPECT_EQ(ConfigurationCaption(1),
               QStringLiteral("Configuration (Machine Found!) : Unconfigured"));
-    EXPECT_EQ(configurationCaption(0),
+    EXPECT_EQ(ConfigurationCaption(0),
               QStringLiteral("Configuration (Disconnected from Machine) : "));
-    EXPECT_EQ(machineStateText(6), QStringLiteral("Asleep"));
-    EXPECT_TRUE(machineStateText(9).isEmpty());
+    EXPECT_EQ(MachineStateText(6), QStringLiteral("Asleep"));
+    EXPECT_TRUE(MachineStateText(9).isEmpty());
 }
 
 class PlatenCheckTest : public ::testing::Test {
 protected:
-    PlatenFields model{std::nullopt, QStringLiteral("Platen"), QStringLiteral("PL-300"), 3};
+    PlatenFields model_{std::nullopt, QStringLiteral("Platen"), QStringLiteral("PL-300"), 3};
 };
 
 TEST_F(PlatenCheckTest, WithoutPlatenEverythingIsDisabled) {
-    const auto result = checkPlaten(false, model, model, QString(), true);
+    const auto result = CheckPlaten(false, model_, model_, QString(), true);
     EXPECT_FALSE(result.controlsEnabled);
     EXPECT_FALSE(result.deleteEnabled);
 }
 
 TEST_F(PlatenCheckTest, TemporaryIdentityMatchesWithoutSerial) {
-    const auto result = checkPlaten(true, model, model, QStringLiteral("typed"), false);
+    const auto result = CheckPlaten(true, model_, model_, QStringLiteral("typed"), false);
     EXPECT_EQ(result.temporarily, ResultIcon::Success);
     EXPECT_EQ(result.permanently, ResultIcon::Neutral);
     EXPECT_EQ(result.serialField, QString());
@@ -71,11 +71,11 @@ TEST_F(PlatenCheckTest, TemporaryIdentityMatchesWithoutSerial) {
 }
 
 TEST_F(PlatenCheckTest, PermanentIdentityShowsSerialAndNeedsUnlock) {
-    PlatenFields installed = model;
+    PlatenFields installed = model_;
     installed.serialNumber = QStringLiteral("P123");
     PlatenFields edited = installed;
     for (bool unlocked : {false, true}) {
-        const auto result = checkPlaten(true, installed, edited, QString(), unlocked);
+        const auto result = CheckPlaten(true, installed, edited, QString(), unlocked);
         EXPECT_EQ(result.permanently, ResultIcon::Success);
         EXPECT_EQ(result.temporarily, ResultIcon::Neutral);
         EXPECT_EQ(result.serialField, QStringLiteral("P123"));
@@ -83,7 +83,7 @@ TEST_F(PlatenCheckTest, PermanentIdentityShowsSerialAndNeedsUnlock) {
         EXPECT_EQ(result.deleteEnabled, unlocked);
     }
     edited.serialNumber = QStringLiteral("P124");
-    EXPECT_EQ(checkPlaten(true, installed, edited, QString(), true).permanently,
+    EXPECT_EQ(CheckPlaten(true, installed, edited, QString(), true).permanently,
               ResultIcon::Neutral);
 }
 
@@ -104,7 +104,7 @@ TEST(VersionTextTest, LinesPcaNoneAndLightsUpToFirstFailedRead) {
     records::LightModuleReply empty;
     const std::array<std::optional<records::LightModuleReply>, 4> lights = {empty, ring,
                                                                             std::nullopt, ring};
-    const QString text = buildVersionText(v, {3, 7}, lights);
+    const QString text = BuildVersionText(v, {3, 7}, lights);
     EXPECT_TRUE(text.startsWith(QStringLiteral("Software Version Name: RE2\n"
                                                "AM3358 (P2-LB) version 1-2-3 (g1)\n")));
     EXPECT_TRUE(text.contains(QStringLiteral("LB FPGA Version: 2.1.7.ab\n")));
@@ -135,25 +135,25 @@ TEST(ConfigFileRulesTest, KindIsDecidedByTheEndOfThePathIgnoringCase) {
           Case{"/a/plain.xml", ConfigFileKind::Xml}, Case{"/a/c.SpiHeader", ConfigFileKind::Binary},
           Case{"/a/c.spiheader.bak", ConfigFileKind::Other},
           Case{"/a.xml/c.txt", ConfigFileKind::Other}}) {
-        EXPECT_EQ(configFileKind(QLatin1String(c.path)), c.kind) << c.path;
+        EXPECT_EQ(KindOfConfigFile(QLatin1String(c.path)), c.kind) << c.path;
     }
 }
 
 TEST(ConfigFileRulesTest, DialogSetupFollowsTheRememberedFile) {
-    const auto fresh = configFileDialogSetup(FileDialogMode::Save, QString());
+    const auto fresh = DialogSetupFor(FileDialogMode::Save, QString());
     EXPECT_EQ(fresh.title, QStringLiteral("Save Configuration File"));
     EXPECT_EQ(fresh.defaultSuffix, QStringLiteral("configxml"));
     EXPECT_EQ(fresh.initialFilter, 0);
     EXPECT_TRUE(fresh.folder.isEmpty());
 
     const auto binary =
-        configFileDialogSetup(FileDialogMode::Save, QStringLiteral("/data/m1.spiheader\r\nx"));
+        DialogSetupFor(FileDialogMode::Save, QStringLiteral("/data/m1.spiheader\r\nx"));
     EXPECT_EQ(binary.folder, QStringLiteral("/data"));
     EXPECT_EQ(binary.fileName, QStringLiteral("m1.spiheader"));
     EXPECT_EQ(binary.defaultSuffix, QStringLiteral("spiheader"));
     EXPECT_EQ(binary.initialFilter, 1);
 
-    const auto open = configFileDialogSetup(FileDialogMode::Open, QStringLiteral("/d/m.XML"));
+    const auto open = DialogSetupFor(FileDialogMode::Open, QStringLiteral("/d/m.XML"));
     EXPECT_EQ(open.title, QStringLiteral("Open Configuration File"));
     EXPECT_EQ(open.defaultSuffix, QStringLiteral("configxml"));
     EXPECT_EQ(open.initialFilter, 0);

@@ -34,9 +34,9 @@ TEST(FaultClearingTest, AnActivatedEStopRefusesAndOtherwiseTheClearIsSent) {
         }
         EXPECT_EQ(ClearFaults(c.last, warning, port), c.result) << c.name;
         EXPECT_EQ(port.calls, c.calls) << c.name;
-        EXPECT_EQ(warning.isShown(), c.warningShown) << c.name;
+        EXPECT_EQ(warning.IsShown(), c.warningShown) << c.name;
         if (c.warningShown) {
-            EXPECT_EQ(warning.shownText(), WarningText::ReleaseBeforeClearing) << c.name;
+            EXPECT_EQ(warning.ShownText(), WarningText::ReleaseBeforeClearing) << c.name;
         }
     }
 }
@@ -45,9 +45,9 @@ TEST(FaultClearingTest, ClearingClosesAWarningThatIsShown) {
     test::RecordingWarningWindow window;
     EStopWarning warning(window);
     test::RecordingCommandPort port;
-    warning.show(WarningText::PendantReleased);
+    warning.Show(WarningText::PendantReleased);
     EXPECT_TRUE(ClearFaults({}, warning, port));
-    EXPECT_FALSE(warning.isShown());
+    EXPECT_FALSE(warning.IsShown());
     EXPECT_EQ(window.destroyed, 1);
 }
 

@@ -54,39 +54,40 @@ std::unique_ptr<link::ReplyEvent> StatusReply(const link::MachineStatus& status,
 class ControllerModelTest : public ::testing::Test {
 protected:
     ControllerModelTest() {
-        QObject::connect(&model, &ControllerModel::Connected, [this] { events.push_back("up"); });
-        QObject::connect(&model, &ControllerModel::Disconnected,
-                         [this] { events.push_back("down"); });
-        QObject::connect(&model, &ControllerModel::StatusReceived,
+        QObject::connect(&model_, &ControllerModel::Connected, [this] { events_.push_back("up"); });
+        QObject::connect(&model_, &ControllerModel::Disconnected,
+                         [this] { events_.push_back("down"); });
+        QObject::connect(&model_, &ControllerModel::StatusReceived,
                          [this](const link::MachineStatus& s) {
-                             events.push_back("status");
-                             lastStatus = s;
+                             events_.push_back("status");
+                             lastStatus_ = s;
                          });
     }
 
-    void Handle(const std::unique_ptr<link::ReplyEvent>& reply) { model.HandleReply(*reply); }
+    void Handle(const std::unique_ptr<link::ReplyEvent>& reply) { model_.HandleReply(*reply); }
 
-    velmora::test::RecordingCommandPort commands;
-    Resolutions resolutions{{{1000, 4000}, {1000, 4000}, {500, 2000}}};
-    ControllerModel model{commands, [this] { return resolutions; }};
-    std::vector<std::string> events;
-    std::optional<link::MachineStatus> lastStatus;
+    velmora::test::RecordingCommandPort commands_;
+    Resolutions resolutions_{{{1000, 4000}, {1000, 4000}, {500, 2000}}};
+    ControllerModel model_{commands_, [this] { return resolutions_; }};
+    std::vector<std::string> events_;
+    std::optional<link::MachineStatus> lastStatus_;
 };
 
 TEST_F(ControllerModelTest, ConnectAndDisconnectDriveTheLinkState) {
-    EXPECT_FALSE(model.LinkUp());
+    EXPECT_FALSE(model_.LinkUp());
     Handle(ConnectReply());
-    EXPECT_TRUE(model.LinkUp());
-    EXPECT_TRUE(model.State().firstStatusPending());
-    EXPECT_EQ(commands.calls, (std::vector<std::string>{"mode", "limits", "probe 4098", "params"}));
+    EXPECT_TRUE(model_.LinkUp());
+    EXPECT_TRUE(model_.State().FirstStatusPending());
+    EXPECT_EQ(commands_.calls,
+              (std::vector<std::string>{"mode", "limits", "probe 4098", "params"}));
 
-    model.HandleReply(link::ReplyEvent(link::WM_CTRL_DISCONNECTED));
-    EXPECT_FALSE(model.LinkUp());
-    EXPECT_EQ(events, (std::vector<std::string>{"up", "down"}));
+    model_.HandleReply(link::ReplyEvent(link::WM_CTRL_DISCONNECTED));
+    EXPECT_FALSE(model_.LinkUp());
+    EXPECT_EQ(events_, (std::vector<std::string>{"up", "down"}));
 
     Handle(ConnectReply());
-    EXPECT_TRUE(model.LinkUp());
-    EXPECT_TRUE(model.State().firstStatusPending()) << "a new connection waits for its status";
+    EXPECT_TRUE(model_.LinkUp());
+    EXPECT_TRUE(model_.State().FirstStatusPending()) << "a new connection waits for its status";
 }
 
 TEST_F(ControllerModelTest, StatusIsDecodedOnceIntoStateAndSignal) {
@@ -98,20 +99,20 @@ TEST_F(ControllerModelTest, StatusIsDecodedOnceIntoStateAndSignal) {
     sent.positionCounts = {1500, -2000, 250};
     sent.axisStatus = {0x0018, 0x0208, 0x1808};
     sent.upgradeState = 2;
-    commands.calls.clear();
+    commands_.calls.clear();
     Handle(StatusReply(sent));
 
-    ASSERT_TRUE(lastStatus);
-    EXPECT_EQ(*lastStatus, sent);
-    EXPECT_EQ(model.State().lastStatus(), sent);
-    EXPECT_DOUBLE_EQ(model.State().positionMm()[0], 1.5);
-    EXPECT_DOUBLE_EQ(model.State().positionMm()[2], 0.5);
-    EXPECT_EQ(commands.calls, (std::vector<std::string>{"leadcal", "volume"}));
+    ASSERT_TRUE(lastStatus_);
+    EXPECT_EQ(*lastStatus_, sent);
+    EXPECT_EQ(model_.State().LastStatus(), sent);
+    EXPECT_DOUBLE_EQ(model_.State().PositionMm()[0], 1.5);
+    EXPECT_DOUBLE_EQ(model_.State().PositionMm()[2], 0.5);
+    EXPECT_EQ(commands_.calls, (std::vector<std::string>{"leadcal", "volume"}));
 }
 
 TEST_F(ControllerModelTest, RefusedRepliesChangeNothingAndPublishNothing) {
     Handle(ConnectReply());
-    events.clear();
+    events_.clear();
     link::MachineStatus status;
     status.machineState = 5;
     std::vector<std::uint8_t> encoded(508);
@@ -133,17 +134,17 @@ TEST_F(ControllerModelTest, RefusedRepliesChangeNothingAndPublishNothing) {
     };
     for (const Case& c : cases) {
         Handle(c.reply);
-        EXPECT_TRUE(events.empty()) << c.name;
-        EXPECT_FALSE(model.State().hasStatus()) << c.name;
+        EXPECT_TRUE(events_.empty()) << c.name;
+        EXPECT_FALSE(model_.State().HasStatus()) << c.name;
     }
 
     // The same kinds of fault on the other records publish nothing either.
     int published = 0;
     const auto count = [&published](const auto&...) { ++published; };
-    QObject::connect(&model, &ControllerModel::LeadCalibrationReceived, count);
-    QObject::connect(&model, &ControllerModel::TemperaturesReceived, count);
-    QObject::connect(&model, &ControllerModel::IndexCountsReceived, count);
-    QObject::connect(&model, &ControllerModel::SyncSettingsReceived, count);
+    QObject::connect(&model_, &ControllerModel::LeadCalibrationReceived, count);
+    QObject::connect(&model_, &ControllerModel::TemperaturesReceived, count);
+    QObject::connect(&model_, &ControllerModel::IndexCountsReceived, count);
+    QObject::connect(&model_, &ControllerModel::SyncSettingsReceived, count);
     Handle(MakeReply(link::WM_CTRL_LEAD_CAL, 11, 20, 508, {}, 1));
     Handle(MakeReply(link::WM_CTRL_TEMP_SENSORS, 12, 71, 508));
     Handle(MakeReply(link::WM_CTRL_INDEX_COUNT, 11, 19, 508));
@@ -176,17 +177,17 @@ TEST_F(ControllerModelTest, EveryRecordKindArrivesDecoded) {
     std::optional<records::SyncSettings> gotSync;
     std::optional<IndexCounts> gotCounts;
     std::optional<records::ZoomParams> gotZoom;
-    QObject::connect(&model, &ControllerModel::LeadCalibrationReceived,
+    QObject::connect(&model_, &ControllerModel::LeadCalibrationReceived,
                      [&](const records::LeadCalibration& r) { gotLeads = r; });
-    QObject::connect(&model, &ControllerModel::TemperaturesReceived,
+    QObject::connect(&model_, &ControllerModel::TemperaturesReceived,
                      [&](const records::TemperatureSensors& r) { gotSensors = r; });
-    QObject::connect(&model, &ControllerModel::AxisFeedbackReceived,
+    QObject::connect(&model_, &ControllerModel::AxisFeedbackReceived,
                      [&](const AxisFeedback& r) { gotFeedback = r; });
-    QObject::connect(&model, &ControllerModel::SyncSettingsReceived,
+    QObject::connect(&model_, &ControllerModel::SyncSettingsReceived,
                      [&](const records::SyncSettings& r) { gotSync = r; });
-    QObject::connect(&model, &ControllerModel::IndexCountsReceived,
+    QObject::connect(&model_, &ControllerModel::IndexCountsReceived,
                      [&](const IndexCounts& r) { gotCounts = r; });
-    QObject::connect(&model, &ControllerModel::ZoomParamsReceived,
+    QObject::connect(&model_, &ControllerModel::ZoomParamsReceived,
                      [&](const records::ZoomParams& r) { gotZoom = r; });
 
     Handle(MakeReply(link::WM_CTRL_LEAD_CAL, 11, 20, 508, [&](std::span<std::uint8_t> b) {
@@ -215,8 +216,8 @@ TEST_F(ControllerModelTest, EveryRecordKindArrivesDecoded) {
     }));
 
     EXPECT_EQ(gotLeads, leads);
-    EXPECT_EQ(model.State().leadCal(), leads);
-    EXPECT_DOUBLE_EQ(model.State().rotaryToLinear()[0], 1000.0 * 7.0 / 4000.0);
+    EXPECT_EQ(model_.State().LeadCal(), leads);
+    EXPECT_DOUBLE_EQ(model_.State().RotaryToLinear()[0], 1000.0 * 7.0 / 4000.0);
     EXPECT_EQ(gotSensors, sensors);
     EXPECT_EQ(gotFeedback, feedback);
     EXPECT_EQ(gotSync, sync);
@@ -227,7 +228,7 @@ TEST_F(ControllerModelTest, EveryRecordKindArrivesDecoded) {
 TEST_F(ControllerModelTest, VolumeIsPublishedInMillimetresOnlyWhileTheVolumeIsKnown) {
     Handle(ConnectReply(4));
     std::vector<std::pair<records::VolumeData, bool>> got;
-    QObject::connect(&model, &ControllerModel::VolumeReceived,
+    QObject::connect(&model_, &ControllerModel::VolumeReceived,
                      [&](const records::VolumeData& v, bool open) { got.emplace_back(v, open); });
     records::VolumeData sent;
     sent.counts[2] = {1000, -500, 250, -250};
@@ -250,13 +251,13 @@ TEST_F(ControllerModelTest, VolumeIsPublishedInMillimetresOnlyWhileTheVolumeIsKn
     EXPECT_DOUBLE_EQ(got[0].first.millimetres[2][0], 2.0);
     EXPECT_DOUBLE_EQ(got[0].first.millimetres[2][3], -0.5);
     EXPECT_EQ(got[0].first.extra, sent.extra);
-    EXPECT_TRUE(model.State().volumeValid());
+    EXPECT_TRUE(model_.State().VolumeValid());
 }
 
 TEST_F(ControllerModelTest, LightModulesEndAtTheFirstFailedChannel) {
     Handle(ConnectReply());
     std::optional<LightModules> got;
-    QObject::connect(&model, &ControllerModel::LightModulesReceived,
+    QObject::connect(&model_, &ControllerModel::LightModulesReceived,
                      [&](const LightModules& m) { got = m; });
     records::LightModuleReply present;
     present.present = true;
@@ -266,7 +267,7 @@ TEST_F(ControllerModelTest, LightModulesEndAtTheFirstFailedChannel) {
     LongReply second{};
     records::EncodeLightModuleReply(records::LightModuleReply{}, second);
 
-    model.HandleLightModuleReplies({first, second});
+    model_.HandleLightModuleReplies({first, second});
     ASSERT_TRUE(got);
     ASSERT_TRUE((*got)[0]);
     EXPECT_EQ((*got)[0]->channelCount, 12U);
@@ -280,9 +281,9 @@ TEST_F(ControllerModelTest, PlatenCheckPublishesPresenceAndIdentity) {
     std::vector<std::pair<bool, OptionalPlatenRecord>> got;
     int versions = 0;
     QObject::connect(
-        &model, &ControllerModel::PlatenIdentityReceived,
+        &model_, &ControllerModel::PlatenIdentityReceived,
         [&](bool present, const OptionalPlatenRecord& r) { got.emplace_back(present, r); });
-    QObject::connect(&model, &ControllerModel::VersionsReceived,
+    QObject::connect(&model_, &ControllerModel::VersionsReceived,
                      [&](const records::VersionRecord&) { ++versions; });
     const auto versionReply = [](bool platen) {
         records::VersionRecord record;
@@ -297,10 +298,10 @@ TEST_F(ControllerModelTest, PlatenCheckPublishesPresenceAndIdentity) {
     records::EncodePlatenRecord(identity, std::span<std::uint8_t>(identityReply).subspan<4, 98>());
     Handle(ConnectReply());
 
-    model.HandlePlatenReplies(versionReply(true), identityReply);
-    model.HandlePlatenReplies(versionReply(true), std::nullopt);
-    model.HandlePlatenReplies(versionReply(false), identityReply);
-    model.HandlePlatenReplies(std::nullopt, std::nullopt);
+    model_.HandlePlatenReplies(versionReply(true), identityReply);
+    model_.HandlePlatenReplies(versionReply(true), std::nullopt);
+    model_.HandlePlatenReplies(versionReply(false), identityReply);
+    model_.HandlePlatenReplies(std::nullopt, std::nullopt);
 
     ASSERT_EQ(got.size(), 4U);
     EXPECT_TRUE(got[0].first);
@@ -311,16 +312,16 @@ TEST_F(ControllerModelTest, PlatenCheckPublishesPresenceAndIdentity) {
     EXPECT_EQ(got[3], std::pair(false, OptionalPlatenRecord{})) << "version read failed";
     EXPECT_EQ(versions, 3);
 
-    model.HandleReply(link::ReplyEvent(link::WM_CTRL_DISCONNECTED));
-    model.HandlePlatenReplies(versionReply(true), identityReply);
-    model.HandleLightModuleReplies({identityReply});
+    model_.HandleReply(link::ReplyEvent(link::WM_CTRL_DISCONNECTED));
+    model_.HandlePlatenReplies(versionReply(true), identityReply);
+    model_.HandleLightModuleReplies({identityReply});
     EXPECT_EQ(got.size(), 4U) << "a poll that ended after the link's loss is dropped";
 }
 
 TEST_F(ControllerModelTest, RepliesPostedFromAnotherThreadArriveOnTheModelsThread) {
     std::optional<LightModules> got;
     std::thread::id receivedOn;
-    QObject::connect(&model, &ControllerModel::LightModulesReceived, [&](const LightModules& m) {
+    QObject::connect(&model_, &ControllerModel::LightModulesReceived, [&](const LightModules& m) {
         got = m;
         receivedOn = std::this_thread::get_id();
     });
@@ -329,7 +330,7 @@ TEST_F(ControllerModelTest, RepliesPostedFromAnotherThreadArriveOnTheModelsThrea
     records::LightModuleReply present;
     present.present = true;
     records::EncodeLightModuleReply(present, reply);
-    std::thread poster([&] { model.PostLightModuleReplies({reply, reply, reply, reply}); });
+    std::thread poster([&] { model_.PostLightModuleReplies({reply, reply, reply, reply}); });
     poster.join();
     EXPECT_FALSE(got) << "nothing is delivered before the event loop runs";
     QCoreApplication::processEvents();

@@ -171,7 +171,7 @@ TEST(PollSchedulerTest, ConfigurationPollReachesTheModelFromTheSimulator) {
     EXPECT_TRUE(std::all_of(lastLights->begin(), lastLights->end(), [](const auto& module) {
         return module.has_value();
     })) << "every channel answered";
-    EXPECT_TRUE(model.State().hasStatus());
+    EXPECT_TRUE(model.State().HasStatus());
     link::StopLink(link);
 }
 
