@@ -25,7 +25,10 @@ void RunUpgradeFirmware(CMainFrame& frame) {
     }
     firmware::PreparedUpgrade prepared = firmware::PrepareUpgrade(frame.Link(), path);
     if (const auto notice = machine::UpgradeStartNoticeFor(prepared)) {
-        QMessageBox::critical(&frame, notice->title, notice->text);
+        QMessageBox box(QMessageBox::Critical, notice->title, notice->text, QMessageBox::Ok,
+                        &frame);
+        box.setInformativeText(notice->detail);
+        box.exec();
         return;
     }
     if (prepared.status != firmware::PreparationStatus::Ready) {

@@ -12,8 +12,8 @@
 #include <QEventLoop>
 #include <QSet>
 #include <QTimer>
+#include <algorithm>
 #include <optional>
-#include <thread>
 
 #ifdef Q_OS_WIN
 #include <io.h>
@@ -79,23 +79,39 @@ bool Confirmed(UpgradeCommandIo& io) {
     return answer == QLatin1String("y") || answer == QLatin1String("yes");
 }
 
-// The link notices a restart only through a failed request; ask until the controller has gone
-// and answers again.
+// Between status polls while the controller is still on the bus, and the longest real wait
+// for the link thread's reconnection between two steps of the controller's time.
+constexpr std::chrono::milliseconds kRestartPoll{50};
+
+// The link notices the restart only through a failed request, so the status is asked for until
+// one fails; then the link thread reconnects once the controller is back, which it counts as a
+// connection. The wait ends on that count, bounded by the limit in real time. Every round lets
+// kRestartPoll of the controller's time pass through the sleeper (a real sleep, or a step of a
+// simulated controller's clock) and waits at most as long for the reconnection in real time,
+// so a simulated controller's clock never runs ahead of the link thread.
 bool AwaitRestart(link::LinkContext& link, const UpgradeCommandEnv& env) {
-    QDeadlineTimer deadline(env.restartLimit);
-    bool wentDown = false;
+    const QDeadlineTimer deadline(env.restartLimit, Qt::PreciseTimer);
+    const std::uint64_t connections = link.events.Connections();
     std::array<std::uint8_t, link::kLongReplySize> record{};
+    bool left = false;
     while (!deadline.hasExpired()) {
-        const bool answered = link::CMD_READ_STATUS(link, record);
-        if (!answered) {
-            wentDown = true;
-        } else if (wentDown) {
+        if (!left) {
+            left = !link::CMD_READ_STATUS(link, record) && link.connected.load() == 0;
+        }
+        env.sleeper.SleepFor(kRestartPoll);
+        const auto remaining = std::chrono::milliseconds(deadline.remainingTime());
+        if (left && link.events.WaitConnectionAfter(connections, std::min(kRestartPoll, remaining))) {
             return true;
         }
-        env.sleeper.SleepFor(std::chrono::milliseconds(50));
-        std::this_thread::yield();
     }
     return false;
+}
+
+// The component whose download restarts the controller.
+QString RestartingComponent(const std::vector<PackageComponent>& sent) {
+    const auto found =
+        std::ranges::find_if(sent, [](const PackageComponent& c) { return c.allow && c.reboots; });
+    return found == sent.end() ? QString() : firmware::FailureComponentName(*found);
 }
 
 // The allowed top-level components whose installed version is not the packaged one.
@@ -185,14 +201,21 @@ int RunUpgradeCommand(const QStringList& args, UpgradeCommandIo io, const Upgrad
 
     switch (worker.Outcome()) {
     case firmware::UpgradeOutcome::Failed:
-        io.err << "velmora-cli upgrade: " << worker.Failure() << '\n';
+        if (worker.Failure()) {
+            io.err << "velmora-cli upgrade: " << firmware::UpgradeFailureLine(*worker.Failure())
+                   << '\n';
+        }
         return kExitFailed;
     case firmware::UpgradeOutcome::Restarting:
         io.out << "The controller restarts...\n";
         io.out.flush();
         if (!AwaitRestart(*link, env)) {
             io.out << UpgradeStateText(firmware::UpgradeState::Failed) << '\n';
-            io.err << "velmora-cli upgrade: the controller did not come back after the restart\n";
+            firmware::UpgradeFailure failure(firmware::UpgradeFailureKind::RestartNotSeen);
+            failure.component = RestartingComponent(sent);
+            failure.percent = 100;
+            failure.limit = env.restartLimit;
+            io.err << "velmora-cli upgrade: " << firmware::UpgradeFailureLine(failure) << '\n';
             return kExitFailed;
         }
         io.out << UpgradeStateText(firmware::UpgradeState::Done) << '\n';

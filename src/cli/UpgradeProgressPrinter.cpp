@@ -1,5 +1,7 @@
 #include "cli/UpgradeProgressPrinter.h"
 
+#include "firmware/UpgradeProgressDisplay.h"
+
 #include <algorithm>
 
 namespace velmora::cli {
@@ -38,7 +40,8 @@ bool UpgradeProgressPrinter::event(QEvent* event) {
         EndBarLine();
         component_ = static_cast<firmware::UpgradeComponentEvent*>(event)->Text();
         lastTenth_ = -1;
-        out_ << "Sending " << component_ << '\n';
+        state_ = UpgradeState::Downloading;
+        out_ << firmware::SendingLine(component_) << '\n';
         out_.flush();
         return true;
     }
@@ -54,15 +57,26 @@ bool UpgradeProgressPrinter::event(QEvent* event) {
 }
 
 void UpgradeProgressPrinter::Progress(int percent, UpgradeState state) {
+    const UpgradeState previous = state_;
     state_ = state;
-    if (state != UpgradeState::Downloading) {
-        EndBarLine();
-        out_ << UpgradeStateText(state) << '\n';
-        out_.flush();
+    if (state == UpgradeState::Downloading) {
+        ShowPercent(percent);
         return;
     }
+    // The controller confirms the last chunk without a percentage: the download is whole once
+    // the worker waits for the installation or the restart.
+    if (previous == UpgradeState::Downloading &&
+        (state == UpgradeState::Installing || state == UpgradeState::Restarting)) {
+        ShowPercent(100);
+    }
+    EndBarLine();
+    out_ << UpgradeStateText(state) << '\n';
+    out_.flush();
+}
+
+void UpgradeProgressPrinter::ShowPercent(int percent) {
     if (terminal_) {
-        out_ << '\r' << Bar(percent) << "  " << UpgradeStateText(state);
+        out_ << '\r' << Bar(percent) << "  " << UpgradeStateText(UpgradeState::Downloading);
         barShown_ = true;
     } else if (percent / 10 != lastTenth_) {
         lastTenth_ = percent / 10;

@@ -2,7 +2,8 @@
 
 // Shows the events of a running upgrade in the shell: on a terminal one bar redrawn in place,
 // otherwise plain lines (the component, every tenth percent, each state), so that a log file
-// stays readable.
+// stays readable. A download that went through ends at 100 % before the wait for the
+// controller; a failed one stays where it stopped.
 
 #include "firmware/UpgradeMessages.h"
 
@@ -25,6 +26,7 @@ public:
 
 private:
     void Progress(int percent, firmware::UpgradeState state);
+    void ShowPercent(int percent);
     void EndBarLine();
 
     QTextStream& out_;

@@ -5,8 +5,11 @@
 // shell's event loop), which routes progress to the progress display and the notice to the
 // shown view.
 
+#include "firmware/UpgradeFailure.h"
+
 #include <QEvent>
 #include <QString>
+#include <optional>
 
 namespace velmora::firmware {
 
@@ -35,28 +38,36 @@ enum class UpgradeNotice : int {
     Resume = 2, // the controller restarts (worker), or a "DONE!" without restart (frame)
 };
 
+// A failed upgrade carries its percent where the download stopped and why it failed.
 class UpgradeProgressEvent : public QEvent {
 public:
-    UpgradeProgressEvent(int percent, UpgradeState state)
-        : QEvent(static_cast<QEvent::Type>(WM_UPGRADE_PROGRESS)), percent_(percent), state_(state) {
-    }
+    UpgradeProgressEvent(int percent, UpgradeState state,
+                         std::optional<UpgradeFailure> failure = std::nullopt)
+        : QEvent(static_cast<QEvent::Type>(WM_UPGRADE_PROGRESS)), percent_(percent), state_(state),
+          failure_(std::move(failure)) {}
     int Percent() const { return percent_; }
     UpgradeState State() const { return state_; }
+    const std::optional<UpgradeFailure>& Failure() const { return failure_; }
 
 private:
     int percent_;
     UpgradeState state_;
+    std::optional<UpgradeFailure> failure_;
 };
 
-// Carries the text the progress caption shows: the component's name, ": " and its identifier.
+// Carries the text the progress caption shows (the component's name, ": " and its identifier)
+// and the component's name as a failure line names it (FailureComponentName).
 class UpgradeComponentEvent : public QEvent {
 public:
-    explicit UpgradeComponentEvent(QString text)
-        : QEvent(static_cast<QEvent::Type>(WM_UPGRADE_COMPONENT)), text_(std::move(text)) {}
+    UpgradeComponentEvent(QString text, QString name)
+        : QEvent(static_cast<QEvent::Type>(WM_UPGRADE_COMPONENT)), text_(std::move(text)),
+          name_(std::move(name)) {}
     const QString& Text() const { return text_; }
+    const QString& Name() const { return name_; }
 
 private:
     QString text_;
+    QString name_;
 };
 
 class UpgradeNotifyEvent : public QEvent {

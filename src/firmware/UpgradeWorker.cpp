@@ -59,7 +59,7 @@ bool UpgradeWorker::Start() {
     try {
         thread_ = std::thread([this] { Run(); });
     } catch (const std::system_error&) {
-        Fail(QStringLiteral("the upgrade thread could not be started"));
+        Fail(UpgradeFailure(UpgradeFailureKind::NoThread));
         return false;
     }
     return true;
@@ -129,11 +129,13 @@ bool UpgradeWorker::Begin() {
     const PackageHeader& header = package_->header;
     // The controller is told the payload length less 32; unsigned wrap-around as it expects.
     if (!link::CMD_FW_UPGRADE_BEGIN(link_, header.magic, header.payloadLength - 32U, status)) {
-        Fail(QStringLiteral("the controller did not answer the upgrade begin"));
+        FailUnanswered(UpgradeFailure(UpgradeFailureKind::BeginUnanswered));
         return false;
     }
     if (status != link::kStatusAccepted) {
-        Fail(QStringLiteral("the controller refused the upgrade (status %1)").arg(status));
+        UpgradeFailure refused(UpgradeFailureKind::BeginRefused);
+        refused.status = status;
+        Fail(refused);
         return false;
     }
     return true;
@@ -141,53 +143,64 @@ bool UpgradeWorker::Begin() {
 
 bool UpgradeWorker::Download(PackageComponent& component) {
     const QByteArray padded = PadComponentStream(SerializeComponent(*package_, component));
-    Post(new UpgradeComponentEvent(ComponentLabel(component)));
+    component_ = FailureComponentName(component);
+    percent_ = 0;
+    Post(new UpgradeComponentEvent(ComponentLabel(component), component_));
 
     std::array<std::uint8_t, link::kFirmwareHeadSize> head{};
     std::copy_n(padded.constBegin(), head.size(), head.begin());
     if (!link::CMD_FW_COMPONENT_BEGIN(link_, head)) {
-        Fail(QStringLiteral("the controller refused the start of %1").arg(component.name));
+        FailUnanswered(UpgradeFailure(UpgradeFailureKind::ComponentRefused));
         return false;
     }
     if (static_cast<std::size_t>(padded.size()) <= link::kFirmwareHeadSize) {
-        Fail(QStringLiteral("%1 has nothing to send for this machine").arg(component.name));
+        Fail(UpgradeFailure(UpgradeFailureKind::NothingToSend));
         return false;
     }
-    return SendChunks(padded, component);
+    return SendChunks(padded);
 }
 
-bool UpgradeWorker::SendChunks(const QByteArray& padded, const PackageComponent& component) {
+bool UpgradeWorker::SendChunks(const QByteArray& padded) {
     const auto paddedLength = static_cast<std::uint32_t>(padded.size());
     const std::size_t chunks = (static_cast<std::size_t>(padded.size()) - link::kFirmwareHeadSize) /
                                link::kFirmwareChunkSize;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(padded.constData());
     int lastPercent = -1;
     std::uint8_t status = kNoReplyStatus;
+    const auto chunkFailure = [chunks, &status](UpgradeFailureKind kind, std::size_t k) {
+        UpgradeFailure failure(kind);
+        failure.status = status;
+        failure.chunk = static_cast<int>(k);
+        failure.chunks = static_cast<int>(chunks);
+        return failure;
+    };
     for (std::size_t k = 1; k <= chunks; ++k) {
         const std::size_t at = link::kFirmwareHeadSize + (k - 1) * link::kFirmwareChunkSize;
         status = kNoReplyStatus;
         const link::Bytes<link::kFirmwareChunkSize> chunk(bytes + at, link::kFirmwareChunkSize);
         // status keeps kNoReplyStatus when the exchange failed or the reply did not echo.
         static_cast<void>(link::CMD_FW_COMPONENT_DATA(link_, chunk, status));
+        if (status == kNoReplyStatus) {
+            FailUnanswered(chunkFailure(UpgradeFailureKind::ChunkUnanswered, k));
+            return false;
+        }
         if (status == link::kStatusAccepted) {
             const int percent = DownloadPercent(static_cast<std::uint32_t>(k), paddedLength);
             if (percent != lastPercent) {
                 Post(new UpgradeProgressEvent(percent, UpgradeState::Downloading));
                 lastPercent = percent;
+                percent_ = percent;
             }
         } else if (status != link::kStatusComponentComplete) {
-            Fail(QStringLiteral("chunk %1 of %2 of %3 was answered with status %4")
-                     .arg(k)
-                     .arg(chunks)
-                     .arg(component.name)
-                     .arg(status));
+            Fail(chunkFailure(UpgradeFailureKind::ChunkRefused, k));
             return false;
         }
     }
     if (status != link::kStatusComponentComplete) {
-        Fail(QStringLiteral("the controller did not confirm %1 as complete").arg(component.name));
+        Fail(UpgradeFailure(UpgradeFailureKind::NotConfirmed));
         return false;
     }
+    percent_ = 100;
     return true;
 }
 
@@ -195,7 +208,7 @@ bool UpgradeWorker::AwaitInstallation() {
     std::array<std::uint8_t, link::kMachineStatusSize> record{};
     sleeper_.SleepFor(timing_.settle);
     if (!link::CMD_READ_STATUS(link_, record)) {
-        Fail(QStringLiteral("the status could not be read after the download"));
+        FailUnanswered(UpgradeFailure(UpgradeFailureKind::StatusUnreadable));
         return false;
     }
     std::uint8_t state = 0;
@@ -203,7 +216,7 @@ bool UpgradeWorker::AwaitInstallation() {
         // A refused reply carries no state: it must not read as "installed".
         if (!link::CMD_READ_STATUS(link_, record) ||
             link::DecodeMachineStatus(record).status != link::kStatusAccepted) {
-            Fail(QStringLiteral("the status could not be read while the controller installed"));
+            FailUnanswered(UpgradeFailure(UpgradeFailureKind::StatusUnreadable));
             return false;
         }
         state = link::DecodeMachineStatus(record).upgradeState;
@@ -211,18 +224,30 @@ bool UpgradeWorker::AwaitInstallation() {
             return true;
         }
         if (state == 2) {
-            Fail(QStringLiteral("the controller reports the installation failed"));
+            Fail(UpgradeFailure(UpgradeFailureKind::InstallationFailed));
             return false;
         }
         sleeper_.SleepFor(timing_.pollInterval);
     }
-    Fail(QStringLiteral("the controller did not finish installing (upgrade state %1)").arg(state));
+    UpgradeFailure unsettled(UpgradeFailureKind::InstallationTimedOut);
+    unsettled.upgradeState = state;
+    Fail(unsettled);
     return false;
 }
 
-UpgradeOutcome UpgradeWorker::Fail(QString reason) {
-    failure_ = std::move(reason);
-    Post(new UpgradeProgressEvent(100, UpgradeState::Failed));
+UpgradeOutcome UpgradeWorker::FailUnanswered(UpgradeFailure failure) {
+    if (link_.connected.load() == 0) {
+        failure = UpgradeFailure(UpgradeFailureKind::LinkLost);
+    }
+    return Fail(std::move(failure));
+}
+
+UpgradeOutcome UpgradeWorker::Fail(UpgradeFailure failure) {
+    failure.component = component_;
+    failure.percent = percent_;
+    failure_ = failure;
+    // The bar stays where the download stopped.
+    Post(new UpgradeProgressEvent(percent_, UpgradeState::Failed, std::move(failure)));
     Post(new UpgradeNotifyEvent(UpgradeNotice::ResumeAfterFailure));
     package_.reset();
     outcome_.store(UpgradeOutcome::Failed);

@@ -13,6 +13,7 @@
 
 #include "config/SnModelParams.h"
 #include "firmware/Package.h"
+#include "firmware/UpgradeFailure.h"
 #include "firmware/UpgradeSleeper.h"
 #include "link/LinkContext.h"
 
@@ -50,8 +51,8 @@ public:
     UpgradeOutcome Run();
 
     UpgradeOutcome Outcome() const { return outcome_.load(); }
-    // Why the upgrade failed, for the shell; read after Join.
-    const QString& Failure() const { return failure_; }
+    // Why the upgrade failed; read after Join.
+    const std::optional<UpgradeFailure>& Failure() const { return failure_; }
     // The SN/model block as written with its new parameter-set version, when that write was
     // accepted; the owner stores it as its working copy. Read after Join.
     const std::optional<config::SnModelParams>& StampedSnModel() const { return stamped_; }
@@ -60,9 +61,12 @@ private:
     void StampParameterSetVersion();
     bool Begin();
     bool Download(PackageComponent& component);
-    bool SendChunks(const QByteArray& padded, const PackageComponent& component);
+    bool SendChunks(const QByteArray& padded);
     bool AwaitInstallation();
-    UpgradeOutcome Fail(QString reason);
+    // The failure, with the component being sent and the percent reached filled in.
+    UpgradeOutcome Fail(UpgradeFailure failure);
+    // A request that got no valid reply: the link was lost when it is down now.
+    UpgradeOutcome FailUnanswered(UpgradeFailure failure);
     void Post(QEvent* event);
 
     link::LinkContext& link_;
@@ -73,8 +77,11 @@ private:
     std::thread thread_;
     std::atomic<UpgradeOutcome> outcome_{UpgradeOutcome::Running};
     std::atomic<bool> started_{false};
-    QString failure_;
+    std::optional<UpgradeFailure> failure_;
     std::optional<config::SnModelParams> stamped_;
+    // Worker thread only: what the progress shows now, for a failure to name.
+    QString component_;
+    int percent_ = 0;
 };
 
 // The first allowed "CONF" component that is present on this machine, depth first, children

@@ -6,8 +6,8 @@
 //   StartLink  starts the link thread (one per context)
 //   StopLink   asks it to end and waits up to 3000 ms
 //   The thread opens the device every 100 ms while there is none, drains stale input, performs
-//   the connect handshake, posts WM_CTRL_CONNECTED and then sleeps until the link goes down
-//   (one WM_CTRL_DISCONNECTED per loss) or the link is stopped.
+//   the connect handshake, counts the connection in events, posts WM_CTRL_CONNECTED and then
+//   sleeps until the link goes down (one WM_CTRL_DISCONNECTED per loss) or the link is stopped.
 
 #include "link/CPH2DeviceFileInfo.h"
 #include "link/LinkEvents.h"

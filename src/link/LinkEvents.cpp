@@ -36,6 +36,19 @@ void LinkEvents::SignalExited() {
     changed_.notify_all();
 }
 
+void LinkEvents::CountConnection() {
+    {
+        const std::lock_guard lock(mutex_);
+        ++connections_;
+    }
+    changed_.notify_all();
+}
+
+std::uint64_t LinkEvents::Connections() {
+    const std::lock_guard lock(mutex_);
+    return connections_;
+}
+
 bool LinkEvents::WaitStop(std::chrono::milliseconds timeout) {
     std::unique_lock lock(mutex_);
     if (!changed_.wait_for(lock, timeout, [this] { return stop_; })) {
@@ -62,6 +75,11 @@ bool LinkEvents::WaitExited(std::chrono::milliseconds timeout) {
     }
     exited_ = false;
     return true;
+}
+
+bool LinkEvents::WaitConnectionAfter(std::uint64_t seen, std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [this, seen] { return connections_ > seen; });
 }
 
 } // namespace velmora::link

@@ -34,6 +34,7 @@ void TryConnect(LinkContext& link) {
         const auto level = qFromLittleEndian<std::uint32_t>(reply.data() + 12);
         const auto offered = qFromLittleEndian<std::uint32_t>(reply.data() + 16);
         link.connectionValue.store(ConnectionValueFrom(level, offered));
+        link.events.CountConnection();
         DispatchReply(link, reply);
         return;
     }

@@ -5,16 +5,28 @@
 #include "machine/upgrade/UpgradeProgressPresenter.h"
 
 #include <QCoreApplication>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace velmora::app {
 
 using firmware::UpgradeState;
+
+namespace {
+
+// Room a title bar takes beside its text: the icon and the window buttons.
+constexpr int kTitleBarControls = 140;
+
+} // namespace
 
 QPointer<CUpgradeProgressBar> CUpgradeProgressBar::s_current;
 
@@ -22,8 +34,8 @@ CUpgradeProgressBar::CUpgradeProgressBar(std::vector<firmware::PackageComponent>
                                          ViewLookup view, VersionCheck check, QWidget* parent)
     : QDialog(parent), components_(std::move(components)), view_(std::move(view)),
       check_(std::move(check)), bar_(new QProgressBar(this)), percent_(new QLabel(this)),
-      status_(new QLabel(this)), ok_(new QPushButton(QStringLiteral("OK"), this)),
-      versions_(new QPlainTextEdit(this)) {
+      status_(new QLabel(this)), failure_(new QLabel(this)), component_(new QLabel(this)),
+      ok_(new QPushButton(QStringLiteral("OK"), this)), versions_(new QPlainTextEdit(this)) {
     setObjectName(QStringLiteral("3463"));
     setWindowTitle(QStringLiteral("Upgrading Firmware..."));
     caption_ = windowTitle();
@@ -31,8 +43,14 @@ CUpgradeProgressBar::CUpgradeProgressBar(std::vector<firmware::PackageComponent>
     bar_->setRange(0, 100);
     percent_->setObjectName(QStringLiteral("1056"));
     status_->setObjectName(QStringLiteral("1057"));
+    failure_->setWordWrap(true);
+    failure_->setVisible(false);
+    component_->setVisible(false);
     versions_->setReadOnly(true);
     versions_->setVisible(false);
+    // One component a line, never broken: a broken line reads as two components.
+    versions_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    versions_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
 
     const firmware::UpgradeProgressDisplay initial = firmware::InitialProgressDisplay();
@@ -45,15 +63,21 @@ CUpgradeProgressBar::CUpgradeProgressBar(std::vector<firmware::PackageComponent>
     row->addWidget(bar_, 1);
     row->addWidget(percent_);
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(component_);
     layout->addLayout(row);
     layout->addWidget(status_);
+    layout->addWidget(failure_);
     layout->addWidget(versions_);
     layout->addWidget(ok_, 0, Qt::AlignRight);
 
     restartLimit_.setSingleShot(true);
     restartLimit_.setInterval(kRestartLimitMs);
-    connect(&restartLimit_, &QTimer::timeout, this,
-            [this] { ShowProgress(100, static_cast<int>(UpgradeState::Failed)); });
+    connect(&restartLimit_, &QTimer::timeout, this, [this] {
+        if (const auto step = presenter_.OnRestartLimit(std::chrono::milliseconds(kRestartLimitMs))) {
+            ShowStep(*step);
+        }
+    });
+    FitContents();
     s_current = this;
 }
 
@@ -74,13 +98,18 @@ bool CUpgradeProgressBar::event(QEvent* event) {
     switch (static_cast<int>(event->type())) {
     case firmware::WM_UPGRADE_PROGRESS: {
         const auto* progress = static_cast<firmware::UpgradeProgressEvent*>(event);
-        ShowProgress(progress->Percent(), static_cast<int>(progress->State()));
+        ShowProgress(progress->Percent(), static_cast<int>(progress->State()),
+                     progress->Failure());
         return true;
     }
-    case firmware::WM_UPGRADE_COMPONENT:
-        setWindowTitle(firmware::ProgressCaption(
-            caption_, static_cast<firmware::UpgradeComponentEvent*>(event)->Text()));
+    case firmware::WM_UPGRADE_COMPONENT: {
+        const auto* component = static_cast<firmware::UpgradeComponentEvent*>(event);
+        setWindowTitle(firmware::ProgressCaption(caption_, component->Text()));
+        component_->setText(presenter_.OnComponent(component->Text(), component->Name()));
+        component_->setVisible(true);
+        FitContents();
         return true;
+    }
     case firmware::WM_UPGRADE_NOTIFY:
         NotifyView(static_cast<firmware::UpgradeNotice>(
             static_cast<firmware::UpgradeNotifyEvent*>(event)->Code()));
@@ -96,25 +125,30 @@ void CUpgradeProgressBar::reject() {
     }
 }
 
-void CUpgradeProgressBar::ShowProgress(int percent, int state) {
-    const auto step = presenter_.OnProgress(percent, state);
-    if (!step) {
-        return;
+void CUpgradeProgressBar::ShowProgress(int percent, int state,
+                                       const std::optional<firmware::UpgradeFailure>& failure) {
+    if (const auto step = presenter_.OnProgress(percent, state, failure)) {
+        ShowStep(*step);
     }
-    bar_->setValue(step->display.progress);
-    percent_->setText(step->display.percentText);
-    status_->setText(step->display.statusText);
-    ok_->setEnabled(step->display.okEnabled);
-    if (step->startRestartLimit) {
+}
+
+void CUpgradeProgressBar::ShowStep(const machine::UpgradeProgressPresenter::Step& step) {
+    bar_->setValue(step.display.progress);
+    percent_->setText(step.display.percentText);
+    status_->setText(step.display.statusText);
+    failure_->setText(step.display.failureText);
+    failure_->setVisible(!step.display.failureText.isEmpty());
+    ok_->setEnabled(step.display.okEnabled);
+    if (step.startRestartLimit) {
         restartLimit_.start();
     }
-    if (step->stopRestartLimit) {
+    if (step.stopRestartLimit) {
         restartLimit_.stop();
     }
-    if (step->resumeView) {
+    if (step.resumeView) {
         NotifyView(firmware::UpgradeNotice::Resume);
     }
-    if (step->readVersionsBack) {
+    if (step.readVersionsBack) {
         ShowVersions();
     }
 }
@@ -123,9 +157,39 @@ void CUpgradeProgressBar::ShowVersions() {
     if (!check_ || !check_(components_)) {
         return;
     }
-    versions_->setPlainText(QStringLiteral("Installed now:\n") +
-                            firmware::VersionCheckLines(components_).join(u'\n'));
+    const QStringList lines = firmware::VersionCheckLines(components_);
+    versions_->setPlainText(QStringLiteral("Installed now:\n") + lines.join(u'\n'));
+    const QFontMetrics metrics(versions_->font());
+    const int margins = 2 * (versions_->frameWidth() +
+                             static_cast<int>(versions_->document()->documentMargin()));
+    versions_->setMinimumHeight(
+        std::min(static_cast<int>(lines.size() + 1) * metrics.lineSpacing() + margins +
+                     versions_->horizontalScrollBar()->sizeHint().height(),
+                 20 * metrics.lineSpacing()));
     versions_->setVisible(true);
+    FitContents();
+}
+
+void CUpgradeProgressBar::FitContents() {
+    int wanted = QFontMetrics(font()).horizontalAdvance(windowTitle()) + kTitleBarControls;
+    if (!versions_->toPlainText().isEmpty()) {
+        const QFontMetrics metrics(versions_->font());
+        int widest = 0;
+        for (const QString& line : versions_->toPlainText().split(u'\n')) {
+            widest = std::max(widest, metrics.horizontalAdvance(line));
+        }
+        const QMargins around = layout()->contentsMargins();
+        wanted = std::max(wanted, widest + around.left() + around.right() +
+                                      2 * (versions_->frameWidth() +
+                                           static_cast<int>(
+                                               versions_->document()->documentMargin())) +
+                                      versions_->verticalScrollBar()->sizeHint().width());
+    }
+    if (const QScreen* shown = screen()) {
+        wanted = std::min(wanted, shown->availableGeometry().width());
+    }
+    setMinimumWidth(std::max(minimumWidth(), wanted));
+    adjustSize();
 }
 
 void CUpgradeProgressBar::NotifyView(firmware::UpgradeNotice notice) {

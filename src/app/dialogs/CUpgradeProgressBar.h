@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QLabel;
@@ -44,6 +45,10 @@ public:
     QProgressBar* Bar() const { return bar_; }
     QLabel* PercentLabel() const { return percent_; }
     QLabel* StatusLabel() const { return status_; }
+    // Under the status: why the upgrade failed; hidden until then.
+    QLabel* FailureLabel() const { return failure_; }
+    // Above the bar: the component being sent, which the title bar may cut.
+    QLabel* ComponentLabel() const { return component_; }
     QPushButton* OkButton() const { return ok_; }
     QPlainTextEdit* VersionList() const { return versions_; }
 
@@ -54,8 +59,13 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    void ShowProgress(int percent, int state);
+    void ShowProgress(int percent, int state,
+                      const std::optional<firmware::UpgradeFailure>& failure = std::nullopt);
+    void ShowStep(const machine::UpgradeProgressPresenter::Step& step);
     void ShowVersions();
+    // Widens the dialog so that its title and every line of the versions list fit unbroken,
+    // as far as the screen allows.
+    void FitContents();
     void NotifyView(firmware::UpgradeNotice notice);
 
     static QPointer<CUpgradeProgressBar> s_current;
@@ -69,6 +79,8 @@ private:
     QProgressBar* bar_;
     QLabel* percent_;
     QLabel* status_;
+    QLabel* failure_;
+    QLabel* component_;
     QPushButton* ok_;
     QPlainTextEdit* versions_;
 };

@@ -4,9 +4,10 @@ namespace velmora::machine {
 
 using firmware::UpgradeState;
 
-std::optional<UpgradeProgressPresenter::Step> UpgradeProgressPresenter::OnProgress(int percent,
-                                                                                   int state) {
-    const auto display = firmware::ProgressDisplayFor(percent, state);
+std::optional<UpgradeProgressPresenter::Step>
+UpgradeProgressPresenter::OnProgress(int percent, int state,
+                                     const std::optional<firmware::UpgradeFailure>& failure) {
+    const auto display = firmware::ProgressDisplayFor(percent, state, failure);
     if (!display) {
         return std::nullopt;
     }
@@ -25,6 +26,24 @@ std::optional<UpgradeProgressPresenter::Step> UpgradeProgressPresenter::OnProgre
         step.readVersionsBack = true;
     }
     return step;
+}
+
+QString UpgradeProgressPresenter::OnComponent(const QString& text, const QString& name) {
+    component_ = name;
+    return firmware::SendingLine(text);
+}
+
+std::optional<UpgradeProgressPresenter::Step>
+UpgradeProgressPresenter::OnRestartLimit(std::chrono::milliseconds limit) {
+    if (!WaitsForRestart()) {
+        return std::nullopt;
+    }
+    // The restart follows a complete download: the bar stays full.
+    firmware::UpgradeFailure failure(firmware::UpgradeFailureKind::RestartNotSeen);
+    failure.component = component_;
+    failure.percent = 100;
+    failure.limit = limit;
+    return OnProgress(100, static_cast<int>(UpgradeState::Failed), failure);
 }
 
 bool UpgradeProgressPresenter::WaitsForRestart() const {

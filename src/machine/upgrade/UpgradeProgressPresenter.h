@@ -2,6 +2,8 @@
 
 #include "firmware/UpgradeProgressDisplay.h"
 
+#include <QString>
+#include <chrono>
 #include <optional>
 
 namespace velmora::machine {
@@ -21,7 +23,14 @@ public:
     };
 
     // Nothing for a state the display does not know (nothing changes then).
-    std::optional<Step> OnProgress(int percent, int state);
+    std::optional<Step> OnProgress(int percent, int state,
+                                   const std::optional<firmware::UpgradeFailure>& failure = {});
+    // The component now sent (its caption text and its name for a failure line); gives the
+    // line that names it in the dialog's body.
+    QString OnComponent(const QString& text, const QString& name);
+    // The controller stayed away longer than limit after its restart: the upgrade failed, and
+    // the line says so for the component that restarted it.
+    std::optional<Step> OnRestartLimit(std::chrono::milliseconds limit);
     // The reconnection completes only an upgrade that waits for the controller's restart; a
     // reconnection after an unplug in the middle of a download is no success.
     bool WaitsForRestart() const;
@@ -31,6 +40,7 @@ public:
 private:
     int state_ = -1;
     bool mayClose_ = false;
+    QString component_;
 };
 
 } // namespace velmora::machine
