@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -104,14 +105,74 @@ private slots:
         dialog.reject(); // Escape while the download runs
         QVERIFY(dialog.isVisible());
 
-        QCoreApplication::postEvent(&dialog, new firmware::UpgradeComponentEvent("P2-ZB: "));
+        QCoreApplication::postEvent(
+            &dialog, new firmware::UpgradeComponentEvent("P2-ZB: ", QStringLiteral("P2-ZB")));
         QCoreApplication::sendPostedEvents(&dialog);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Upgrading Firmware... [ P2-ZB:  ]"));
+        QCOMPARE(dialog.ComponentLabel()->text(), QStringLiteral("Sending P2-ZB: "));
+        QVERIFY(!dialog.FailureLabel()->isVisibleTo(&dialog));
 
-        Post(&dialog, 100, UpgradeState::Failed);
+        firmware::UpgradeFailure refused(firmware::UpgradeFailureKind::ChunkRefused);
+        refused.component = QStringLiteral("P2-ZB");
+        refused.chunk = 5;
+        refused.chunks = 12;
+        refused.status = 7;
+        QCoreApplication::postEvent(
+            &dialog, new firmware::UpgradeProgressEvent(42, UpgradeState::Failed, refused));
+        QCoreApplication::sendPostedEvents(&dialog);
         QCOMPARE(dialog.StatusLabel()->text(), QStringLiteral("Upgrade Failed"));
+        QCOMPARE(dialog.FailureLabel()->text(),
+                 QStringLiteral("P2-ZB: chunk 5 of 12 was refused with status 7."));
+        QVERIFY(dialog.FailureLabel()->isVisibleTo(&dialog));
+        QCOMPARE(dialog.Bar()->value(), 42); // where the download stopped
+        QCOMPARE(dialog.PercentLabel()->text(), QStringLiteral("42%"));
         QVERIFY(dialog.OkButton()->isEnabled());
         QVERIFY(view.notices.empty()); // the worker's own notice resumes the view
+    }
+
+    // The title carries the component being sent and the list the versions read back: both
+    // must be whole, however long the component's name.
+    void TitleAndVersionListFitTheDialog() {
+        auto components = Components();
+        components[0].name = QStringLiteral("Light (Coax Ring Illuminator, second generation)");
+        app::CUpgradeProgressBar dialog(
+            components, [] { return nullptr; },
+            [](std::vector<firmware::PackageComponent>& after) {
+                for (auto& c : after) {
+                    c.installedVersion = QStringLiteral("10.12.40417");
+                    c.packageVersion = QStringLiteral("10.12.40417");
+                    c.comparisonText = QStringLiteral("Equal");
+                }
+                return true;
+            });
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QCoreApplication::postEvent(
+            &dialog, new firmware::UpgradeComponentEvent(components[0].name + ": 0x00924301",
+                                                         components[0].name + " 0x00924301"));
+        QCoreApplication::sendPostedEvents(&dialog);
+        QVERIFY(dialog.width() >=
+                dialog.fontMetrics().horizontalAdvance(dialog.windowTitle()) + 100);
+        QVERIFY(dialog.ComponentLabel()->width() >=
+                dialog.ComponentLabel()->fontMetrics().horizontalAdvance(
+                    dialog.ComponentLabel()->text()));
+
+        Post(&dialog, 100, UpgradeState::Installing);
+        Post(&dialog, 100, UpgradeState::Done);
+        QTRY_VERIFY(dialog.VersionList()->isVisible());
+        QPlainTextEdit* list = dialog.VersionList();
+        QCOMPARE(list->lineWrapMode(), QPlainTextEdit::NoWrap);
+        int widest = 0;
+        for (const QString& line : list->toPlainText().split(u'\n')) {
+            widest = std::max(widest, list->fontMetrics().horizontalAdvance(line));
+        }
+        QVERIFY(widest > 0);
+        QVERIFY2(list->viewport()->width() >= widest,
+                 qPrintable(QStringLiteral("list %1 px for lines of %2 px")
+                                .arg(list->viewport()->width())
+                                .arg(widest)));
+        QVERIFY(!list->horizontalScrollBar()->isVisible());
+        QCOMPARE(list->document()->blockCount(), 5); // heading and four components, unbroken
     }
 
     void ReconnectionCompletesOnlyAnUpgradeWaitingForTheRestart() {

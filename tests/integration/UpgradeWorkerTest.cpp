@@ -20,6 +20,26 @@ constexpr ComponentVersion kNewApplication{4, 0, 2};
 // Short enough that the controller is still installing when the polling starts.
 constexpr UpgradeTiming kQuickSettle{100ms, 10ms, 9000};
 
+// The failure line, for the message of a check that expected none.
+std::string FailureOf(const UpgradeWorker& worker) {
+    return worker.Failure() ? UpgradeFailureLine(*worker.Failure()).toStdString() : std::string();
+}
+
+// The kind of the worker's failure, when it failed.
+std::optional<UpgradeFailureKind> FailureKind(const UpgradeWorker& worker) {
+    return worker.Failure() ? std::optional(worker.Failure()->kind) : std::nullopt;
+}
+
+// The percent the last "failed" progress event left the bar at.
+int FailedAt(const EventLog& log) {
+    for (auto e = log.entries.rbegin(); e != log.entries.rend(); ++e) {
+        if (e->type == WM_UPGRADE_PROGRESS && e->state == UpgradeState::Failed) {
+            return e->value;
+        }
+    }
+    return -1;
+}
+
 ComponentVersion InstalledLight(link::LinkContext& link) {
     QString error;
     const auto installed = ReadInstalledVersions(link, error);
@@ -37,7 +57,7 @@ TEST_F(UpgradeWorkerTest, LightOnlyDownloadsWaitsForInstallationAndIsDone) {
     ASSERT_TRUE(worker.Start());
     worker.Join();
 
-    EXPECT_EQ(worker.Outcome(), UpgradeOutcome::Done) << worker.Failure().toStdString();
+    EXPECT_EQ(worker.Outcome(), UpgradeOutcome::Done) << FailureOf(worker);
     ASSERT_TRUE(WaitFor(
         [this] { return !log_.States().empty() && log_.States().back() == UpgradeState::Done; }));
     EXPECT_EQ(log_.States(), (std::vector{UpgradeState::Installing, UpgradeState::Done}));
@@ -68,7 +88,7 @@ TEST_F(UpgradeWorkerTest, LightThenLbPackageRestartsTheControllerAndTheLinkComes
     builder.Add(Leaf(tags::kLITE, kNewLight, 600, kSimCoax));
     UpgradeWorker worker(*link_, Prepared(builder), &log_, sleeper_);
 
-    EXPECT_EQ(worker.Run(), UpgradeOutcome::Restarting) << worker.Failure().toStdString();
+    EXPECT_EQ(worker.Run(), UpgradeOutcome::Restarting) << FailureOf(worker);
     ASSERT_TRUE(WaitFor([this] { return log_.Notices().size() == 1; }));
     // The light is confirmed installed before the LB package goes.
     EXPECT_EQ(log_.States(), (std::vector{UpgradeState::Installing, UpgradeState::Restarting}));
@@ -108,7 +128,13 @@ TEST_F(UpgradeWorkerTest, ARefusedChunkFailsAtOnceAndTheLinkStaysUp) {
     EXPECT_TRUE(log_.Percents().empty());
     EXPECT_EQ(log_.States(), std::vector{UpgradeState::Failed});
     EXPECT_EQ(log_.Notices(), std::vector{static_cast<int>(UpgradeNotice::ResumeAfterFailure)});
-    EXPECT_TRUE(worker.Failure().contains(QStringLiteral("status 1")));
+    ASSERT_EQ(FailureKind(worker), UpgradeFailureKind::ChunkRefused);
+    EXPECT_EQ(worker.Failure()->status, 1);
+    EXPECT_EQ(worker.Failure()->chunk, 1);
+    EXPECT_EQ(worker.Failure()->chunks, 8);
+    EXPECT_EQ(worker.Failure()->component,
+              QStringLiteral("Light (Coax) 0x%1").arg(kSimCoax, 8, 16, QLatin1Char('0')));
+    EXPECT_EQ(FailedAt(log_), 0); // nothing was taken: the bar stays empty
     EXPECT_NE(InstalledLight(*link_), kNewLight);
     EXPECT_EQ(log_.Count(link::WM_CTRL_DISCONNECTED), 0);
 }
@@ -118,7 +144,7 @@ TEST_F(UpgradeWorkerTest, ADataPartOfWholeChunksGainsAZeroChunkThatCompletesIt) 
     builder.Add(Leaf(tags::kLITE, kNewLight, 1024, kSimCoax));
     UpgradeWorker worker(*link_, Prepared(builder), &log_, sleeper_);
 
-    EXPECT_EQ(worker.Run(), UpgradeOutcome::Done) << worker.Failure().toStdString();
+    EXPECT_EQ(worker.Run(), UpgradeOutcome::Done) << FailureOf(worker);
     EXPECT_EQ(tap_->Chunks(), 3);
     EXPECT_EQ(InstalledLight(*link_), kNewLight);
 }
@@ -134,7 +160,8 @@ TEST_F(UpgradeWorkerTest, TheControllerReportingAFailedInstallationFailsTheUpgra
     ASSERT_TRUE(WaitFor([this] { return log_.Notices().size() == 1; }));
     EXPECT_EQ(log_.States(), (std::vector{UpgradeState::Installing, UpgradeState::Failed}));
     EXPECT_EQ(tap_->Heads().size(), 1U); // the DSP behind the failed light is not sent
-    EXPECT_TRUE(worker.Failure().contains(QStringLiteral("installation failed")));
+    EXPECT_EQ(FailureKind(worker), UpgradeFailureKind::InstallationFailed);
+    EXPECT_EQ(FailedAt(log_), 100); // the download itself was whole
 }
 
 TEST_F(UpgradeWorkerTest, AnInstallationThatNeverSettlesFailsAfterTheLastPoll) {
@@ -145,7 +172,8 @@ TEST_F(UpgradeWorkerTest, AnInstallationThatNeverSettlesFailsAfterTheLastPoll) {
 
     EXPECT_EQ(worker.Run(), UpgradeOutcome::Failed);
     EXPECT_EQ(sleeper_.calls.load(), 6); // the settle and five polls
-    EXPECT_TRUE(worker.Failure().contains(QStringLiteral("upgrade state 1")));
+    ASSERT_EQ(FailureKind(worker), UpgradeFailureKind::InstallationTimedOut);
+    EXPECT_EQ(worker.Failure()->upgradeState, 1);
 }
 
 TEST_F(UpgradeWorkerTest, AnUnplugDuringTheDownloadFailsCleanlyAndTheLinkReconnects) {
@@ -159,8 +187,13 @@ TEST_F(UpgradeWorkerTest, AnUnplugDuringTheDownloadFailsCleanlyAndTheLinkReconne
 
     EXPECT_EQ(worker.Outcome(), UpgradeOutcome::Failed);
     EXPECT_EQ(tap_->Chunks(), 5);
+    // The fifth chunk found the controller gone: the failure and the bar stop at the fourth.
+    ASSERT_EQ(FailureKind(worker), UpgradeFailureKind::LinkLost);
+    const int fourth = (2000 + 51200 * 4) / (20 + 21 * 512);
+    EXPECT_EQ(worker.Failure()->percent, fourth);
     ASSERT_TRUE(WaitFor([this] { return log_.Count(link::WM_CTRL_DISCONNECTED) == 1; }));
     EXPECT_EQ(log_.States(), std::vector{UpgradeState::Failed});
+    EXPECT_EQ(FailedAt(log_), fourth);
     EXPECT_EQ(log_.Notices(), std::vector{static_cast<int>(UpgradeNotice::ResumeAfterFailure)});
 
     machine_->Replug();
@@ -175,7 +208,7 @@ TEST_F(UpgradeWorkerTest, ACONFForAnotherModelIsLeftOutOfTheLbStream) {
                            Leaf(tags::kCONF, {5, 1, 0}, 60, kSimModelType + 1)}));
     UpgradeWorker worker(*link_, Prepared(builder), &log_, sleeper_);
 
-    EXPECT_EQ(worker.Run(), UpgradeOutcome::Restarting) << worker.Failure().toStdString();
+    EXPECT_EQ(worker.Run(), UpgradeOutcome::Restarting) << FailureOf(worker);
     const auto heads = tap_->Heads();
     ASSERT_EQ(heads.size(), 1U);
     EXPECT_EQ(heads[0].length, (20U + 100U) + (20U + 40U));
@@ -207,7 +240,7 @@ TEST_P(VersionStampTest, TheParameterSetVersionFollowsOnlyAnAllowedPresentCONF) 
     const auto startedAt = static_cast<std::uint32_t>(QDateTime::currentSecsSinceEpoch());
     UpgradeWorker worker(*link_, std::move(package), &log_, sleeper_);
 
-    EXPECT_NE(worker.Run(), UpgradeOutcome::Failed) << worker.Failure().toStdString();
+    EXPECT_NE(worker.Run(), UpgradeOutcome::Failed) << FailureOf(worker);
 
     config::SnModelParams after;
     ASSERT_TRUE(config::ReadSnModel(*link_, after));

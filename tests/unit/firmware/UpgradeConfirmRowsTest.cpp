@@ -95,28 +95,39 @@ TEST_F(UpgradeConfirmRowsTest, NoMoreThanTenRowsAreShown) {
 }
 
 TEST(UpgradeProgressDisplayTest, EachStateShowsItsTextAndOnlyTheEndsCanBeClosed) {
+    UpgradeFailure refused(UpgradeFailureKind::ChunkRefused);
+    refused.component = QStringLiteral("Light (Coax) 0x00924301");
+    refused.chunk = 4;
+    refused.chunks = 9;
+    refused.status = 7;
     struct Case {
         int percent;
         int state;
+        std::optional<UpgradeFailure> failure;
         int progress;
         const char* percentText;
         const char* status;
+        const char* failureText;
         bool ok;
     };
     const Case cases[] = {
-        {42, 0, 42, "42%", "Downloading...", false},
-        {100, 1, 100, "100%", "Waiting for upgrade...", false},
-        {100, 2, 100, "100%", "Waiting for upgrade...", false},
-        {100, 3, 100, "100%", "Upgrade Failed", true},
-        {100, 4, 100, "100%", "DONE!", true},
+        {42, 0, {}, 42, "42%", "Downloading...", "", false},
+        {100, 1, {}, 100, "100%", "Waiting for upgrade...", "", false},
+        {100, 2, {}, 100, "100%", "Waiting for upgrade...", "", false},
+        // A failure leaves the bar where the download stopped and says why beneath.
+        {37, 3, refused, 37, "37%", "Upgrade Failed",
+         "Light (Coax) 0x00924301: chunk 4 of 9 was refused with status 7.", true},
+        {0, 3, {}, 0, "0%", "Upgrade Failed", "", true},
+        {100, 4, {}, 100, "100%", "DONE!", "", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
-        const auto display = ProgressDisplayFor(c.percent, c.state);
+        const auto display = ProgressDisplayFor(c.percent, c.state, c.failure);
         ASSERT_TRUE(display);
         EXPECT_EQ(display->progress, c.progress);
         EXPECT_EQ(display->percentText, QLatin1String(c.percentText));
         EXPECT_EQ(display->statusText, QLatin1String(c.status));
+        EXPECT_EQ(display->failureText, QLatin1String(c.failureText));
         EXPECT_EQ(display->okEnabled, c.ok);
     }
     EXPECT_FALSE(ProgressDisplayFor(100, 5));

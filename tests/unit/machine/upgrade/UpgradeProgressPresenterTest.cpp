@@ -71,5 +71,42 @@ TEST(UpgradeProgressPresenterTest, AnUnknownStateChangesNothing) {
     EXPECT_FALSE(presenter.MayClose());
 }
 
+TEST(UpgradeProgressPresenterTest, TheRestartLimitFailsOnlyAWaitForTheRestart) {
+    using namespace std::chrono_literals;
+    UpgradeProgressPresenter presenter;
+    EXPECT_EQ(presenter.OnComponent(QStringLiteral("P2LB Pkg: "), QStringLiteral("P2LB Pkg")),
+              QStringLiteral("Sending P2LB Pkg: "));
+    ASSERT_TRUE(presenter.OnProgress(60, S(UpgradeState::Downloading)));
+    EXPECT_FALSE(presenter.OnRestartLimit(60000ms)) << "a timer left over from another wait";
+
+    ASSERT_TRUE(presenter.OnProgress(100, S(UpgradeState::Restarting)));
+    const auto step = presenter.OnRestartLimit(60000ms);
+    ASSERT_TRUE(step);
+    EXPECT_EQ(step->display.statusText, QStringLiteral("Upgrade Failed"));
+    EXPECT_EQ(step->display.progress, 100);
+    EXPECT_EQ(step->display.failureText,
+              QStringLiteral(
+                  "P2LB Pkg: the controller did not come back within 60 s of its restart."));
+    EXPECT_TRUE(step->stopRestartLimit);
+    EXPECT_FALSE(step->readVersionsBack);
+    EXPECT_TRUE(presenter.MayClose());
+    EXPECT_FALSE(presenter.WaitsForRestart()); // a late reconnection no longer completes it
+}
+
+TEST(UpgradeProgressPresenterTest, AFailureKeepsTheBarWhereTheDownloadStopped) {
+    UpgradeProgressPresenter presenter;
+    ASSERT_TRUE(presenter.OnProgress(19, S(UpgradeState::Downloading)));
+    firmware::UpgradeFailure lost(firmware::UpgradeFailureKind::LinkLost);
+    lost.component = QStringLiteral("Light (Coax) 0x00924301");
+    lost.percent = 19;
+    const auto step = presenter.OnProgress(19, S(UpgradeState::Failed), lost);
+    ASSERT_TRUE(step);
+    EXPECT_EQ(step->display.progress, 19);
+    EXPECT_EQ(step->display.percentText, QStringLiteral("19%"));
+    EXPECT_EQ(step->display.failureText,
+              QStringLiteral("Light (Coax) 0x00924301: the link to the controller was lost at "
+                             "19 %."));
+}
+
 } // namespace
 } // namespace velmora::machine

@@ -11,22 +11,27 @@ TEST(UpgradeStartTest, AnUpgradeThatCannotStartSaysWhy) {
         firmware::PreparationStatus status;
         QString detail;
         std::optional<QString> text; // nothing: no message box
+        QString beneath;             // the detail under the text
     };
     const Case cases[] = {
-        {"ready", firmware::PreparationStatus::Ready, {}, std::nullopt},
+        {"ready", firmware::PreparationStatus::Ready, {}, std::nullopt, {}},
         {"component order refused", firmware::PreparationStatus::Refused,
          QStringLiteral("the package holds a component that may not stand at its top level"),
-         std::nullopt},
+         std::nullopt, {}},
         {"package unreadable", firmware::PreparationStatus::Unreadable,
-         QStringLiteral("bad digest"), firmware::kPackageOpenFailedMessage},
+         QStringLiteral("Package digest does not match its contents"),
+         firmware::kPackageOpenFailedMessage,
+         QStringLiteral("Package digest does not match its contents")},
         {"SN/model block unreadable", firmware::PreparationStatus::NoController,
          QStringLiteral("the controller did not send its SN/model block"),
          QStringLiteral("The upgrade was not started: the controller did not send its SN/model "
-                        "block.")},
+                        "block."),
+         {}},
         {"versions unreadable", firmware::PreparationStatus::NoController,
          QStringLiteral("the controller did not report its versions"),
          QStringLiteral("The upgrade was not started: the controller did not report its "
-                        "versions.")},
+                        "versions."),
+         {}},
     };
     for (const Case& c : cases) {
         firmware::PreparedUpgrade prepared;
@@ -36,6 +41,7 @@ TEST(UpgradeStartTest, AnUpgradeThatCannotStartSaysWhy) {
         ASSERT_EQ(notice.has_value(), c.text.has_value()) << c.name;
         if (notice) {
             EXPECT_EQ(notice->text, *c.text) << c.name;
+            EXPECT_EQ(notice->detail, c.beneath) << c.name;
             EXPECT_FALSE(notice->title.isEmpty()) << c.name;
         }
     }
