@@ -31,13 +31,16 @@ protected:
         return path;
     }
 
-    CliRun Run(const QStringList& args, QString answer = {}) {
+    CliRun Run(const QStringList& args, QString answer = {}) { return Run(args, answer, sleeper_); }
+
+    CliRun Run(const QStringList& args, QString answer, UpgradeSleeper& sleeper,
+               std::chrono::milliseconds restartLimit = kRestartLimit) {
         CliRun run;
         QTextStream in(&answer);
         QTextStream out(&run.out);
         QTextStream err(&run.err);
         const cli::UpgradeCommandEnv env{
-            [this](QString&) { return link_.get(); }, sleeper_, {}, 10000ms};
+            [this](QString&) { return link_.get(); }, sleeper, {}, restartLimit};
         run.exit = cli::RunUpgradeCommand(args, {in, out, err, false}, env);
         out.flush();
         err.flush();
@@ -59,7 +62,29 @@ protected:
         return builder;
     }
 
+    static constexpr std::chrono::milliseconds kRestartLimit{10000};
+
     velmora::test::TempDir dir_;
+};
+
+// The upgrade's waits on the stepped clock, and at the first of them the controller is pulled
+// for good: after an LB package, which has no installation to wait for, that is the restart
+// wait's first step, so the controller restarts and never comes back.
+class UnplugOnFirstWait final : public UpgradeSleeper {
+public:
+    UnplugOnFirstWait(SteppedSleeper& steps, sim::SimulatedMachine& machine)
+        : steps_(steps), machine_(machine) {}
+    void SleepFor(std::chrono::milliseconds duration) override {
+        if (!unplugged_.exchange(true)) {
+            machine_.Unplug();
+        }
+        steps_.SleepFor(duration);
+    }
+
+private:
+    SteppedSleeper& steps_;
+    sim::SimulatedMachine& machine_;
+    std::atomic<bool> unplugged_{false};
 };
 
 struct SelectionCase {
@@ -135,8 +160,29 @@ TEST_F(UpgradeCommandTest, AFailedChunkEndsInUpgradeFailedWithItsReason) {
 
     EXPECT_EQ(run.exit, cli::kExitFailed);
     EXPECT_TRUE(run.out.contains(QLatin1String("Upgrade Failed")));
-    EXPECT_TRUE(run.err.contains(QLatin1String("status 1")));
+    // 900 bytes make two chunks; the first is refused, so the output never reaches 100 %.
+    EXPECT_EQ(run.err, QStringLiteral("velmora-cli upgrade: Light (Coax) 0x%1: chunk 1 of 2 was "
+                                      "refused with status 1.\n")
+                           .arg(kSimCoax, 8, 16, QLatin1Char('0')));
+    EXPECT_FALSE(run.out.contains(QLatin1String("100%")));
     EXPECT_EQ(SentTags(), std::vector{tags::kLITE});
+}
+
+TEST_F(UpgradeCommandTest, EachDownloadEndsAtOneHundredPercentBeforeTheWait) {
+    const CliRun run = Run({Write(LightAndDsp()), QStringLiteral("--yes")});
+
+    ASSERT_EQ(run.exit, cli::kExitOk) << run.err.toStdString();
+    // The controller confirms the last chunk without a percentage of its own.
+    const QStringList lines = run.out.split(u'\n');
+    int waits = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines[i] == QLatin1String("Waiting for upgrade...")) {
+            ++waits;
+            ASSERT_GT(i, 0);
+            EXPECT_EQ(lines[i - 1], QStringLiteral("100%")) << run.out.toStdString();
+        }
+    }
+    EXPECT_EQ(waits, 2) << run.out.toStdString();
 }
 
 TEST_F(UpgradeCommandTest, AnLbPackageWaitsForTheRestartAndShowsTheNewVersions) {
@@ -157,6 +203,24 @@ TEST_F(UpgradeCommandTest, AnLbPackageWaitsForTheRestartAndShowsTheNewVersions) 
         << run.out.toStdString();
     EXPECT_FALSE(run.out.contains(QLatin1String("Warning")));
     EXPECT_TRUE(WaitFor([this] { return log_.Count(link::WM_CTRL_CONNECTED) == 2; }));
+    // The wait moves the controller's clock no faster than real time passes for the link
+    // thread: a clock that ran ahead would leave the simulator hours to catch up.
+    EXPECT_LT(clock_->Now(), kRestartLimit);
+}
+
+TEST_F(UpgradeCommandTest, AControllerThatDoesNotComeBackFailsTheUpgradeAtTheLimit) {
+    PackageBuilder builder;
+    builder.Add(LbPackage({Leaf(tags::kAPPL, {4, 0, 2}, 2000)}));
+    UnplugOnFirstWait sleeper(sleeper_, *machine_);
+
+    const CliRun run = Run({Write(builder), QStringLiteral("--yes")}, {}, sleeper, 300ms);
+
+    EXPECT_EQ(run.exit, cli::kExitFailed);
+    EXPECT_TRUE(run.out.contains(QLatin1String("The controller restarts...\nUpgrade Failed\n")))
+        << run.out.toStdString();
+    EXPECT_EQ(run.err, QStringLiteral("velmora-cli upgrade: P2LB Pkg: the controller did not come "
+                                      "back within 0.3 s of its restart.\n"));
+    EXPECT_FALSE(run.out.contains(QLatin1String("Installed now")));
 }
 
 TEST(UpgradeProgressBarTest, BarFillsWithThePercentage) {

@@ -115,8 +115,14 @@ TEST_F(Supervisor, LossWhilePollingPostsOneDisconnectAndReconnectingOneConnect) 
     EXPECT_EQ(script_->Writes(0), writes) << "no traffic while the link is down";
     test::Pump(300ms);
     EXPECT_EQ(Disconnects(), 1);
+    // A waiter for the link's return is not woken by the loss.
+    EXPECT_EQ(link_->events.Connections(), 1u);
+    EXPECT_FALSE(link_->events.WaitConnectionAfter(1, 0ms));
 
     script_->Replug();
+    // Counted once the handshake is through: commands may use the connection value then.
+    ASSERT_TRUE(link_->events.WaitConnectionAfter(1, 5000ms));
+    EXPECT_EQ(link_->connectionValue.load(), controller_->ConnectionValue());
     ASSERT_TRUE(test::WaitUntil([&] { return Connects() == 2; }));
     test::Pump(300ms);
     EXPECT_EQ(Connects(), 2);
@@ -135,6 +141,7 @@ TEST_F(Supervisor, RefusedHandshakeIsRetriedSilently) {
     ASSERT_TRUE(StartLink(*link_, &sink_));
     ASSERT_TRUE(test::WaitUntil([&] { return script_->Opens() >= 3; }));
     EXPECT_TRUE(sink_.Messages().empty()) << "a failed handshake posts nothing";
+    EXPECT_EQ(link_->events.Connections(), 0u) << "nor counts as a connection";
     EXPECT_GE(script_->Closes(), 2u) << "the device is closed after each refused handshake";
 }
 
