@@ -134,13 +134,22 @@ int Diff(const QString& pathA, const QString& pathB, ConfigCommandIo io) {
         return kExitUsage;
     }
     io.err << PartialNote(pathA, a.blocks) << PartialNote(pathB, b.blocks);
-    const QString report = config::BuildChangeReport(a.set, b.set);
-    if (report.isEmpty()) {
+    const config::FileComparison compared = config::CompareFiles(a.over, b.over);
+    if (compared.report.isEmpty()) {
         io.out << "No changes\n";
-        return kExitOk;
+    } else {
+        io.out << ForTerminal(config::AlignColumns(compared.report, config::TerminalWidth))
+               << '\n';
     }
-    io.out << ForTerminal(config::AlignColumns(report, config::TerminalWidth)) << '\n';
-    return kExitFailed;
+    const std::pair<const QString&, const QStringList&> notCompared[] = {
+        {pathA, compared.notInFirst}, {pathB, compared.notInSecond}};
+    for (const auto& [path, names] : notCompared) {
+        if (!names.isEmpty()) {
+            io.out << "Not compared (not in " << path << "): " << names.join(QStringLiteral(", "))
+                   << '\n';
+        }
+    }
+    return compared.report.isEmpty() ? kExitOk : kExitFailed;
 }
 
 int Convert(const QString& in, const QString& out, ConfigCommandIo io) {

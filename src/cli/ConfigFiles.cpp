@@ -5,6 +5,7 @@
 #include "machine/configuration/ConfigFileRules.h"
 #include "xml/XmlReader.h"
 
+#include <memory>
 #include <velmora/BuildSettings.h>
 
 namespace velmora::cli {
@@ -33,6 +34,13 @@ bool ReadConfigurationFile(const QString& path, ConfigurationFile& file, QString
         }
         file.blocks = {true, true, true, true};
         file.allFound = result.allFound;
+        const auto document = std::make_shared<const xmlc::Document>(std::move(roots));
+        // The document read and converted above: these reads cannot fail.
+        file.over = [document](config::ParameterSet& set) {
+            static_cast<void>(config::ReadConfiguration(*document, config::kAllSections, set));
+            QString unused;
+            static_cast<void>(config::ReadSnModelAsWritten(*document, set.snModel, &unused));
+        };
         return true;
     }
     case machine::ConfigFileKind::Binary: {
@@ -49,6 +57,12 @@ bool ReadConfigurationFile(const QString& path, ConfigurationFile& file, QString
         file.set.define = blocks.define.value_or(config::AxisDefineSet{});
         file.set.tuning = blocks.tuning.value_or(config::AxisTuningSet{});
         file.set.accessory = blocks.accessory.value_or(config::AccessoryParams{});
+        file.over = [blocks](config::ParameterSet& set) {
+            set.snModel = blocks.snModel.value_or(set.snModel);
+            set.define = blocks.define.value_or(set.define);
+            set.tuning = blocks.tuning.value_or(set.tuning);
+            set.accessory = blocks.accessory.value_or(set.accessory);
+        };
         return true;
     }
     case machine::ConfigFileKind::Other:

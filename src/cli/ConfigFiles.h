@@ -4,6 +4,7 @@
 // blocks the file really holds, and written by the form their path names.
 
 #include "config/ConfigTransfer.h"
+#include "config/FileComparison.h"
 
 #include <QString>
 
@@ -13,6 +14,9 @@ struct ConfigurationFile {
     config::ParameterSet set;      // blocks the file lacks stay zero
     config::BlockSelection blocks; // the blocks the file holds (valid ones, for .spiheader)
     bool allFound = true;          // .configxml: every expected element was there
+    // The file applied over another set as a load applies it: the .configxml's elements, or
+    // the .spiheader's valid blocks.
+    config::FileOverSet over;
 };
 
 // Reads a .configxml or .spiheader file (decided by the path's end, ignoring case). A

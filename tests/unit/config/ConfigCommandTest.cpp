@@ -168,6 +168,75 @@ TEST_F(ConfigCommandTest, DiffPrintsTheReport) {
     EXPECT_FALSE(output_.contains(QLatin1Char('\r')));
 }
 
+// The two forms do not carry the same fields: a diff compares what both carry and names the
+// rest, instead of reporting a field the other file lacks as changed to zero.
+TEST_F(ConfigCommandTest, DiffComparesOnlyWhatBothFilesCarry) {
+    ParameterSet set = SampleSet();
+    for (auto& axis : set.define) {
+        axis.fPhysAccLimitDeprecated = 2000; // as a controller reports it; no element in XML
+    }
+    ParameterSet changed = set;
+    changed.define[2].uiPWMDutyMax = 77;
+    ASSERT_TRUE(config::WriteSpiHeader(File("c.spiheader"),
+                                       {set.snModel, set.define, set.tuning, set.accessory}));
+    ASSERT_TRUE(config::WriteSpiHeader(File("tuning.spiheader"), {{}, {}, set.tuning, {}}));
+    ASSERT_TRUE(config::WriteConfiguration(File("same.configxml"), config::kAllSections, set, "t"));
+    ASSERT_TRUE(
+        config::WriteConfiguration(File("changed.configxml"), config::kAllSections, changed, "t"));
+    {
+        // An older file without the x-axis speed limit.
+        QFile full(File("same.configxml"));
+        ASSERT_TRUE(full.open(QIODevice::ReadOnly));
+        QByteArray text = full.readAll();
+        const qsizetype at = text.indexOf("<traj-vel>");
+        ASSERT_GE(at, 0);
+        text.remove(at, text.indexOf("</traj-vel>", at) + 11 - at);
+        WriteRaw("older.configxml", text);
+    }
+    const QString deprecated = QStringLiteral("x-axis fPhysAccLimitDeprecated, y-axis "
+                                              "fPhysAccLimitDeprecated, z-axis "
+                                              "fPhysAccLimitDeprecated");
+    const struct {
+        const char* name;
+        const char* first;
+        const char* second;
+        int code;
+        QString reportHas; // empty: "No changes"
+        QString notCompared;
+    } cases[] = {
+        {"binary against XML", "c.spiheader", "same.configxml", 0, {},
+         "Not compared (not in " + File("same.configxml") + "): " + deprecated},
+        {"XML against binary", "same.configxml", "c.spiheader", 0, {},
+         "Not compared (not in " + File("same.configxml") + "): " + deprecated},
+        {"a carried field still differs", "c.spiheader", "changed.configxml", 1,
+         QStringLiteral("-> 77"),
+         "Not compared (not in " + File("changed.configxml") + "): " + deprecated},
+        {"an element the file lacks", "older.configxml", "c.spiheader", 0, {},
+         "Not compared (not in " + File("older.configxml") +
+             "): x-axis fPhysAccLimitDeprecated, x-axis fTrajSpeedLimit, y-axis "
+             "fPhysAccLimitDeprecated, z-axis fPhysAccLimitDeprecated"},
+        {"blocks a binary file lacks", "c.spiheader", "tuning.spiheader", 0, {},
+         "Not compared (not in " + File("tuning.spiheader") +
+             "): SN/model, define set, accessory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Run({"diff", File(c.first), File(c.second)}), c.code) << errors_.toStdString();
+        if (c.reportHas.isEmpty()) {
+            EXPECT_TRUE(output_.startsWith(QStringLiteral("No changes\n")))
+                << output_.toStdString();
+        } else {
+            EXPECT_TRUE(output_.contains(c.reportHas)) << output_.toStdString();
+        }
+        EXPECT_FALSE(output_.contains(QStringLiteral("fPhysAccLimitDeprecated\t")))
+            << output_.toStdString();
+        EXPECT_TRUE(output_.endsWith(c.notCompared + '\n')) << output_.toStdString();
+        EXPECT_EQ(output_.count(QStringLiteral("Not compared")), 1) << output_.toStdString();
+    }
+    EXPECT_EQ(Run({"diff", File("c.spiheader"), File("c.spiheader")}), 0);
+    EXPECT_EQ(output_, QStringLiteral("No changes\n"));
+}
+
 TEST_F(ConfigCommandTest, ShowListsEveryBlockTheFileHolds) {
     ASSERT_TRUE(config::WriteSpiHeader(File("t.spiheader"), {{}, {}, SampleSet().tuning, {}}));
     ASSERT_EQ(Run({"show", File("t.spiheader")}), 0);
