@@ -57,6 +57,7 @@ QString HelpText() {
 int RunCli(const QStringList& argsIn, QTextStream& in, QTextStream& out, QTextStream& err) {
     QStringList args = argsIn;
     QString deviceText = QStringLiteral("usb");
+    bool deviceGiven = false;
     while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {
         const QString option = args.takeFirst();
         if (option == QLatin1String("--help")) {
@@ -69,8 +70,10 @@ int RunCli(const QStringList& argsIn, QTextStream& in, QTextStream& out, QTextSt
         }
         if (option == QLatin1String("--device") && !args.isEmpty()) {
             deviceText = args.takeFirst();
+            deviceGiven = true;
         } else if (option.startsWith(QLatin1String("--device="))) {
             deviceText = option.mid(9);
+            deviceGiven = true;
         } else {
             err << "unknown option " << option << "\n" << HelpText();
             return kExitUsage;
@@ -128,7 +131,9 @@ int RunCli(const QStringList& argsIn, QTextStream& in, QTextStream& out, QTextSt
             }
             return firmware::ReadInstalledVersions(inspected.Link(), readError);
         };
-        return RunPkgCommand(args, out, err, read);
+        // pkg inspect compares with the controller named before the command too.
+        return RunPkgCommand(args, out, err, read,
+                             deviceGiven ? std::optional(deviceText) : std::nullopt);
     }
     err << "unknown command " << command << "\n" << HelpText();
     return kExitUsage;

@@ -102,16 +102,22 @@ int Build(const QString& manifestPath, const QString& outputPath, firmware::Mani
 } // namespace
 
 int RunPkgCommand(const QStringList& args, QTextStream& out, QTextStream& err,
-                  const InstalledVersionsReader& readDevice) {
+                  const InstalledVersionsReader& readDevice, const std::optional<QString>& device) {
     const QString verb = args.value(0);
     if (verb == QLatin1String("verify") && args.size() == 2) {
         return Verify(args[1], out, err);
     }
     if (verb == QLatin1String("inspect") && args.size() == 2) {
-        return Inspect(args[1], std::nullopt, readDevice, out, err);
+        return Inspect(args[1], device, readDevice, out, err);
     }
     if (verb == QLatin1String("inspect") && args.size() == 4 &&
         args[2] == QLatin1String("--device")) {
+        if (device && *device != args[3]) {
+            err << "velmora-cli pkg inspect: two devices given, " << *device << " and " << args[3]
+                << "; give one\n"
+                << kUsage;
+            return kExitUsage;
+        }
         return Inspect(args[1], args[3], readDevice, out, err);
     }
     if (verb == QLatin1String("build") && (args.size() == 4 || args.size() == 5) &&

@@ -175,10 +175,46 @@ TEST(CliOnSimulator, CommandsThatFindNoControllerExitThree) {
     for (const QStringList& args :
          {QStringList{"--device", nobody, "config", "save", dir.File("s.configxml")},
           QStringList{"--device", nobody, "config", "load", dir.File("c.spiheader"), "--yes"},
-          QStringList{"pkg", "inspect", package, "--device", nobody}}) {
+          QStringList{"pkg", "inspect", package, "--device", nobody},
+          QStringList{"--device", nobody, "pkg", "inspect", package}}) {
         const CliRun r = Cli(args);
         EXPECT_EQ(r.code, kExitNoController) << args.join(' ').toStdString() << r.err.toStdString();
     }
+}
+
+// The program's --device before "pkg inspect" is the controller the package is compared with,
+// as it is after the file; two different ones are refused before anything connects.
+TEST(CliOnSimulator, PkgInspectComparesWithTheDeviceGivenBeforeTheCommand) {
+    test::TempDir dir;
+    const QString package = dir.File("fw.pkg");
+    {
+        firmware::ComponentEntry light{firmware::tags::kLITE, 0x101, {1, 0, 0}, "light", {}, false};
+        QFile file(package);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(firmware::PackageBuilder().Add(light).Build());
+    }
+    const CliRun plain = Cli({"pkg", "inspect", package});
+    ASSERT_EQ(plain.code, kExitOk) << plain.err.toStdString();
+    EXPECT_FALSE(plain.out.contains(QStringLiteral("Not Present")));
+
+    for (const QStringList& args : {QStringList{"--device", "sim", "pkg", "inspect", package},
+                                    QStringList{"--device=sim", "pkg", "inspect", package},
+                                    QStringList{"pkg", "inspect", package, "--device", "sim"},
+                                    QStringList{"--device", "sim", "pkg", "inspect", package,
+                                                "--device", "sim"}}) {
+        const CliRun r = Cli(args);
+        EXPECT_EQ(r.code, kExitOk) << args.join(' ').toStdString() << r.err.toStdString();
+        // The simulated machine has no light module of this model.
+        EXPECT_TRUE(r.out.contains(QStringLiteral("Not Present"))) << r.out.toStdString();
+    }
+
+    const CliRun two =
+        Cli({"--device", "sim", "pkg", "inspect", package, "--device", "tcp://127.0.0.1:1"});
+    EXPECT_EQ(two.code, kExitUsage);
+    EXPECT_TRUE(two.err.startsWith(QStringLiteral(
+        "velmora-cli pkg inspect: two devices given, sim and tcp://127.0.0.1:1; give one\n")))
+        << two.err.toStdString();
+    EXPECT_TRUE(two.out.isEmpty());
 }
 
 // Blocks read with a checksum that does not match are still taken, and the user is told.
