@@ -8,6 +8,7 @@
 #include "config/settings/ToolSettings.h"
 #include "devices/DeviceBackend.h"
 #include "link/LinkContext.h"
+#include "link/UsbAccessHint.h"
 #include "sim/SimulatedMachine.h"
 #include "velmora/BuildSettings.h"
 
@@ -142,17 +143,9 @@ int CVelmoraApp::Run() {
             }
             parts_->permissionToldOnce = true;
             parts_->permissionWatch.stop();
-            QMessageBox::warning(
-                parts_->frame.get(), QStringLiteral("Velmora"),
-                QStringLiteral(
-                    "The RE2 controller is connected, but this user may not open it.\n\n"
-                    "The Velmora package installs the udev rule that allows it:\n\n"
-                    "  /usr/lib/udev/rules.d/70-velmora-re2.rules\n\n"
-                    "With the rule in place, reload the rules, then unplug and replug the "
-                    "controller:\n\n"
-                    "  sudo udevadm control --reload-rules && sudo udevadm trigger\n\n"
-                    "Without the package, copy packaging/70-velmora-re2.rules from the source "
-                    "to /etc/udev/rules.d/ first."));
+            QMessageBox::warning(parts_->frame.get(), QStringLiteral("Velmora"),
+                                 link::UsbAccessRefusedHint(parts_->link->VendorId(),
+                                                            parts_->link->ProductId()));
         });
         parts_->permissionWatch.start(1000);
     }

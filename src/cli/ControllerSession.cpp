@@ -2,6 +2,7 @@
 
 #include "devices/DeviceBackend.h"
 #include "link/ControllerMessages.h"
+#include "link/UsbAccessHint.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -58,7 +59,8 @@ bool ControllerSession::Connect(const link::DeviceChoice& device, QString& error
             error = QStringLiteral("no controller answered on %1: %2")
                         .arg(link::DeviceText(device), refusal);
         } else if (link_->device.LastOpenDeniedAccess()) {
-            error = QStringLiteral("the controller is present but access was refused (udev rule?)");
+            error = QStringLiteral("access to the controller was refused\n") +
+                    link::UsbAccessRefusedHint(link_->VendorId(), link_->ProductId()).trimmed();
         } else {
             error = QStringLiteral("no controller answered on %1").arg(link::DeviceText(device));
         }
