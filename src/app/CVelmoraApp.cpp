@@ -143,9 +143,9 @@ int CVelmoraApp::Run() {
             }
             parts_->permissionToldOnce = true;
             parts_->permissionWatch.stop();
-            QMessageBox::warning(parts_->frame.get(), QStringLiteral("Velmora"),
-                                 link::UsbAccessRefusedHint(parts_->link->VendorId(),
-                                                            parts_->link->ProductId()));
+            QMessageBox::warning(
+                parts_->frame.get(), QStringLiteral("Velmora"),
+                link::UsbAccessRefusedHint(parts_->link->VendorId(), parts_->link->ProductId()));
         });
         parts_->permissionWatch.start(1000);
     }

@@ -138,8 +138,7 @@ int Diff(const QString& pathA, const QString& pathB, ConfigCommandIo io) {
     if (compared.report.isEmpty()) {
         io.out << "No changes\n";
     } else {
-        io.out << ForTerminal(config::AlignColumns(compared.report, config::TerminalWidth))
-               << '\n';
+        io.out << ForTerminal(config::AlignColumns(compared.report, config::TerminalWidth)) << '\n';
     }
     const std::pair<const QString&, const QStringList&> notCompared[] = {
         {pathA, compared.notInFirst}, {pathB, compared.notInSecond}};

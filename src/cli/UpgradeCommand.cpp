@@ -100,7 +100,8 @@ bool AwaitRestart(link::LinkContext& link, const UpgradeCommandEnv& env) {
         }
         env.sleeper.SleepFor(kRestartPoll);
         const auto remaining = std::chrono::milliseconds(deadline.remainingTime());
-        if (left && link.events.WaitConnectionAfter(connections, std::min(kRestartPoll, remaining))) {
+        if (left &&
+            link.events.WaitConnectionAfter(connections, std::min(kRestartPoll, remaining))) {
             return true;
         }
     }

@@ -16,16 +16,16 @@ UpgradeProgressDisplay InitialProgressDisplay() {
     return {0, PercentText(0), QString(), QString(), false};
 }
 
-std::optional<UpgradeProgressDisplay> ProgressDisplayFor(int percent, int state,
-                                                         const std::optional<UpgradeFailure>& failure) {
+std::optional<UpgradeProgressDisplay>
+ProgressDisplayFor(int percent, int state, const std::optional<UpgradeFailure>& failure) {
     switch (state) {
     case static_cast<int>(UpgradeState::Downloading):
         return UpgradeProgressDisplay{percent, PercentText(percent),
                                       QStringLiteral("Downloading..."), QString(), false};
     case static_cast<int>(UpgradeState::Installing):
     case static_cast<int>(UpgradeState::Restarting):
-        return UpgradeProgressDisplay{100, PercentText(100), QStringLiteral("Waiting for upgrade..."),
-                                      QString(), false};
+        return UpgradeProgressDisplay{100, PercentText(100),
+                                      QStringLiteral("Waiting for upgrade..."), QString(), false};
     case static_cast<int>(UpgradeState::Failed): {
         const int stopped = std::clamp(percent, 0, 100);
         return UpgradeProgressDisplay{stopped, PercentText(stopped),

@@ -197,11 +197,11 @@ TEST(CliOnSimulator, PkgInspectComparesWithTheDeviceGivenBeforeTheCommand) {
     ASSERT_EQ(plain.code, kExitOk) << plain.err.toStdString();
     EXPECT_FALSE(plain.out.contains(QStringLiteral("Not Present")));
 
-    for (const QStringList& args : {QStringList{"--device", "sim", "pkg", "inspect", package},
-                                    QStringList{"--device=sim", "pkg", "inspect", package},
-                                    QStringList{"pkg", "inspect", package, "--device", "sim"},
-                                    QStringList{"--device", "sim", "pkg", "inspect", package,
-                                                "--device", "sim"}}) {
+    for (const QStringList& args :
+         {QStringList{"--device", "sim", "pkg", "inspect", package},
+          QStringList{"--device=sim", "pkg", "inspect", package},
+          QStringList{"pkg", "inspect", package, "--device", "sim"},
+          QStringList{"--device", "sim", "pkg", "inspect", package, "--device", "sim"}}) {
         const CliRun r = Cli(args);
         EXPECT_EQ(r.code, kExitOk) << args.join(' ').toStdString() << r.err.toStdString();
         // The simulated machine has no light module of this model.

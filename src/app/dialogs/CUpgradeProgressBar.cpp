@@ -73,7 +73,8 @@ CUpgradeProgressBar::CUpgradeProgressBar(std::vector<firmware::PackageComponent>
     restartLimit_.setSingleShot(true);
     restartLimit_.setInterval(kRestartLimitMs);
     connect(&restartLimit_, &QTimer::timeout, this, [this] {
-        if (const auto step = presenter_.OnRestartLimit(std::chrono::milliseconds(kRestartLimitMs))) {
+        if (const auto step =
+                presenter_.OnRestartLimit(std::chrono::milliseconds(kRestartLimitMs))) {
             ShowStep(*step);
         }
     });
@@ -98,8 +99,7 @@ bool CUpgradeProgressBar::event(QEvent* event) {
     switch (static_cast<int>(event->type())) {
     case firmware::WM_UPGRADE_PROGRESS: {
         const auto* progress = static_cast<firmware::UpgradeProgressEvent*>(event);
-        ShowProgress(progress->Percent(), static_cast<int>(progress->State()),
-                     progress->Failure());
+        ShowProgress(progress->Percent(), static_cast<int>(progress->State()), progress->Failure());
         return true;
     }
     case firmware::WM_UPGRADE_COMPONENT: {
@@ -160,8 +160,8 @@ void CUpgradeProgressBar::ShowVersions() {
     const QStringList lines = firmware::VersionCheckLines(components_);
     versions_->setPlainText(QStringLiteral("Installed now:\n") + lines.join(u'\n'));
     const QFontMetrics metrics(versions_->font());
-    const int margins = 2 * (versions_->frameWidth() +
-                             static_cast<int>(versions_->document()->documentMargin()));
+    const int margins =
+        2 * (versions_->frameWidth() + static_cast<int>(versions_->document()->documentMargin()));
     versions_->setMinimumHeight(
         std::min(static_cast<int>(lines.size() + 1) * metrics.lineSpacing() + margins +
                      versions_->horizontalScrollBar()->sizeHint().height(),
@@ -179,11 +179,11 @@ void CUpgradeProgressBar::FitContents() {
             widest = std::max(widest, metrics.horizontalAdvance(line));
         }
         const QMargins around = layout()->contentsMargins();
-        wanted = std::max(wanted, widest + around.left() + around.right() +
-                                      2 * (versions_->frameWidth() +
-                                           static_cast<int>(
-                                               versions_->document()->documentMargin())) +
-                                      versions_->verticalScrollBar()->sizeHint().width());
+        wanted =
+            std::max(wanted, widest + around.left() + around.right() +
+                                 2 * (versions_->frameWidth() +
+                                      static_cast<int>(versions_->document()->documentMargin())) +
+                                 versions_->verticalScrollBar()->sizeHint().width());
     }
     if (const QScreen* shown = screen()) {
         wanted = std::min(wanted, shown->availableGeometry().width());

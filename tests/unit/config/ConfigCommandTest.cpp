@@ -204,20 +204,35 @@ TEST_F(ConfigCommandTest, DiffComparesOnlyWhatBothFilesCarry) {
         QString reportHas; // empty: "No changes"
         QString notCompared;
     } cases[] = {
-        {"binary against XML", "c.spiheader", "same.configxml", 0, {},
+        {"binary against XML",
+         "c.spiheader",
+         "same.configxml",
+         0,
+         {},
          "Not compared (not in " + File("same.configxml") + "): " + deprecated},
-        {"XML against binary", "same.configxml", "c.spiheader", 0, {},
+        {"XML against binary",
+         "same.configxml",
+         "c.spiheader",
+         0,
+         {},
          "Not compared (not in " + File("same.configxml") + "): " + deprecated},
         {"a carried field still differs", "c.spiheader", "changed.configxml", 1,
          QStringLiteral("-> 77"),
          "Not compared (not in " + File("changed.configxml") + "): " + deprecated},
-        {"an element the file lacks", "older.configxml", "c.spiheader", 0, {},
+        {"an element the file lacks",
+         "older.configxml",
+         "c.spiheader",
+         0,
+         {},
          "Not compared (not in " + File("older.configxml") +
              "): x-axis fPhysAccLimitDeprecated, x-axis fTrajSpeedLimit, y-axis "
              "fPhysAccLimitDeprecated, z-axis fPhysAccLimitDeprecated"},
-        {"blocks a binary file lacks", "c.spiheader", "tuning.spiheader", 0, {},
-         "Not compared (not in " + File("tuning.spiheader") +
-             "): SN/model, define set, accessory"},
+        {"blocks a binary file lacks",
+         "c.spiheader",
+         "tuning.spiheader",
+         0,
+         {},
+         "Not compared (not in " + File("tuning.spiheader") + "): SN/model, define set, accessory"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

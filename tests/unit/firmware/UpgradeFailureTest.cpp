@@ -70,8 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
                  0ms,
                  "Light (Coax) 0x00924301: the controller's status could not be read during the "
                  "installation."},
-        LineCase{"InstallationFailed", UpgradeFailureKind::InstallationFailed, kLight, 0, 0, 0,
-                 100, 2, 0ms,
+        LineCase{"InstallationFailed", UpgradeFailureKind::InstallationFailed, kLight, 0, 0, 0, 100,
+                 2, 0ms,
                  "Light (Coax) 0x00924301: the controller reported that the installation failed."},
         LineCase{"InstallationTimedOut", UpgradeFailureKind::InstallationTimedOut, kLight, 0, 0, 0,
                  100, 1, 0ms,
@@ -79,8 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "last poll)."},
         LineCase{"RestartNotSeen", UpgradeFailureKind::RestartNotSeen, kLb, 0, 0, 0, 100, 0,
                  60000ms, "P2LB Pkg: the controller did not come back within 60 s of its restart."},
-        LineCase{"RestartNotSeenInPartsOfASecond", UpgradeFailureKind::RestartNotSeen, kLb, 0, 0,
-                 0, 100, 0, 1500ms,
+        LineCase{"RestartNotSeenInPartsOfASecond", UpgradeFailureKind::RestartNotSeen, kLb, 0, 0, 0,
+                 100, 0, 1500ms,
                  "P2LB Pkg: the controller did not come back within 1.5 s of its restart."}),
     [](const auto& param) { return std::string(param.param.name); });
 

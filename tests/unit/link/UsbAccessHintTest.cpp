@@ -12,9 +12,8 @@ namespace {
 TEST(UsbAccessHint, NamesTheInstalledRuleAndHowToCheckIt) {
     const QString hint = UsbAccessRefusedHint(0x1d50, 0x61a0);
     for (const char* part : {"/usr/lib/udev/rules.d/70-velmora-re2.rules", "lsusb -d 1d50:61a0",
-                             "udevadm info --query=property --name=/dev/bus/usb/BBB/DDD",
-                             "plugdev", "id -nG", "udevadm control --reload-rules",
-                             "unplug and replug"}) {
+                             "udevadm info --query=property --name=/dev/bus/usb/BBB/DDD", "plugdev",
+                             "id -nG", "udevadm control --reload-rules", "unplug and replug"}) {
         EXPECT_TRUE(hint.contains(QLatin1String(part))) << part << "\n" << hint.toStdString();
     }
     EXPECT_TRUE(hint.endsWith(u'\n'));

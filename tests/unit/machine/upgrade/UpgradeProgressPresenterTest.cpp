@@ -84,9 +84,9 @@ TEST(UpgradeProgressPresenterTest, TheRestartLimitFailsOnlyAWaitForTheRestart) {
     ASSERT_TRUE(step);
     EXPECT_EQ(step->display.statusText, QStringLiteral("Upgrade Failed"));
     EXPECT_EQ(step->display.progress, 100);
-    EXPECT_EQ(step->display.failureText,
-              QStringLiteral(
-                  "P2LB Pkg: the controller did not come back within 60 s of its restart."));
+    EXPECT_EQ(
+        step->display.failureText,
+        QStringLiteral("P2LB Pkg: the controller did not come back within 60 s of its restart."));
     EXPECT_TRUE(step->stopRestartLimit);
     EXPECT_FALSE(step->readVersionsBack);
     EXPECT_TRUE(presenter.MayClose());

@@ -15,19 +15,23 @@ TEST(UpgradeStartTest, AnUpgradeThatCannotStartSaysWhy) {
     };
     const Case cases[] = {
         {"ready", firmware::PreparationStatus::Ready, {}, std::nullopt, {}},
-        {"component order refused", firmware::PreparationStatus::Refused,
+        {"component order refused",
+         firmware::PreparationStatus::Refused,
          QStringLiteral("the package holds a component that may not stand at its top level"),
-         std::nullopt, {}},
+         std::nullopt,
+         {}},
         {"package unreadable", firmware::PreparationStatus::Unreadable,
          QStringLiteral("Package digest does not match its contents"),
          firmware::kPackageOpenFailedMessage,
          QStringLiteral("Package digest does not match its contents")},
-        {"SN/model block unreadable", firmware::PreparationStatus::NoController,
+        {"SN/model block unreadable",
+         firmware::PreparationStatus::NoController,
          QStringLiteral("the controller did not send its SN/model block"),
          QStringLiteral("The upgrade was not started: the controller did not send its SN/model "
                         "block."),
          {}},
-        {"versions unreadable", firmware::PreparationStatus::NoController,
+        {"versions unreadable",
+         firmware::PreparationStatus::NoController,
          QStringLiteral("the controller did not report its versions"),
          QStringLiteral("The upgrade was not started: the controller did not report its "
                         "versions."),
