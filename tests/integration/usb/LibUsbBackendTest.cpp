@@ -3,12 +3,15 @@
 // answered by the simulated machine through ControllerUsbModel. Runs under umockdev-wrapper.
 #include "link/LibUsbBackend.h"
 
+#include "cli/ControllerSession.h"
+#include "cli/ExitCodes.h"
 #include "integration/usb/ControllerUsbModel.h"
 #include "integration/usb/FakeUsbBus.h"
 #include "link/Commands.h"
 #include "link/ControllerMessages.h"
 #include "link/LinkContext.h"
 #include "link/MachineStatus.h"
+#include "link/UsbAccessHint.h"
 #include "sim/SimBackend.h"
 #include "unit/link/LinkTestSupport.h"
 
@@ -194,6 +197,22 @@ TEST_F(LibUsbOnFakeBus, ARefusedDeviceNodeIsReportedAsDeniedAccessUntilItIsAllow
         EXPECT_FALSE(device.LastOpenDeniedAccess());
     });
     device.Close();
+}
+
+// velmora-cli on a controller this user may not open: "no controller" with the hint that names
+// the installed rule and its checks.
+TEST_F(LibUsbOnFakeBus, TheCommandLineNamesTheInstalledRuleWhenAccessIsRefused) {
+    bus_.SetNodeMode(controllerAddress_, 0);
+    QString error;
+    AsOrdinaryUser([&] {
+        cli::ControllerSession session;
+        EXPECT_FALSE(session.Connect(DeviceChoice{}, error, 500ms));
+    });
+    EXPECT_TRUE(error.startsWith(QStringLiteral("access to the controller was refused\n")))
+        << error.toStdString();
+    EXPECT_TRUE(error.contains(QLatin1String(kUdevRulePath))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("udevadm info"))) << error.toStdString();
+    EXPECT_EQ(cli::ExitCodeForConnectFailure(error), cli::kExitNoController);
 }
 
 } // namespace
