@@ -77,7 +77,9 @@ void BmUpgradeThroughSimulator(benchmark::State& state) {
         state.ResumeTiming();
 
         if (worker.Run() != UpgradeOutcome::Done) {
-            state.SkipWithError(worker.Failure().toStdString().c_str());
+            const QString why =
+                worker.Failure() ? UpgradeFailureLine(*worker.Failure()) : QStringLiteral("failed");
+            state.SkipWithError(why.toStdString().c_str());
             return;
         }
     }
