@@ -2,6 +2,7 @@
 
 #include "app/CControllerView.h"
 #include "app/DesktopTransferWorkflow.h"
+#include "app/FrameStatusBar.h"
 #include "app/LinkCommandPort.h"
 #include "app/ResultIcon.h"
 #include "app/UpgradeFirmwareCommand.h"
@@ -51,11 +52,12 @@ CMainFrame::CMainFrame(link::LinkContext& link, config::ParameterStore& store)
       transfer_(std::make_unique<DesktopTransferWorkflow>(*this)),
       access_(CheckerFor(machine::EngineeringPasswordDigest()),
               CheckerFor(machine::UnsafeModePasswordDigest())),
-      warning_(*this) {
+      warning_(*this), tools_(*commands_, statusBar_) {
     setObjectName(QStringLiteral("CMainFrame"));
     LoadIndicatorPictures();
     setWindowIcon(QIcon(QStringLiteral(":/icons/velmora.svg")));
     BuildMenus();
+    BuildStatusBar();
     SetViewFactory(ViewKind::Configuration, [](CMainFrame& frame) -> CControllerView* {
         return new CMachineSetupAndConfigDlg(frame);
     });
@@ -115,6 +117,18 @@ void CMainFrame::RestoreWindowGeometry() {
     if (!geometry.isEmpty()) {
         restoreGeometry(geometry);
     }
+}
+
+void CMainFrame::BuildStatusBar() {
+    auto* bar = new FrameStatusBar(this);
+    setStatusBar(bar);
+    statusBar_.SetListener([bar](const machine::StatusBarFields& fields) { bar->Show(fields); });
+    connect(model_.get(), &machine::ControllerModel::Connected, this,
+            [this] { statusBar_.LinkUp(); });
+    connect(model_.get(), &machine::ControllerModel::Disconnected, this,
+            [this] { statusBar_.LinkDown(); });
+    connect(model_.get(), &machine::ControllerModel::StatusReceived, this,
+            [this](const link::MachineStatus& status) { statusBar_.Status(status); });
 }
 
 QAction* CMainFrame::AddCommand(QMenu* menu, int id, const QString& text,
@@ -199,14 +213,14 @@ void CMainFrame::BuildMenus() {
     connect(AddCommand(tools, cmd::kClearAllFault, QStringLiteral("&Clear All Fault")),
             &QAction::triggered, this, [this] { ClearFaults(); });
     connect(AddCommand(tools, cmd::kResetZbUsb, QStringLiteral("&Reset ZB USB")),
-            &QAction::triggered, this, [this] { link::CMD_RESET_ZB_USB(link_); });
+            &QAction::triggered, this, [this] { tools_.ResetZbUsb(); });
     AddCommand(tools, cmd::kLightDiagnostics, QStringLiteral("&Light Diagnostics"));
     QMenu* lightCycle = tools->addMenu(QStringLiteral("Light C&ycle Test"));
     actions_[-2] = lightCycle->menuAction();
     connect(AddCommand(lightCycle, cmd::kLightCycleEnable, QStringLiteral("Enable")),
-            &QAction::triggered, this, [this] { link::CMD_LIGHT_CYCLE_ON(link_); });
+            &QAction::triggered, this, [this] { tools_.LightCycle(true); });
     connect(AddCommand(lightCycle, cmd::kLightCycleDisable, QStringLiteral("Disable")),
-            &QAction::triggered, this, [this] { link::CMD_LIGHT_CYCLE_OFF(link_); });
+            &QAction::triggered, this, [this] { tools_.LightCycle(false); });
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     connect(AddCommand(help, cmd::kAbout, QStringLiteral("&About Velmora...")), &QAction::triggered,
@@ -345,7 +359,7 @@ machine::EStopBytes CMainFrame::LastEStopBytes() const {
 }
 
 bool CMainFrame::ClearFaults() {
-    return machine::ClearFaults(LastEStopBytes(), warning_, *commands_);
+    return tools_.ClearAllFaults(LastEStopBytes(), warning_);
 }
 
 machine::CommandPort& CMainFrame::CommandPort() const {
@@ -357,7 +371,7 @@ EStopDialog* CMainFrame::EstopDialog() const {
 }
 
 void CMainFrame::SendReloadConfig() {
-    link::CMD_RELOAD_CONFIG(link_);
+    tools_.ReloadFirmwareConfiguration();
 }
 
 machine::Resolutions CMainFrame::Resolutions() const {
@@ -376,13 +390,15 @@ void CMainFrame::CalibrateVolume() {
                        "from the stage before continuing.\n"),
         QMessageBox::Ok | QMessageBox::Cancel);
     if (answer == QMessageBox::Ok) {
-        model_->State().CalibrateVolume();
+        tools_.VolumeRoutineStarted(QStringLiteral("Calibrate Volume"),
+                                    model_->State().CalibrateVolume());
     }
 }
 
 void CMainFrame::FindVolume() {
+    const QString name = QStringLiteral("Find Volume");
     if (!model_->State().FindVolumeNeedsQuestion()) {
-        model_->State().FindVolume();
+        tools_.VolumeRoutineStarted(name, model_->State().FindVolume());
         return;
     }
     const auto answer = QMessageBox::warning(
@@ -390,7 +406,10 @@ void CMainFrame::FindVolume() {
         QStringLiteral("No calibration currently exists for the machine. Please remove any "
                        "objects from the stage before continuing.\n"),
         QMessageBox::Ok | QMessageBox::Cancel);
-    model_->State().FindVolumeAnswered(answer == QMessageBox::Ok);
+    if (answer == QMessageBox::Ok || !model_->State().FindVolumeNeedsQuestion()) {
+        tools_.VolumeRoutineStarted(name,
+                                    model_->State().FindVolumeAnswered(answer == QMessageBox::Ok));
+    }
 }
 
 bool CMainFrame::event(QEvent* event) {
@@ -509,7 +528,7 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
 void CMainFrame::CreateWindow() {
     estopDialog_ = new EStopDialog(this);
     connect(estopDialog_, &EStopDialog::ClearFaultsRequested, this,
-            [this] { link::CMD_CLEAR_FAULTS(link_); });
+            [this] { tools_.ClearFaultsConfirmed(); });
 }
 
 void CMainFrame::SetWindowText(const QString& text) {
