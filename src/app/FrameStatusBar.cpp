@@ -44,6 +44,8 @@ FrameStatusBar::FrameStatusBar(QWidget* parent) : QStatusBar(parent) {
 QLabel* FrameStatusBar::AddField(const QString& name, const QString& toolTip) {
     auto* label = new QLabel(this);
     label->setObjectName(name);
+    label->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    label->setContentsMargins(6, 0, 6, 0);
     label->setToolTip(toolTip);
     addPermanentWidget(label);
     return label;
