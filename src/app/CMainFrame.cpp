@@ -18,7 +18,7 @@
 #include "link/LinkContext.h"
 #include "link/ReplyEvent.h"
 #include "machine/access/PasswordCheck.h"
-#include "machine/estop/FaultClearing.h"
+#include "machine/frame/MenuItemRules.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -57,6 +57,10 @@ CMainFrame::CMainFrame(link::LinkContext& link, config::ParameterStore& store)
     LoadIndicatorPictures();
     setWindowIcon(QIcon(QStringLiteral(":/icons/velmora.svg")));
     BuildMenus();
+    // Greyed items say why in their tooltips.
+    for (QMenu* menu : menuBar()->findChildren<QMenu*>()) {
+        menu->setToolTipsVisible(true);
+    }
     BuildStatusBar();
     SetViewFactory(ViewKind::Configuration, [](CMainFrame& frame) -> CControllerView* {
         return new CMachineSetupAndConfigDlg(frame);
@@ -261,25 +265,29 @@ void CMainFrame::EditCommand(const char* slot) {
 void CMainFrame::UpdateLinkDependentItems() {
     const bool up = model_->State().LinkUp();
     const bool unlocked = access_.EngineeringUnlocked();
+    const auto apply = [](QAction* item, const machine::MenuItemState& state) {
+        if (item != nullptr) {
+            item->setEnabled(state.enabled);
+            item->setToolTip(state.enabled ? item->text().remove(QLatin1Char('&')) : state.why);
+        }
+    };
     for (int id : {cmd::kSaveConfigToPc, cmd::kReloadFirmwareConfig, cmd::kUpgradeFirmware,
                    cmd::kCalibrateVolume, cmd::kFindVolume, cmd::kClearAllFault, cmd::kResetZbUsb,
                    cmd::kIndexCountX, cmd::kIndexCountY, cmd::kIndexCountZ, cmd::kLightCycleEnable,
                    cmd::kLightCycleDisable, -1, -2}) {
-        Action(id)->setEnabled(up);
+        apply(Action(id), machine::ControllerItem(up));
     }
     // Not built yet: these never pretend to work.
     for (int id : {cmd::kDiagnosticsConsole, cmd::kLightDiagnostics}) {
-        Action(id)->setEnabled(false);
+        apply(Action(id), machine::UnavailableItem());
     }
     for (int id : {cmd::kLoadConfigFromPc, cmd::kSaveConfiguration}) {
-        if (QAction* item = Action(id)) {
-            item->setEnabled(up && unlocked);
-        }
+        apply(Action(id), machine::EngineeringItem(up, unlocked));
     }
     for (const auto& [kind, id] : {std::pair{ViewKind::Configuration, cmd::kViewConfiguration},
                                    std::pair{ViewKind::Tuning, cmd::kViewTuning},
                                    std::pair{ViewKind::Testing, cmd::kViewTesting}}) {
-        Action(id)->setEnabled(factories_.count(kind) != 0);
+        apply(Action(id), machine::ViewItem(factories_.count(kind) != 0));
         Action(id)->setChecked(shown_ == kind && view_ != nullptr);
     }
 }

@@ -50,6 +50,8 @@ private slots:
         QCOMPARE(rig.frame->windowTitle(),
                  QStringLiteral("Machine Setup And Configuration (Disconnected from Machine )"));
         QVERIFY(!rig.frame->Action(cmd::kClearAllFault)->isEnabled());
+        QCOMPARE(rig.frame->Action(cmd::kClearAllFault)->toolTip(),
+                 QStringLiteral("No controller is connected"));
         QVERIFY(rig.WaitIdle());
         QVERIFY(rig.frame->Action(cmd::kClearAllFault)->isEnabled());
         auto* view =
