@@ -2,6 +2,7 @@
 
 #include "app/CControllerView.h"
 #include "app/DesktopTransferWorkflow.h"
+#include "app/FrameStatusBar.h"
 #include "app/LinkCommandPort.h"
 #include "app/ResultIcon.h"
 #include "app/UpgradeFirmwareCommand.h"
@@ -17,7 +18,7 @@
 #include "link/LinkContext.h"
 #include "link/ReplyEvent.h"
 #include "machine/access/PasswordCheck.h"
-#include "machine/estop/FaultClearing.h"
+#include "machine/frame/MenuItemRules.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -51,11 +52,16 @@ CMainFrame::CMainFrame(link::LinkContext& link, config::ParameterStore& store)
       transfer_(std::make_unique<DesktopTransferWorkflow>(*this)),
       access_(CheckerFor(machine::EngineeringPasswordDigest()),
               CheckerFor(machine::UnsafeModePasswordDigest())),
-      warning_(*this) {
+      warning_(*this), tools_(*commands_, statusBar_) {
     setObjectName(QStringLiteral("CMainFrame"));
     LoadIndicatorPictures();
     setWindowIcon(QIcon(QStringLiteral(":/icons/velmora.svg")));
     BuildMenus();
+    // Greyed items say why in their tooltips.
+    for (QMenu* menu : menuBar()->findChildren<QMenu*>()) {
+        menu->setToolTipsVisible(true);
+    }
+    BuildStatusBar();
     SetViewFactory(ViewKind::Configuration, [](CMainFrame& frame) -> CControllerView* {
         return new CMachineSetupAndConfigDlg(frame);
     });
@@ -115,6 +121,18 @@ void CMainFrame::RestoreWindowGeometry() {
     if (!geometry.isEmpty()) {
         restoreGeometry(geometry);
     }
+}
+
+void CMainFrame::BuildStatusBar() {
+    auto* bar = new FrameStatusBar(this);
+    setStatusBar(bar);
+    statusBar_.SetListener([bar](const machine::StatusBarFields& fields) { bar->Show(fields); });
+    connect(model_.get(), &machine::ControllerModel::Connected, this,
+            [this] { statusBar_.LinkUp(); });
+    connect(model_.get(), &machine::ControllerModel::Disconnected, this,
+            [this] { statusBar_.LinkDown(); });
+    connect(model_.get(), &machine::ControllerModel::StatusReceived, this,
+            [this](const link::MachineStatus& status) { statusBar_.Status(status); });
 }
 
 QAction* CMainFrame::AddCommand(QMenu* menu, int id, const QString& text,
@@ -199,14 +217,14 @@ void CMainFrame::BuildMenus() {
     connect(AddCommand(tools, cmd::kClearAllFault, QStringLiteral("&Clear All Fault")),
             &QAction::triggered, this, [this] { ClearFaults(); });
     connect(AddCommand(tools, cmd::kResetZbUsb, QStringLiteral("&Reset ZB USB")),
-            &QAction::triggered, this, [this] { link::CMD_RESET_ZB_USB(link_); });
+            &QAction::triggered, this, [this] { tools_.ResetZbUsb(); });
     AddCommand(tools, cmd::kLightDiagnostics, QStringLiteral("&Light Diagnostics"));
     QMenu* lightCycle = tools->addMenu(QStringLiteral("Light C&ycle Test"));
     actions_[-2] = lightCycle->menuAction();
     connect(AddCommand(lightCycle, cmd::kLightCycleEnable, QStringLiteral("Enable")),
-            &QAction::triggered, this, [this] { link::CMD_LIGHT_CYCLE_ON(link_); });
+            &QAction::triggered, this, [this] { tools_.LightCycle(true); });
     connect(AddCommand(lightCycle, cmd::kLightCycleDisable, QStringLiteral("Disable")),
-            &QAction::triggered, this, [this] { link::CMD_LIGHT_CYCLE_OFF(link_); });
+            &QAction::triggered, this, [this] { tools_.LightCycle(false); });
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     connect(AddCommand(help, cmd::kAbout, QStringLiteral("&About Velmora...")), &QAction::triggered,
@@ -247,25 +265,29 @@ void CMainFrame::EditCommand(const char* slot) {
 void CMainFrame::UpdateLinkDependentItems() {
     const bool up = model_->State().LinkUp();
     const bool unlocked = access_.EngineeringUnlocked();
+    const auto apply = [](QAction* item, const machine::MenuItemState& state) {
+        if (item != nullptr) {
+            item->setEnabled(state.enabled);
+            item->setToolTip(state.enabled ? item->text().remove(QLatin1Char('&')) : state.why);
+        }
+    };
     for (int id : {cmd::kSaveConfigToPc, cmd::kReloadFirmwareConfig, cmd::kUpgradeFirmware,
                    cmd::kCalibrateVolume, cmd::kFindVolume, cmd::kClearAllFault, cmd::kResetZbUsb,
                    cmd::kIndexCountX, cmd::kIndexCountY, cmd::kIndexCountZ, cmd::kLightCycleEnable,
                    cmd::kLightCycleDisable, -1, -2}) {
-        Action(id)->setEnabled(up);
+        apply(Action(id), machine::ControllerItem(up));
     }
     // Not built yet: these never pretend to work.
     for (int id : {cmd::kDiagnosticsConsole, cmd::kLightDiagnostics}) {
-        Action(id)->setEnabled(false);
+        apply(Action(id), machine::UnavailableItem());
     }
     for (int id : {cmd::kLoadConfigFromPc, cmd::kSaveConfiguration}) {
-        if (QAction* item = Action(id)) {
-            item->setEnabled(up && unlocked);
-        }
+        apply(Action(id), machine::EngineeringItem(up, unlocked));
     }
     for (const auto& [kind, id] : {std::pair{ViewKind::Configuration, cmd::kViewConfiguration},
                                    std::pair{ViewKind::Tuning, cmd::kViewTuning},
                                    std::pair{ViewKind::Testing, cmd::kViewTesting}}) {
-        Action(id)->setEnabled(factories_.count(kind) != 0);
+        apply(Action(id), machine::ViewItem(factories_.count(kind) != 0));
         Action(id)->setChecked(shown_ == kind && view_ != nullptr);
     }
 }
@@ -345,7 +367,7 @@ machine::EStopBytes CMainFrame::LastEStopBytes() const {
 }
 
 bool CMainFrame::ClearFaults() {
-    return machine::ClearFaults(LastEStopBytes(), warning_, *commands_);
+    return tools_.ClearAllFaults(LastEStopBytes(), warning_);
 }
 
 machine::CommandPort& CMainFrame::CommandPort() const {
@@ -357,7 +379,7 @@ EStopDialog* CMainFrame::EstopDialog() const {
 }
 
 void CMainFrame::SendReloadConfig() {
-    link::CMD_RELOAD_CONFIG(link_);
+    tools_.ReloadFirmwareConfiguration();
 }
 
 machine::Resolutions CMainFrame::Resolutions() const {
@@ -376,13 +398,15 @@ void CMainFrame::CalibrateVolume() {
                        "from the stage before continuing.\n"),
         QMessageBox::Ok | QMessageBox::Cancel);
     if (answer == QMessageBox::Ok) {
-        model_->State().CalibrateVolume();
+        tools_.VolumeRoutineStarted(QStringLiteral("Calibrate Volume"),
+                                    model_->State().CalibrateVolume());
     }
 }
 
 void CMainFrame::FindVolume() {
+    const QString name = QStringLiteral("Find Volume");
     if (!model_->State().FindVolumeNeedsQuestion()) {
-        model_->State().FindVolume();
+        tools_.VolumeRoutineStarted(name, model_->State().FindVolume());
         return;
     }
     const auto answer = QMessageBox::warning(
@@ -390,7 +414,10 @@ void CMainFrame::FindVolume() {
         QStringLiteral("No calibration currently exists for the machine. Please remove any "
                        "objects from the stage before continuing.\n"),
         QMessageBox::Ok | QMessageBox::Cancel);
-    model_->State().FindVolumeAnswered(answer == QMessageBox::Ok);
+    if (answer == QMessageBox::Ok || !model_->State().FindVolumeNeedsQuestion()) {
+        tools_.VolumeRoutineStarted(name,
+                                    model_->State().FindVolumeAnswered(answer == QMessageBox::Ok));
+    }
 }
 
 bool CMainFrame::event(QEvent* event) {
@@ -509,7 +536,7 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
 void CMainFrame::CreateWindow() {
     estopDialog_ = new EStopDialog(this);
     connect(estopDialog_, &EStopDialog::ClearFaultsRequested, this,
-            [this] { link::CMD_CLEAR_FAULTS(link_); });
+            [this] { tools_.ClearFaultsConfirmed(); });
 }
 
 void CMainFrame::SetWindowText(const QString& text) {

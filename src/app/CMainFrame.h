@@ -5,6 +5,8 @@
 #include "machine/access/AccessGate.h"
 #include "machine/estop/EStopIndicators.h"
 #include "machine/estop/EStopWarning.h"
+#include "machine/frame/FrameTools.h"
+#include "machine/frame/StatusBarPresenter.h"
 #include "machine/model/ControllerModel.h"
 #include "machine/polling/PollScheduler.h"
 
@@ -94,6 +96,8 @@ public:
     machine::EStopWarning& EstopWarning() { return warning_; }
     EStopDialog* EstopDialog() const;
     DesktopTransferWorkflow& Transfer() const { return *transfer_; }
+    // The status bar's fields; views, dialogs and workflows report their results here.
+    machine::StatusBarPresenter& StatusBar() { return statusBar_; }
 
     QAction* Action(int id) const;
     QMenu* FileMenu() const { return fileMenu_; }
@@ -122,6 +126,7 @@ protected:
 
 private:
     void BuildMenus();
+    void BuildStatusBar();
     QAction* AddCommand(QMenu* menu, int id, const QString& text,
                         const QKeySequence& shortcut = {});
     void UpdateLinkDependentItems();
@@ -147,6 +152,8 @@ private:
     std::unique_ptr<DesktopTransferWorkflow> transfer_;
     machine::AccessGate access_;
     machine::EStopWarning warning_;
+    machine::StatusBarPresenter statusBar_;
+    machine::FrameTools tools_;
     QPointer<EStopDialog> estopDialog_;
 
     std::map<int, QAction*> actions_;

@@ -111,6 +111,7 @@ CVelmoraApp::CVelmoraApp(StartOptions options)
     parts_->link = std::make_unique<link::LinkContext>(std::move(made.backend));
     parts_->frame = std::make_unique<CMainFrame>(*parts_->link, parts_->store);
     parts_->frame->Transfer().SetSettingsPath(config::UserSettingsPath());
+    parts_->frame->StatusBar().SetDevice(link::DeviceText(options_.device));
     if (parts_->simulator) {
         parts_->frame->addDockWidget(Qt::RightDockWidgetArea,
                                      new SimulatorPanel(parts_->simulator, parts_->frame.get()));

@@ -139,4 +139,12 @@ bool LinkCommandPort::ReloadConfig() {
     return link::CMD_RELOAD_CONFIG(link_);
 }
 
+bool LinkCommandPort::ResetZbUsb() {
+    return link::CMD_RESET_ZB_USB(link_);
+}
+
+bool LinkCommandPort::LightCycle(bool on) {
+    return on ? link::CMD_LIGHT_CYCLE_ON(link_) : link::CMD_LIGHT_CYCLE_OFF(link_);
+}
+
 } // namespace velmora::app

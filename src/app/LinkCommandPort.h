@@ -44,6 +44,8 @@ public:
     bool StoreWrittenBlocks() override;
     bool StoreSnModel() override;
     bool ReloadConfig() override;
+    bool ResetZbUsb() override;
+    bool LightCycle(bool on) override;
 
 private:
     link::LinkContext& link_;

@@ -54,6 +54,11 @@ public:
     // Makes the written SN/model block permanent.
     virtual bool StoreSnModel() = 0;
     virtual bool ReloadConfig() = 0;
+
+    // Tools of the main window.
+    virtual bool ResetZbUsb() = 0;
+    // Starts or stops the lights' cycle test; sent without waiting for an answer.
+    virtual bool LightCycle(bool on) = 0;
 };
 
 } // namespace velmora::machine

@@ -117,18 +117,16 @@ bool ControllerState::OnVolume(const records::VolumeData& volume, const Resoluti
     return true;
 }
 
-void ControllerState::CalibrateVolume() {
-    commands_.VolumeRoutine(kRoutineCalibrate);
+bool ControllerState::CalibrateVolume() {
+    return commands_.VolumeRoutine(kRoutineCalibrate);
 }
 
-void ControllerState::FindVolume() {
-    commands_.VolumeRoutine(kRoutineFind);
+bool ControllerState::FindVolume() {
+    return commands_.VolumeRoutine(kRoutineFind);
 }
 
-void ControllerState::FindVolumeAnswered(bool ok) {
-    if (ok || calibrationFlag_) {
-        commands_.VolumeRoutine(kRoutineFind);
-    }
+bool ControllerState::FindVolumeAnswered(bool ok) {
+    return (ok || calibrationFlag_) && commands_.VolumeRoutine(kRoutineFind);
 }
 
 void ControllerState::SetTripMode(TripMode mode) {

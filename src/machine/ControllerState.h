@@ -46,10 +46,11 @@ public:
     // The question before Find Volume is needed without a calibration or before the first
     // status of this connection.
     bool FindVolumeNeedsQuestion() const { return !calibrationFlag_ || firstStatusPending_; }
-    // Find Volume after its question: OK always runs it, Cancel only with a calibration.
-    void FindVolumeAnswered(bool ok);
-    void FindVolume();
-    void CalibrateVolume();
+    // Find Volume after its question: OK always runs it, Cancel only with a calibration. Each
+    // returns whether the routine was sent and taken (false when it was not sent at all).
+    bool FindVolumeAnswered(bool ok);
+    bool FindVolume();
+    bool CalibrateVolume();
 
     // Frame shutdown: stop cycles and leave the probe in "Ignore".
     void ShutDown();

@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
@@ -49,6 +50,8 @@ private slots:
         QCOMPARE(rig.frame->windowTitle(),
                  QStringLiteral("Machine Setup And Configuration (Disconnected from Machine )"));
         QVERIFY(!rig.frame->Action(cmd::kClearAllFault)->isEnabled());
+        QCOMPARE(rig.frame->Action(cmd::kClearAllFault)->toolTip(),
+                 QStringLiteral("No controller is connected"));
         QVERIFY(rig.WaitIdle());
         QVERIFY(rig.frame->Action(cmd::kClearAllFault)->isEnabled());
         auto* view =
@@ -226,6 +229,32 @@ private slots:
         for (int id : {cmd::kSaveConfigToPc, cmd::kReloadFirmwareConfig, cmd::kClearAllFault}) {
             QVERIFY(rig.frame->Action(id)->isEnabled());
         }
+    }
+
+    void StatusBarFollowsTheLinkTheMachineAndTheTools() {
+        velmora::test::GuiRig rig;
+        const auto field = [&rig](const char* name) {
+            const auto* label = rig.frame->findChild<QLabel*>(QLatin1String(name));
+            return label != nullptr ? label->text() : QStringLiteral("(missing)");
+        };
+        QCOMPARE(field("statusConnection"), QStringLiteral("Not connected"));
+        QCOMPARE(field("statusEStops"), QStringLiteral("E-stops: unknown"));
+        QVERIFY(rig.WaitIdle());
+        QCOMPARE(field("statusConnection"), QStringLiteral("Connected"));
+        QVERIFY(rig.WaitFor([&field] { return field("statusEStops").startsWith("Pendant "); }));
+
+        rig.frame->Action(cmd::kResetZbUsb)->trigger();
+        QCOMPARE(field("statusLastAction"), QStringLiteral("ZB USB reset"));
+        rig.frame->Action(cmd::kLightCycleEnable)->trigger();
+        QCOMPARE(field("statusLastAction"), QStringLiteral("Light cycle test on"));
+
+        auto* panel = new velmora::app::SimulatorPanel(rig.machine, rig.frame.get());
+        rig.frame->addDockWidget(Qt::RightDockWidgetArea, panel);
+        QTest::mouseClick(panel->findChild<QWidget*>(QStringLiteral("simUnplug")), Qt::LeftButton);
+        QVERIFY(rig.WaitFor([&rig] { return !rig.frame->State().LinkUp(); }));
+        QCOMPARE(field("statusConnection"), QStringLiteral("Not connected"));
+        QCOMPARE(field("statusEStops"), QStringLiteral("E-stops: unknown"));
+        QCOMPARE(field("statusMachineState"), QStringLiteral("State: unknown"));
     }
 
     void AboutShowsTheBuildVersion() {

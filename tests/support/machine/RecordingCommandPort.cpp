@@ -119,4 +119,12 @@ bool RecordingCommandPort::ReloadConfig() {
     return Log("reload");
 }
 
+bool RecordingCommandPort::ResetZbUsb() {
+    return Log("zbreset");
+}
+
+bool RecordingCommandPort::LightCycle(bool on) {
+    return Log(on ? "lightcycle on" : "lightcycle off");
+}
+
 } // namespace velmora::test

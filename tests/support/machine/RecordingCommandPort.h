@@ -40,6 +40,8 @@ public:
     bool StoreWrittenBlocks() override;
     bool StoreSnModel() override;
     bool ReloadConfig() override;
+    bool ResetZbUsb() override;
+    bool LightCycle(bool on) override;
 
     std::vector<std::string> calls;
     std::vector<std::string> refused;

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "link/MachineStatus.h"
+
+#include <QString>
+#include <functional>
+
+namespace velmora::machine {
+
+// What the main window's status bar shows, field by field.
+struct StatusBarFields {
+    QString connection;   // "Connected" or "Not connected"
+    QString machineState; // "State: Idle"; "State: unknown" until a status has been read
+    QString estops;       // the three e-stops; "unknown" until a status has been read
+    bool estopActivated = false;
+    QString device;     // the device the program was started on
+    QString lastAction; // the result of the last action, empty until one ran
+    bool lastActionFailed = false;
+
+    bool operator==(const StatusBarFields&) const = default;
+};
+
+// Keeps the status bar's fields from the link's state, the status records and the results of
+// the window's actions. Until a status has been read (and again after the link is lost) the
+// machine state and the e-stops are unknown, never a guess.
+class StatusBarPresenter {
+public:
+    using Listener = std::function<void(const StatusBarFields&)>;
+
+    StatusBarPresenter();
+
+    // Called with the fields at once and after every change.
+    void SetListener(Listener listener);
+
+    // The device the program was started on, as --device names it.
+    void SetDevice(const QString& deviceName);
+
+    void LinkUp();
+    void LinkDown();
+    void Status(const link::MachineStatus& status);
+
+    void ActionDone(const QString& text);
+    void ActionFailed(const QString& text);
+
+    const StatusBarFields& Fields() const { return fields_; }
+
+private:
+    void ForgetMachine();
+    void Changed();
+
+    StatusBarFields fields_;
+    Listener listener_;
+};
+
+// "Pendant inactive, Chassis ACTIVATED, Software released" for the three e-stop bytes.
+QString EStopSummary(std::uint8_t pendant, std::uint8_t chassis, std::uint8_t software);
+
+} // namespace velmora::machine
