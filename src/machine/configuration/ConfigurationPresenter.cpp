@@ -108,6 +108,7 @@ void ConfigurationPresenter::OnDisconnected() {
     screen_.pollingWanted = false;
     machineState_ = 0;
     EnableControls();
+    estop_.ShowUnknown();
     screen_.estopText.clear();
     screen_.caption = DisconnectedSetupCaption();
 }

@@ -42,8 +42,8 @@ struct ConfigurationScreen {
     bool linkUp = false;
     QString linkText;
     QString caption;
-    QString estopText; // the machine state 6 text beside the pendant indicator
-    QString versionText = QStringLiteral("Static");
+    QString estopText;   // the machine state 6 text beside the pendant indicator
+    QString versionText; // empty until the controller's versions have been read
     // Every control follows the link; the machine configurator needs the unlock as well, except
     // that an unconfigured machine opens its list, serial field, buttons and icons.
     bool identityFieldsEnabled = false; // machine name, model name, model type, Delete Config Files

@@ -82,7 +82,6 @@ QGroupBox* CMachineSetupAndConfigDlg::BuildInformation() {
     versionText_->setTabStopDistance(
         QFontMetricsF(versionText_->font()).horizontalAdvance(QLatin1Char(' ')) * 4);
     versionText_->setBackgroundRole(QPalette::Window);
-    versionText_->setPlainText(QStringLiteral("Static"));
     auto* layout = new QVBoxLayout(group);
     layout->addWidget(new QLabel(QStringLiteral("Version Info:"), group));
     layout->addWidget(versionText_, 1);
@@ -302,7 +301,8 @@ void CMachineSetupAndConfigDlg::Draw() {
                         screen.linkUp ? QStringLiteral("connected")
                                       : QStringLiteral("disconnected"));
     const machine::EStopIndicator& pendant = presenter_.PendantIndicator();
-    estopIcon_->ShowIcon(EstopIcon(pendant.colour), pendant.line);
+    estopIcon_->ShowIcon(EstopIcon(pendant.colour),
+                         pendant.line.isEmpty() ? QStringLiteral("unknown") : pendant.line);
     pendantLine_->setText(pendant.line);
     estopText_->setText(screen.estopText);
     if (versionText_->toPlainText() != screen.versionText) {
