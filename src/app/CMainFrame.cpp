@@ -16,6 +16,7 @@
 #include "link/ControllerMessages.h"
 #include "link/LinkContext.h"
 #include "link/ReplyEvent.h"
+#include "machine/WindowPlacement.h"
 #include "machine/access/PasswordCheck.h"
 #include "machine/estop/FaultClearing.h"
 
@@ -27,6 +28,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QSettings>
 
 namespace velmora::app {
@@ -115,6 +117,29 @@ void CMainFrame::RestoreWindowGeometry() {
     if (!geometry.isEmpty()) {
         restoreGeometry(geometry);
     }
+    FitToScreen();
+}
+
+void CMainFrame::FitToScreen() {
+    if ((windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) != 0) {
+        return; // the window system places those itself
+    }
+    // A geometry saved on another screen may be off every screen now: then the primary one.
+    const QScreen* target = QGuiApplication::screenAt(geometry().center());
+    if (target == nullptr) {
+        target = QGuiApplication::primaryScreen();
+    }
+    if (target == nullptr) {
+        return;
+    }
+    const QRect outer = frameGeometry();
+    const QRect inner = geometry();
+    const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(),
+                         outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    const QRect fitted = machine::FitWindowToScreen(inner, target->availableGeometry(), frame);
+    if (fitted != inner) {
+        setGeometry(fitted);
+    }
 }
 
 QAction* CMainFrame::AddCommand(QMenu* menu, int id, const QString& text,
@@ -148,6 +173,13 @@ void CMainFrame::BuildMenus() {
     // The upgrade workflow comes with its own dialogs; until then the item stays greyed.
     connect(AddCommand(fileMenu_, cmd::kUpgradeFirmware, QStringLiteral("&Upgrade Firmware")),
             &QAction::triggered, this, [this] { RunUpgradeFirmware(*this); });
+
+    // Exit is not in the controller tool's own menu; a desktop program offers it. It closes the
+    // window as its close button does.
+    fileMenu_->addSeparator();
+    connect(AddCommand(fileMenu_, cmd::kExit, QStringLiteral("E&xit"),
+                       QKeySequence(Qt::CTRL | Qt::Key_Q)),
+            &QAction::triggered, this, &QWidget::close);
 
     QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
     connect(AddCommand(edit, 57643, QStringLiteral("&Undo"), QKeySequence::Undo),

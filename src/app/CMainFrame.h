@@ -55,6 +55,7 @@ inline constexpr int kLightDiagnostics = 3471;
 inline constexpr int kLightCycleEnable = 3468;
 inline constexpr int kLightCycleDisable = 3469;
 inline constexpr int kAbout = 57664;
+inline constexpr int kExit = 57665; // the framework's standard exit command
 inline constexpr int kEngineeringUnlock = 3306;
 inline constexpr int kUnsafeMode = 32774;
 } // namespace cmd
@@ -131,6 +132,7 @@ private:
     void EditCommand(const char* slot);
     void saveGeometry();
     void RestoreWindowGeometry();
+    void FitToScreen();
 
     // EStopWarningWindow
     void CreateWindow() override;

@@ -109,7 +109,11 @@ CVelmoraApp::CVelmoraApp(StartOptions options)
     parts_->simulator = std::move(made.simulator);
     parts_->link = std::make_unique<link::LinkContext>(std::move(made.backend));
     parts_->frame = std::make_unique<CMainFrame>(*parts_->link, parts_->store);
-    parts_->frame->Transfer().SetSettingsPath(config::UserSettingsPath());
+    // The screenshot walk answers the file dialog itself and must not change what the user's
+    // next dialog offers.
+    if (options_.screenshotDir.isEmpty()) {
+        parts_->frame->Transfer().SetSettingsPath(config::UserSettingsPath());
+    }
     if (parts_->simulator) {
         parts_->frame->addDockWidget(Qt::RightDockWidgetArea,
                                      new SimulatorPanel(parts_->simulator, parts_->frame.get()));

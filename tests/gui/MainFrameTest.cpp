@@ -10,9 +10,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTest>
 
 using velmora::app::CMainFrame;
@@ -69,6 +73,7 @@ private slots:
             {cmd::kSaveConfigToPc, "&Save Configuration to PC", {}},
             {cmd::kReloadFirmwareConfig, "&Reload Firmware Configuration", {}},
             {cmd::kUpgradeFirmware, "&Upgrade Firmware", {}},
+            {cmd::kExit, "E&xit", QKeySequence(QStringLiteral("Ctrl+Q"))},
             {57643, "&Undo", QKeySequence::Undo},
             {57635, "Cu&t", QKeySequence::Cut},
             {57634, "&Copy", QKeySequence::Copy},
@@ -226,6 +231,56 @@ private slots:
         for (int id : {cmd::kSaveConfigToPc, cmd::kReloadFirmwareConfig, cmd::kClearAllFault}) {
             QVERIFY(rig.frame->Action(id)->isEnabled());
         }
+    }
+
+    // The Simulator panel: a light unplugged and plugged in again is the same module (the
+    // version text reads as before), an armed upgrade failure shows until it fires, and the
+    // panel's rows fit its default width without a horizontal scroll bar.
+    void SimulatorPanelPutsBackLightsAndShowsAnArmedFailure() {
+        velmora::test::GuiRig rig;
+        auto* panel = new velmora::app::SimulatorPanel(rig.machine, rig.frame.get());
+        rig.frame->addDockWidget(Qt::RightDockWidgetArea, panel);
+        QVERIFY(rig.WaitIdle());
+        auto* view =
+            qobject_cast<velmora::app::CMachineSetupAndConfigDlg*>(rig.frame->ActiveView());
+        const QString before = view->VersionText();
+        QVERIFY(before.contains(QStringLiteral("\tSpi Chan 0\n")));
+        QTest::mouseClick(panel->findChild<QWidget*>(QStringLiteral("simLightOut")),
+                          Qt::LeftButton);
+        QVERIFY(rig.WaitFor(
+            [view] { return !view->VersionText().contains(QStringLiteral("\tSpi Chan 0\n")); }));
+        QTest::mouseClick(panel->findChild<QWidget*>(QStringLiteral("simLightIn")), Qt::LeftButton);
+        QVERIFY(rig.WaitFor([view, &before] { return view->VersionText() == before; }));
+
+        auto* armed = panel->findChild<QLabel*>(QStringLiteral("simUpgradeFailure"));
+        auto* fail = panel->findChild<QPushButton*>(QStringLiteral("simFailUpgrade"));
+        QVERIFY(armed->text().isEmpty());
+        QTest::mouseClick(fail, Qt::LeftButton);
+        QVERIFY(armed->text().startsWith(QStringLiteral("Armed")));
+        QVERIFY(!fail->isEnabled());
+
+        auto* scroll = panel->findChild<QScrollArea*>();
+        QVERIFY(scroll->viewport()->width() >= scroll->widget()->minimumSizeHint().width());
+    }
+
+    // Ctrl+Q closes the window the way its close button does: the window goes and the link
+    // stops with it.
+    void ExitClosesTheWindowLikeItsCloseButton() {
+        velmora::test::GuiRig rig;
+        QVERIFY(rig.WaitIdle());
+        QCOMPARE(rig.frame->FileMenu()->actions().constLast(), rig.frame->Action(cmd::kExit));
+        rig.frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(rig.frame.get()));
+        QTest::keyClick(rig.frame.get(), Qt::Key_Q, Qt::ControlModifier);
+        QVERIFY(!rig.frame->isVisible());
+        QVERIFY(!rig.link->IsThreadRunning());
+    }
+
+    // A first-run size or a remembered geometry never leaves part of the window off the screen.
+    void TheWindowStartsInsideTheScreen() {
+        velmora::test::GuiRig rig;
+        const QRect available = rig.frame->screen()->availableGeometry();
+        QVERIFY(available.contains(rig.frame->frameGeometry()));
     }
 
     void AboutShowsTheBuildVersion() {
