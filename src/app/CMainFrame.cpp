@@ -29,6 +29,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSettings>
 
 namespace velmora::app {
@@ -36,6 +37,9 @@ namespace velmora::app {
 namespace {
 
 constexpr int kExtraStartHeight = 240;
+// Room for the Configuration view and the Simulator panel side by side; a smaller screen gets
+// less (FitToScreen).
+constexpr int kStartWidth = 1180;
 
 machine::AccessGate::Checker CheckerFor(QByteArray digest) {
     return [digest = std::move(digest)](const QString& typed) {
@@ -57,6 +61,13 @@ CMainFrame::CMainFrame(link::LinkContext& link, config::ParameterStore& store)
     setObjectName(QStringLiteral("CMainFrame"));
     LoadIndicatorPictures();
     setWindowIcon(QIcon(QStringLiteral(":/icons/velmora.svg")));
+    // A view never shrinks below the size its layout needs, so no field ever lies over another;
+    // a window smaller than that (a small screen) scrolls the view instead.
+    viewArea_ = new QScrollArea(this);
+    viewArea_->setObjectName(QStringLiteral("viewArea"));
+    viewArea_->setWidgetResizable(true);
+    viewArea_->setFrameShape(QFrame::NoFrame);
+    setCentralWidget(viewArea_);
     BuildMenus();
     SetViewFactory(ViewKind::Configuration, [](CMainFrame& frame) -> CControllerView* {
         return new CMachineSetupAndConfigDlg(frame);
@@ -81,7 +92,7 @@ void CMainFrame::Start() {
     started_ = true;
     link::StartLink(link_, this);
     link_.device.SetShowErrors(false);
-    resize(860, 620 + kExtraStartHeight);
+    resize(kStartWidth, 620 + kExtraStartHeight);
     RestoreWindowGeometry();
     shown_ = ViewKind::Tuning; // nothing is shown yet: the switch below must create the view
     SwitchToView(ViewKind::Configuration);
@@ -324,11 +335,9 @@ void CMainFrame::SwitchToView(ViewKind kind) {
     }
     CControllerView* fresh = factory->second(*this);
     view_ = fresh;
-    // takeCentralWidget keeps the old view alive until the new one is in place.
-    if (old) {
-        takeCentralWidget();
-    }
-    setCentralWidget(fresh);
+    // takeWidget keeps the old view alive until the new one is in place.
+    viewArea_->takeWidget();
+    viewArea_->setWidget(fresh);
     fresh->show();
     fresh->InitialUpdate();
     delete old.data();

@@ -16,6 +16,7 @@
 
 class QAction;
 class QMenu;
+class QScrollArea;
 
 namespace velmora::link {
 class LinkContext;
@@ -153,6 +154,7 @@ private:
 
     std::map<int, QAction*> actions_;
     std::map<ViewKind, ViewFactory> factories_;
+    QScrollArea* viewArea_ = nullptr; // holds the shown view
     QMenu* fileMenu_ = nullptr;
     ViewKind shown_ = ViewKind::Configuration;
     QPointer<CControllerView> activeView_;
