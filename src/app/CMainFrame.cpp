@@ -103,7 +103,9 @@ void CMainFrame::ShutDown() {
         return;
     }
     shutDown_ = true;
-    saveGeometry();
+    if (geometryRemembered_) {
+        saveGeometry();
+    }
     activeView_ = nullptr;
     polls_->Pause();
     model_->State().ShutDown();

@@ -111,6 +111,10 @@ public:
     machine::EStopBytes LastEStopBytes() const;
     machine::Resolutions Resolutions() const;
 
+    // Whether closing keeps the window's geometry for the next run (the screenshot walk's
+    // offscreen window must not replace the user's).
+    void SetGeometryRemembered(bool remembered) { geometryRemembered_ = remembered; }
+
     // The window title with the machine state, as the views set it.
     void SetCaption(const QString& text) { setWindowTitle(text); }
 
@@ -159,6 +163,7 @@ private:
     ViewKind shown_ = ViewKind::Configuration;
     QPointer<CControllerView> activeView_;
     QPointer<CControllerView> view_;
+    bool geometryRemembered_ = true;
     bool started_ = false;
     bool shutDown_ = false;
 };

@@ -109,10 +109,12 @@ CVelmoraApp::CVelmoraApp(StartOptions options)
     parts_->simulator = std::move(made.simulator);
     parts_->link = std::make_unique<link::LinkContext>(std::move(made.backend));
     parts_->frame = std::make_unique<CMainFrame>(*parts_->link, parts_->store);
-    // The screenshot walk answers the file dialog itself and must not change what the user's
-    // next dialog offers.
+    // The screenshot walk answers the file dialog itself and sizes its own window: it must not
+    // change what the user's next dialog offers nor where the user's window opens.
     if (options_.screenshotDir.isEmpty()) {
         parts_->frame->Transfer().SetSettingsPath(config::UserSettingsPath());
+    } else {
+        parts_->frame->SetGeometryRemembered(false);
     }
     if (parts_->simulator) {
         parts_->frame->addDockWidget(Qt::RightDockWidgetArea,

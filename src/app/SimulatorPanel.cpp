@@ -198,6 +198,7 @@ void SimulatorPanel::RefreshPresence() {
     const bool armed = machine_->WithController(
         [](sim::Controller& controller) { return controller.UpgradeFailureArmed(); });
     upgradeFailure_->setText(armed ? QStringLiteral("Armed: the next upgrade fails.") : QString());
+    upgradeFailure_->setVisible(armed);
     failUpgrade_->setEnabled(!armed);
 }
 
