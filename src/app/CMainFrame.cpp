@@ -16,6 +16,7 @@
 #include "link/ControllerMessages.h"
 #include "link/LinkContext.h"
 #include "link/ReplyEvent.h"
+#include "machine/ControlTips.h"
 #include "machine/WindowPlacement.h"
 #include "machine/access/PasswordCheck.h"
 #include "machine/estop/FaultClearing.h"
@@ -173,6 +174,7 @@ QAction* CMainFrame::Action(int id) const {
 
 void CMainFrame::BuildMenus() {
     fileMenu_ = menuBar()->addMenu(QStringLiteral("&File"));
+    fileMenu_->setToolTipsVisible(true);
     connect(
         AddCommand(fileMenu_, cmd::kSaveConfigToPc, QStringLiteral("&Save Configuration to PC")),
         &QAction::triggered, this, [this] { transfer_->SaveToPc(); });
@@ -209,6 +211,7 @@ void CMainFrame::BuildMenus() {
     }
 
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+    view->setToolTipsVisible(true);
     const std::array<std::tuple<int, const char*, ViewKind>, 3> views = {{
         {cmd::kViewConfiguration, "&Configuration", ViewKind::Configuration},
         {cmd::kViewTuning, "&Tuning", ViewKind::Tuning},
@@ -221,7 +224,9 @@ void CMainFrame::BuildMenus() {
     }
 
     QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
+    tools->setToolTipsVisible(true);
     QMenu* indexCount = tools->addMenu(QStringLiteral("Check &Index Count"));
+    indexCount->setToolTipsVisible(true);
     const std::array<std::pair<int, const char*>, 3> axes = {
         {{cmd::kIndexCountX, "&X"}, {cmd::kIndexCountY, "&Y"}, {cmd::kIndexCountZ, "&Z"}}};
     for (std::size_t axis = 0; axis < axes.size(); ++axis) {
@@ -247,6 +252,7 @@ void CMainFrame::BuildMenus() {
             &QAction::triggered, this, [this] { link::CMD_RESET_ZB_USB(link_); });
     AddCommand(tools, cmd::kLightDiagnostics, QStringLiteral("&Light Diagnostics"));
     QMenu* lightCycle = tools->addMenu(QStringLiteral("Light C&ycle Test"));
+    lightCycle->setToolTipsVisible(true);
     actions_[-2] = lightCycle->menuAction();
     connect(AddCommand(lightCycle, cmd::kLightCycleEnable, QStringLiteral("Enable")),
             &QAction::triggered, this, [this] { link::CMD_LIGHT_CYCLE_ON(link_); });
@@ -292,25 +298,36 @@ void CMainFrame::EditCommand(const char* slot) {
 void CMainFrame::UpdateLinkDependentItems() {
     const bool up = model_->State().LinkUp();
     const bool unlocked = access_.EngineeringUnlocked();
+    // Each greyed item says why in its tooltip.
+    const auto enable = [up, unlocked](QAction* item, machine::Needs needs) {
+        const QString why = machine::GreyedReason(needs, up, unlocked);
+        item->setEnabled(why.isEmpty());
+        item->setToolTip(why);
+    };
     for (int id : {cmd::kSaveConfigToPc, cmd::kReloadFirmwareConfig, cmd::kUpgradeFirmware,
                    cmd::kCalibrateVolume, cmd::kFindVolume, cmd::kClearAllFault, cmd::kResetZbUsb,
                    cmd::kIndexCountX, cmd::kIndexCountY, cmd::kIndexCountZ, cmd::kLightCycleEnable,
                    cmd::kLightCycleDisable, -1, -2}) {
-        Action(id)->setEnabled(up);
+        enable(Action(id), machine::Needs::Controller);
     }
     // Not built yet: these never pretend to work.
     for (int id : {cmd::kDiagnosticsConsole, cmd::kLightDiagnostics}) {
-        Action(id)->setEnabled(false);
+        enable(Action(id), machine::Needs::LaterVersion);
     }
     for (int id : {cmd::kLoadConfigFromPc, cmd::kSaveConfiguration}) {
         if (QAction* item = Action(id)) {
-            item->setEnabled(up && unlocked);
+            enable(item, machine::Needs::Unlock);
         }
     }
     for (const auto& [kind, id] : {std::pair{ViewKind::Configuration, cmd::kViewConfiguration},
                                    std::pair{ViewKind::Tuning, cmd::kViewTuning},
                                    std::pair{ViewKind::Testing, cmd::kViewTesting}}) {
-        Action(id)->setEnabled(factories_.count(kind) != 0);
+        if (factories_.count(kind) != 0) {
+            Action(id)->setEnabled(true);
+            Action(id)->setToolTip({});
+        } else {
+            enable(Action(id), machine::Needs::LaterVersion);
+        }
         Action(id)->setChecked(shown_ == kind && view_ != nullptr);
     }
 }

@@ -225,11 +225,17 @@ private slots:
         for (int id : {cmd::kSaveConfigToPc, cmd::kReloadFirmwareConfig, cmd::kUpgradeFirmware,
                        cmd::kClearAllFault, cmd::kFindVolume, cmd::kLightCycleEnable}) {
             QVERIFY(!rig.frame->Action(id)->isEnabled());
+            QVERIFY(rig.frame->Action(id)->toolTip().contains(QStringLiteral("no controller")));
         }
+        // The view's greyed fields say why as well.
+        QCOMPARE(
+            rig.frame->ActiveView()->findChild<QWidget*>(QStringLiteral("edit3417"))->toolTip(),
+            QStringLiteral("Greyed: no controller is connected."));
         QTest::mouseClick(panel->findChild<QWidget*>(QStringLiteral("simReplug")), Qt::LeftButton);
         QVERIFY(rig.WaitIdle());
         for (int id : {cmd::kSaveConfigToPc, cmd::kReloadFirmwareConfig, cmd::kClearAllFault}) {
             QVERIFY(rig.frame->Action(id)->isEnabled());
+            QVERIFY(!rig.frame->Action(id)->toolTip().contains(QStringLiteral("Greyed")));
         }
     }
 

@@ -161,6 +161,7 @@ TEST_F(ConfigurationPresenterTest, PendantIndicatorIsNeutralWhileItsStateIsUnkno
     EXPECT_FALSE(presenter_.Screen().versionText.isEmpty()) << "read while connected";
 }
 
+// Every greyed control says why in its tooltip; an enabled one says nothing.
 TEST_F(ConfigurationPresenterTest, ConfiguratorEnablingFollowsLinkUnlockAndUnconfiguredMachine) {
     struct Case {
         const char* name;
@@ -169,12 +170,13 @@ TEST_F(ConfigurationPresenterTest, ConfiguratorEnablingFollowsLinkUnlockAndUncon
         std::uint8_t state;
         bool identityFields;
         bool configure;
+        const char* why; // in every reason given
     };
     const Case cases[] = {
-        {"link down", false, true, 4, false, false},
-        {"locked, idle", true, false, 4, false, false},
-        {"locked, unconfigured", true, false, 1, false, true},
-        {"unlocked, idle", true, true, 4, true, true},
+        {"link down", false, true, 4, false, false, "no controller"},
+        {"locked, idle", true, false, 4, false, false, "engineering unlock (Ctrl+Alt+P)"},
+        {"locked, unconfigured", true, false, 1, false, true, "unconfigured machine takes"},
+        {"unlocked, idle", true, true, 4, true, true, ""},
     };
     for (const Case& c : cases) {
         test::RecordingCommandPort p;
@@ -188,8 +190,17 @@ TEST_F(ConfigurationPresenterTest, ConfiguratorEnablingFollowsLinkUnlockAndUncon
             under.OnConnected();
             under.OnStatus(Status(c.state));
         }
-        EXPECT_EQ(under.Screen().identityFieldsEnabled, c.identityFields) << c.name;
-        EXPECT_EQ(under.Screen().configureEnabled, c.configure) << c.name;
+        const ConfigurationScreen& screen = under.Screen();
+        EXPECT_EQ(screen.identityFieldsEnabled, c.identityFields) << c.name;
+        EXPECT_EQ(screen.configureEnabled, c.configure) << c.name;
+        EXPECT_EQ(screen.identityWhy.isEmpty(), c.identityFields) << c.name;
+        EXPECT_EQ(screen.configureWhy.isEmpty(), c.configure) << c.name;
+        EXPECT_EQ(screen.controlsWhy.isEmpty(), c.connected) << c.name;
+        for (const QString& why : {screen.identityWhy, screen.configureWhy}) {
+            EXPECT_TRUE(why.isEmpty() || why.contains(QLatin1String(c.why))) << c.name;
+        }
+        EXPECT_EQ(screen.platen.controlsWhy.contains(QStringLiteral("no controller")), !c.connected)
+            << c.name;
     }
 }
 
