@@ -17,8 +17,9 @@
 #include "link/ControllerMessages.h"
 #include "link/LinkContext.h"
 #include "link/ReplyEvent.h"
+#include "machine/ControlTips.h"
+#include "machine/WindowPlacement.h"
 #include "machine/access/PasswordCheck.h"
-#include "machine/frame/MenuItemRules.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -28,6 +29,8 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSettings>
 
 namespace velmora::app {
@@ -35,6 +38,9 @@ namespace velmora::app {
 namespace {
 
 constexpr int kExtraStartHeight = 240;
+// Room for the Configuration view and the Simulator panel side by side; a smaller screen gets
+// less (FitToScreen).
+constexpr int kStartWidth = 1180;
 
 machine::AccessGate::Checker CheckerFor(QByteArray digest) {
     return [digest = std::move(digest)](const QString& typed) {
@@ -56,11 +62,14 @@ CMainFrame::CMainFrame(link::LinkContext& link, config::ParameterStore& store)
     setObjectName(QStringLiteral("CMainFrame"));
     LoadIndicatorPictures();
     setWindowIcon(QIcon(QStringLiteral(":/icons/velmora.svg")));
+    // A view never shrinks below the size its layout needs, so no field ever lies over another;
+    // a window smaller than that (a small screen) scrolls the view instead.
+    viewArea_ = new QScrollArea(this);
+    viewArea_->setObjectName(QStringLiteral("viewArea"));
+    viewArea_->setWidgetResizable(true);
+    viewArea_->setFrameShape(QFrame::NoFrame);
+    setCentralWidget(viewArea_);
     BuildMenus();
-    // Greyed items say why in their tooltips.
-    for (QMenu* menu : menuBar()->findChildren<QMenu*>()) {
-        menu->setToolTipsVisible(true);
-    }
     BuildStatusBar();
     SetViewFactory(ViewKind::Configuration, [](CMainFrame& frame) -> CControllerView* {
         return new CMachineSetupAndConfigDlg(frame);
@@ -85,7 +94,7 @@ void CMainFrame::Start() {
     started_ = true;
     link::StartLink(link_, this);
     link_.device.SetShowErrors(false);
-    resize(860, 620 + kExtraStartHeight);
+    resize(kStartWidth, 620 + kExtraStartHeight);
     RestoreWindowGeometry();
     shown_ = ViewKind::Tuning; // nothing is shown yet: the switch below must create the view
     SwitchToView(ViewKind::Configuration);
@@ -96,7 +105,9 @@ void CMainFrame::ShutDown() {
         return;
     }
     shutDown_ = true;
-    saveGeometry();
+    if (geometryRemembered_) {
+        saveGeometry();
+    }
     activeView_ = nullptr;
     polls_->Pause();
     model_->State().ShutDown();
@@ -120,6 +131,29 @@ void CMainFrame::RestoreWindowGeometry() {
     const QByteArray geometry = settings.value(QStringLiteral("MainFrame/geometry")).toByteArray();
     if (!geometry.isEmpty()) {
         restoreGeometry(geometry);
+    }
+    FitToScreen();
+}
+
+void CMainFrame::FitToScreen() {
+    if ((windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) != 0) {
+        return; // the window system places those itself
+    }
+    // A geometry saved on another screen may be off every screen now: then the primary one.
+    const QScreen* target = QGuiApplication::screenAt(geometry().center());
+    if (target == nullptr) {
+        target = QGuiApplication::primaryScreen();
+    }
+    if (target == nullptr) {
+        return;
+    }
+    const QRect outer = frameGeometry();
+    const QRect inner = geometry();
+    const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(),
+                         outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    const QRect fitted = machine::FitWindowToScreen(inner, target->availableGeometry(), frame);
+    if (fitted != inner) {
+        setGeometry(fitted);
     }
 }
 
@@ -153,6 +187,7 @@ QAction* CMainFrame::Action(int id) const {
 
 void CMainFrame::BuildMenus() {
     fileMenu_ = menuBar()->addMenu(QStringLiteral("&File"));
+    fileMenu_->setToolTipsVisible(true);
     connect(
         AddCommand(fileMenu_, cmd::kSaveConfigToPc, QStringLiteral("&Save Configuration to PC")),
         &QAction::triggered, this, [this] { transfer_->SaveToPc(); });
@@ -166,6 +201,13 @@ void CMainFrame::BuildMenus() {
     // The upgrade workflow comes with its own dialogs; until then the item stays greyed.
     connect(AddCommand(fileMenu_, cmd::kUpgradeFirmware, QStringLiteral("&Upgrade Firmware")),
             &QAction::triggered, this, [this] { RunUpgradeFirmware(*this); });
+
+    // Exit is not in the controller tool's own menu; a desktop program offers it. It closes the
+    // window as its close button does.
+    fileMenu_->addSeparator();
+    connect(AddCommand(fileMenu_, cmd::kExit, QStringLiteral("E&xit"),
+                       QKeySequence(Qt::CTRL | Qt::Key_Q)),
+            &QAction::triggered, this, &QWidget::close);
 
     QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
     connect(AddCommand(edit, 57643, QStringLiteral("&Undo"), QKeySequence::Undo),
@@ -182,6 +224,7 @@ void CMainFrame::BuildMenus() {
     }
 
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+    view->setToolTipsVisible(true);
     const std::array<std::tuple<int, const char*, ViewKind>, 3> views = {{
         {cmd::kViewConfiguration, "&Configuration", ViewKind::Configuration},
         {cmd::kViewTuning, "&Tuning", ViewKind::Tuning},
@@ -194,7 +237,9 @@ void CMainFrame::BuildMenus() {
     }
 
     QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
+    tools->setToolTipsVisible(true);
     QMenu* indexCount = tools->addMenu(QStringLiteral("Check &Index Count"));
+    indexCount->setToolTipsVisible(true);
     const std::array<std::pair<int, const char*>, 3> axes = {
         {{cmd::kIndexCountX, "&X"}, {cmd::kIndexCountY, "&Y"}, {cmd::kIndexCountZ, "&Z"}}};
     for (std::size_t axis = 0; axis < axes.size(); ++axis) {
@@ -220,6 +265,7 @@ void CMainFrame::BuildMenus() {
             &QAction::triggered, this, [this] { tools_.ResetZbUsb(); });
     AddCommand(tools, cmd::kLightDiagnostics, QStringLiteral("&Light Diagnostics"));
     QMenu* lightCycle = tools->addMenu(QStringLiteral("Light C&ycle Test"));
+    lightCycle->setToolTipsVisible(true);
     actions_[-2] = lightCycle->menuAction();
     connect(AddCommand(lightCycle, cmd::kLightCycleEnable, QStringLiteral("Enable")),
             &QAction::triggered, this, [this] { tools_.LightCycle(true); });
@@ -265,29 +311,36 @@ void CMainFrame::EditCommand(const char* slot) {
 void CMainFrame::UpdateLinkDependentItems() {
     const bool up = model_->State().LinkUp();
     const bool unlocked = access_.EngineeringUnlocked();
-    const auto apply = [](QAction* item, const machine::MenuItemState& state) {
-        if (item != nullptr) {
-            item->setEnabled(state.enabled);
-            item->setToolTip(state.enabled ? item->text().remove(QLatin1Char('&')) : state.why);
-        }
+    // Each greyed item says why in its tooltip.
+    const auto enable = [up, unlocked](QAction* item, machine::Needs needs) {
+        const QString why = machine::GreyedReason(needs, up, unlocked);
+        item->setEnabled(why.isEmpty());
+        item->setToolTip(why);
     };
     for (int id : {cmd::kSaveConfigToPc, cmd::kReloadFirmwareConfig, cmd::kUpgradeFirmware,
                    cmd::kCalibrateVolume, cmd::kFindVolume, cmd::kClearAllFault, cmd::kResetZbUsb,
                    cmd::kIndexCountX, cmd::kIndexCountY, cmd::kIndexCountZ, cmd::kLightCycleEnable,
                    cmd::kLightCycleDisable, -1, -2}) {
-        apply(Action(id), machine::ControllerItem(up));
+        enable(Action(id), machine::Needs::Controller);
     }
     // Not built yet: these never pretend to work.
     for (int id : {cmd::kDiagnosticsConsole, cmd::kLightDiagnostics}) {
-        apply(Action(id), machine::UnavailableItem());
+        enable(Action(id), machine::Needs::LaterVersion);
     }
     for (int id : {cmd::kLoadConfigFromPc, cmd::kSaveConfiguration}) {
-        apply(Action(id), machine::EngineeringItem(up, unlocked));
+        if (QAction* item = Action(id)) {
+            enable(item, machine::Needs::Unlock);
+        }
     }
     for (const auto& [kind, id] : {std::pair{ViewKind::Configuration, cmd::kViewConfiguration},
                                    std::pair{ViewKind::Tuning, cmd::kViewTuning},
                                    std::pair{ViewKind::Testing, cmd::kViewTesting}}) {
-        apply(Action(id), machine::ViewItem(factories_.count(kind) != 0));
+        if (factories_.count(kind) != 0) {
+            Action(id)->setEnabled(true);
+            Action(id)->setToolTip({});
+        } else {
+            enable(Action(id), machine::Needs::LaterVersion);
+        }
         Action(id)->setChecked(shown_ == kind && view_ != nullptr);
     }
 }
@@ -314,11 +367,9 @@ void CMainFrame::SwitchToView(ViewKind kind) {
     }
     CControllerView* fresh = factory->second(*this);
     view_ = fresh;
-    // takeCentralWidget keeps the old view alive until the new one is in place.
-    if (old) {
-        takeCentralWidget();
-    }
-    setCentralWidget(fresh);
+    // takeWidget keeps the old view alive until the new one is in place.
+    viewArea_->takeWidget();
+    viewArea_->setWidget(fresh);
     fresh->show();
     fresh->InitialUpdate();
     delete old.data();

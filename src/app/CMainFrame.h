@@ -18,6 +18,7 @@
 
 class QAction;
 class QMenu;
+class QScrollArea;
 
 namespace velmora::link {
 class LinkContext;
@@ -57,6 +58,7 @@ inline constexpr int kLightDiagnostics = 3471;
 inline constexpr int kLightCycleEnable = 3468;
 inline constexpr int kLightCycleDisable = 3469;
 inline constexpr int kAbout = 57664;
+inline constexpr int kExit = 57665; // the framework's standard exit command
 inline constexpr int kEngineeringUnlock = 3306;
 inline constexpr int kUnsafeMode = 32774;
 } // namespace cmd
@@ -113,6 +115,10 @@ public:
     machine::EStopBytes LastEStopBytes() const;
     machine::Resolutions Resolutions() const;
 
+    // Whether closing keeps the window's geometry for the next run (the screenshot walk's
+    // offscreen window must not replace the user's).
+    void SetGeometryRemembered(bool remembered) { geometryRemembered_ = remembered; }
+
     // The window title with the machine state, as the views set it.
     void SetCaption(const QString& text) { setWindowTitle(text); }
 
@@ -136,6 +142,7 @@ private:
     void EditCommand(const char* slot);
     void saveGeometry();
     void RestoreWindowGeometry();
+    void FitToScreen();
 
     // EStopWarningWindow
     void CreateWindow() override;
@@ -158,10 +165,12 @@ private:
 
     std::map<int, QAction*> actions_;
     std::map<ViewKind, ViewFactory> factories_;
+    QScrollArea* viewArea_ = nullptr; // holds the shown view
     QMenu* fileMenu_ = nullptr;
     ViewKind shown_ = ViewKind::Configuration;
     QPointer<CControllerView> activeView_;
     QPointer<CControllerView> view_;
+    bool geometryRemembered_ = true;
     bool started_ = false;
     bool shutDown_ = false;
 };

@@ -110,8 +110,14 @@ CVelmoraApp::CVelmoraApp(StartOptions options)
     parts_->simulator = std::move(made.simulator);
     parts_->link = std::make_unique<link::LinkContext>(std::move(made.backend));
     parts_->frame = std::make_unique<CMainFrame>(*parts_->link, parts_->store);
-    parts_->frame->Transfer().SetSettingsPath(config::UserSettingsPath());
+    // The screenshot walk answers the file dialog itself and sizes its own window: it must not
+    // change what the user's next dialog offers nor where the user's window opens.
     parts_->frame->StatusBar().SetDevice(link::DeviceText(options_.device));
+    if (options_.screenshotDir.isEmpty()) {
+        parts_->frame->Transfer().SetSettingsPath(config::UserSettingsPath());
+    } else {
+        parts_->frame->SetGeometryRemembered(false);
+    }
     if (parts_->simulator) {
         parts_->frame->addDockWidget(Qt::RightDockWidgetArea,
                                      new SimulatorPanel(parts_->simulator, parts_->frame.get()));

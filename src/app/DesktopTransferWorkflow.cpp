@@ -22,9 +22,14 @@ DesktopTransferWorkflow::DesktopTransferWorkflow(CMainFrame& frame)
     : QObject(&frame), frame_(frame) {}
 
 std::optional<QString> DesktopTransferWorkflow::ChooseConfigFile(machine::FileDialogMode mode) {
-    if (chooser_) {
-        return chooser_(mode);
+    const std::optional<QString> chosen = chooser_ ? chooser_(mode) : ShowFileDialog(mode);
+    if (chosen && !settingsPath_.isEmpty() && machine::RemembersChosenPath(mode, *chosen)) {
+        config::RememberConfigurationPath(settingsPath_, *chosen);
     }
+    return chosen;
+}
+
+std::optional<QString> DesktopTransferWorkflow::ShowFileDialog(machine::FileDialogMode mode) {
     const QString remembered =
         settingsPath_.isEmpty()
             ? QString()
@@ -47,15 +52,11 @@ std::optional<QString> DesktopTransferWorkflow::ChooseConfigFile(machine::FileDi
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;
     }
-    const QString chosen = dialog.selectedFiles().constFirst();
-    if (!settingsPath_.isEmpty()) {
-        config::RememberConfigurationPath(settingsPath_, chosen);
-    }
-    return chosen;
+    return dialog.selectedFiles().constFirst();
 }
 
-void DesktopTransferWorkflow::Tell(const QString& text) {
-    QMessageBox::information(&frame_, frame_.windowTitle(), text);
+void DesktopTransferWorkflow::Warn(const QString& text) {
+    QMessageBox::warning(&frame_, frame_.windowTitle(), text);
 }
 
 void DesktopTransferWorkflow::SaveToPc() {
@@ -66,7 +67,7 @@ void DesktopTransferWorkflow::SaveToPc() {
     const auto result = machine::SaveConfigurationToFile(frame_.Link(), frame_.Store(), *path,
                                                          QString::fromUtf8(build::kVersion));
     if (!result.message.isEmpty()) {
-        Tell(result.message);
+        Warn(result.message);
     }
 }
 
@@ -82,20 +83,20 @@ bool DesktopTransferWorkflow::ConfirmChanges(const QString& report) {
 bool DesktopTransferWorkflow::LoadFromPc() {
     const auto path = ChooseConfigFile(machine::FileDialogMode::Open);
     if (!path) {
-        Tell(QStringLiteral("Failed to read the file"));
+        Warn(QStringLiteral("Failed to read the file"));
         return false;
     }
     const auto result = machine::LoadConfigurationFromFile(
         frame_.Link(), frame_.Store(), *path,
         [this](const QString& report) { return ConfirmChanges(report); });
     if (!result.message.isEmpty()) {
-        Tell(result.message);
+        Warn(result.message);
     }
     if (!result.ok) {
         return false;
     }
     if (!result.notTaken.isEmpty()) {
-        Tell(QStringLiteral("The controller did not keep these values:\n") + result.notTaken);
+        Warn(QStringLiteral("The controller did not keep these values:\n") + result.notTaken);
     }
     if (CControllerView* view = frame_.ActiveView()) {
         view->RefreshAfterLoad();
@@ -130,7 +131,7 @@ bool DesktopTransferWorkflow::DeleteConfigFiles() {
     const machine::DeleteRequest request = dialog.Request();
     const auto result = machine::DeleteConfiguration(frame_.Link(), frame_.Store(), request);
     if (!result.message.isEmpty()) {
-        Tell(result.message);
+        Warn(result.message);
     }
     if (CControllerView* view = frame_.ActiveView()) {
         view->RefreshAfterLoad();

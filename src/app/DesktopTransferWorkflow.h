@@ -23,10 +23,12 @@ public:
     void SaveConfiguration();
     bool DeleteConfigFiles();
 
-    // Shows the configuration file dialog and remembers the choice; nothing when cancelled.
+    // Shows the configuration file dialog and remembers the choice when the rules keep it;
+    // nothing when cancelled.
     std::optional<QString> ChooseConfigFile(machine::FileDialogMode mode);
 
-    // Tests and the screenshot walk answer the file dialog themselves.
+    // Tests and the screenshot walk answer the file dialog themselves (the choice is remembered
+    // as the dialog's would be).
     using FileChooser = std::function<std::optional<QString>(machine::FileDialogMode)>;
     void SetFileChooser(FileChooser chooser) { chooser_ = std::move(chooser); }
 
@@ -34,8 +36,10 @@ public:
     void SetSettingsPath(const QString& path) { settingsPath_ = path; }
 
 private:
+    std::optional<QString> ShowFileDialog(machine::FileDialogMode mode);
     bool ConfirmChanges(const QString& report);
-    void Tell(const QString& text);
+    // Every message of the transfers reports something that went wrong.
+    void Warn(const QString& text);
 
     CMainFrame& frame_;
     FileChooser chooser_;

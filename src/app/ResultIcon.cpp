@@ -54,9 +54,11 @@ QIcon EstopIcon(machine::IndicatorColour colour) {
     case machine::IndicatorColour::Yellow:
         return IndicatorIcon("yellow");
     case machine::IndicatorColour::Green:
+        return IndicatorIcon("green");
+    case machine::IndicatorColour::Neutral:
         break;
     }
-    return IndicatorIcon("green");
+    return IndicatorIcon("neutral");
 }
 
 IconLabel::IconLabel(QWidget* parent) : QLabel(parent) {

@@ -7,9 +7,11 @@
 #include "app/dialogs/EStopDialog.h"
 #include "config/ConfigXml.h"
 #include "config/ParameterStore.h"
+#include "fileio/WholeFile.h"
 #include "sim/SimulatedMachine.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
@@ -81,7 +83,11 @@ ScreenshotWalk::ScreenshotWalk(CMainFrame& frame, std::shared_ptr<sim::Simulated
 
 bool ScreenshotWalk::Save(const QString& name, const QPixmap& picture) {
     const QString path = QDir(folder_).filePath(name + QStringLiteral(".png"));
-    if (!picture.save(path, "PNG")) {
+    // Encoded first, then written in one step: a full disk never leaves half a picture.
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "PNG") ||
+        !fileio::WriteWholeFile(path, png)) {
         ok_ = false;
         return false;
     }

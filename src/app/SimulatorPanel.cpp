@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <array>
@@ -53,6 +54,11 @@ SimulatorPanel::SimulatorPanel(std::shared_ptr<sim::SimulatedMachine> machine, Q
     scroll->setWidget(body);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The panel scrolls up and down only: it is as wide as its widest row, with room for the
+    // vertical scroll bar.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setMinimumWidth(body->minimumSizeHint().width() +
+                            scroll->verticalScrollBar()->sizeHint().width());
     setWidget(scroll);
     // The machine can also leave the bus by itself (a restart after an upgrade).
     auto* presenceTimer = new QTimer(this);
@@ -131,16 +137,21 @@ QWidget* SimulatorPanel::BuildFaults() {
         machine_->WithController(
             [axis, fault](sim::Controller& controller) { controller.FaultAxis(axis, fault); });
     });
-    auto* failUpgrade =
+    failUpgrade_ =
         Button(group, QStringLiteral("Fail next upgrade"), QStringLiteral("simFailUpgrade"));
-    connect(failUpgrade, &QPushButton::clicked, this, [this] {
+    upgradeFailure_ = new QLabel(group);
+    upgradeFailure_->setObjectName(QStringLiteral("simUpgradeFailure"));
+    upgradeFailure_->setWordWrap(true);
+    connect(failUpgrade_, &QPushButton::clicked, this, [this] {
         machine_->WithController([](sim::Controller& controller) { controller.FailNextUpgrade(); });
+        RefreshPresence();
     });
     auto* grid = new QGridLayout(group);
     grid->addWidget(faultAxis_, 0, 0);
     grid->addWidget(fault_, 0, 1);
     grid->addWidget(raise, 0, 2);
-    grid->addWidget(failUpgrade, 1, 0, 1, 3);
+    grid->addWidget(failUpgrade_, 1, 0, 1, 3);
+    grid->addWidget(upgradeFailure_, 2, 0, 1, 3);
     return group;
 }
 
@@ -154,13 +165,14 @@ QWidget* SimulatorPanel::BuildLights() {
     auto* unplugLight = Button(group, QStringLiteral("Unplug"), QStringLiteral("simLightOut"));
     connect(plug, &QPushButton::clicked, this, [this] {
         const auto channel = static_cast<std::size_t>(lightChannel_->currentIndex());
-        machine_->WithController(
-            [channel](sim::Controller& controller) { controller.SetLight(channel, Ringlight()); });
+        machine_->WithController([channel](sim::Controller& controller) {
+            controller.PlugInLight(channel, Ringlight());
+        });
     });
     connect(unplugLight, &QPushButton::clicked, this, [this] {
         const auto channel = static_cast<std::size_t>(lightChannel_->currentIndex());
         machine_->WithController(
-            [channel](sim::Controller& controller) { controller.SetLight(channel, std::nullopt); });
+            [channel](sim::Controller& controller) { controller.UnplugLight(channel); });
     });
     auto* grid = new QGridLayout(group);
     grid->addWidget(lightChannel_, 0, 0);
@@ -183,6 +195,11 @@ void SimulatorPanel::RefreshPresence() {
     presence_->setText(machine_->IsPresent(link::ExchangeDevice::Controller)
                            ? QStringLiteral("Plugged in")
                            : QStringLiteral("Unplugged"));
+    const bool armed = machine_->WithController(
+        [](sim::Controller& controller) { return controller.UpgradeFailureArmed(); });
+    upgradeFailure_->setText(armed ? QStringLiteral("Armed: the next upgrade fails.") : QString());
+    upgradeFailure_->setVisible(armed);
+    failUpgrade_->setEnabled(!armed);
 }
 
 } // namespace velmora::app

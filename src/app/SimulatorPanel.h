@@ -5,6 +5,7 @@
 
 class QComboBox;
 class QLabel;
+class QPushButton;
 
 namespace velmora::sim {
 class SimulatedMachine;
@@ -21,16 +22,20 @@ public:
 
     void Unplug();
     void Replug();
+    // What the panel shows of the machine: presence and whether an upgrade failure is armed. A
+    // timer calls it too, since the machine changes by itself (a restart, an install).
+    void RefreshPresence();
 
 private:
     QWidget* BuildEStops();
     QWidget* BuildConnection();
     QWidget* BuildFaults();
     QWidget* BuildLights();
-    void RefreshPresence();
 
     std::shared_ptr<sim::SimulatedMachine> machine_;
     QLabel* presence_ = nullptr;
+    QLabel* upgradeFailure_ = nullptr;
+    QPushButton* failUpgrade_ = nullptr;
     QComboBox* faultAxis_ = nullptr;
     QComboBox* fault_ = nullptr;
     QComboBox* lightChannel_ = nullptr;

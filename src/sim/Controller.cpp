@@ -285,6 +285,19 @@ void Controller::SetLight(std::size_t spiChannel, std::optional<records::LightMo
     }
 }
 
+void Controller::UnplugLight(std::size_t spiChannel) {
+    if (spiChannel < lights_.size() && lights_[spiChannel]) {
+        unpluggedLights_[spiChannel] = lights_[spiChannel];
+        SetLight(spiChannel, std::nullopt);
+    }
+}
+
+void Controller::PlugInLight(std::size_t spiChannel, const records::LightModuleReply& otherwise) {
+    if (spiChannel < lights_.size() && !lights_[spiChannel]) {
+        SetLight(spiChannel, unpluggedLights_[spiChannel].value_or(otherwise));
+    }
+}
+
 std::array<std::uint32_t, 40> Controller::LightValues(std::size_t spiChannel) const {
     return spiChannel < lightValues_.size() ? lightValues_[spiChannel]
                                             : std::array<std::uint32_t, 40>{};

@@ -78,7 +78,13 @@ public:
     void SetProbeSignal(unsigned bit, bool on); // bits 0 to 5 of the probe word
     void FaultAxis(std::size_t axis, AxisFault fault);
     void SetLight(std::size_t spiChannel, std::optional<records::LightModuleReply> module);
+    // Unplugging keeps the module aside; plugging in puts back the one last unplugged from that
+    // channel, or otherwise when none was. A channel that holds a module keeps it.
+    void UnplugLight(std::size_t spiChannel);
+    void PlugInLight(std::size_t spiChannel, const records::LightModuleReply& otherwise);
+    // Armed until the next installed component takes it.
     void FailNextUpgrade() { failNextUpgrade_ = true; }
+    bool UpgradeFailureArmed() const { return failNextUpgrade_; }
     void StallPlaten() { platen_.Stall(); }
 
     link::MachineStatus Status() const;
@@ -135,6 +141,7 @@ private:
     std::uint16_t probeBits_ = 0;
     records::ProbeTripBlock tripBlock_;
     std::array<std::optional<records::LightModuleReply>, 4> lights_;
+    std::array<std::optional<records::LightModuleReply>, 4> unpluggedLights_;
     std::array<std::array<std::uint32_t, 40>, 4> lightValues_{};
     bool lightCycle_ = false;
     std::array<records::IndexCountRecord, 3> indexCounts_{};

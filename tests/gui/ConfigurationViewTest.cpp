@@ -6,7 +6,10 @@
 #include "config/SnModelParams.h"
 #include "machine/catalogue/MachineModels.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -126,6 +129,39 @@ private slots:
             QTest::mouseClick(c.temporarily, Qt::LeftButton);
             QVERIFY2(c.temporaryIcon->State() == QLatin1String(test.icon), test.name);
             QVERIFY2(rig.LiveBlocks().snModel == before.snModel, test.name);
+        }
+    }
+
+    // However small the window is made (a 640x480 screen), the view keeps the size at which
+    // every field shows whole and none lies over another.
+    void AtTheSmallestWindowNoFieldOverlaps() {
+        GuiRig rig;
+        QVERIFY(rig.WaitIdle());
+        rig.frame->resize(640, 480);
+        QApplication::processEvents();
+        QWidget* view = rig.frame->ActiveView();
+        QVERIFY(rig.frame->height() <= 480); // the window may be smaller than the view ...
+        QVERIFY(view->width() >= view->minimumSizeHint().width()); // ... which then scrolls
+        QVERIFY(view->height() >= view->minimumSizeHint().height());
+        const QList<QWidget*> fields = view->findChildren<QWidget*>();
+        for (QWidget* field : fields) {
+            if (!field->isVisible() || qobject_cast<QGroupBox*>(field) != nullptr ||
+                field->parentWidget() == nullptr || field->parentWidget()->layout() == nullptr ||
+                field->parentWidget()->layout()->indexOf(field) < 0) {
+                continue; // only the laid-out controls; the groups hold them
+            }
+            const QSize least = field->minimumSizeHint();
+            QVERIFY2(field->width() >= least.width() && field->height() >= least.height(),
+                     qPrintable(field->objectName()));
+            for (QWidget* other : fields) {
+                if (other != field && other->isVisible() &&
+                    other->parentWidget() == field->parentWidget() &&
+                    field->parentWidget()->layout()->indexOf(other) >= 0) {
+                    QVERIFY2(
+                        !field->geometry().intersects(other->geometry()),
+                        qPrintable(field->objectName() + QLatin1Char('/') + other->objectName()));
+                }
+            }
         }
     }
 

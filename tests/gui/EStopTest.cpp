@@ -5,8 +5,11 @@
 #include "app/dialogs/CUnsafeModeDlg.h"
 #include "app/dialogs/EStopDialog.h"
 #include "app/views/configuration/CMachineSetupAndConfigDlg.h"
+#include "machine/estop/EStopWarning.h"
 #include "machine/estop/UnsafeModePresenter.h"
 
+#include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QTest>
 
@@ -42,6 +45,27 @@ class EStopTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // The warning's text changes while it is open (a press, Clear All Fault, a release); each
+    // time the window must grow or shrink so that every line of the new text shows.
+    void TheWarningFitsEachNewTextWhileOpen() {
+        using velmora::machine::WarningText;
+        velmora::app::EStopDialog dialog;
+        dialog.SetText(velmora::machine::WarningTextString(WarningText::ReleaseBeforeClearing));
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto* label = dialog.findChild<QLabel*>(QStringLiteral("text3962"));
+        QVERIFY(label != nullptr);
+        for (const WarningText text :
+             {WarningText::ChassisReleased, WarningText::PendantReleased,
+              WarningText::ReleaseBeforeClearing, WarningText::ChassisReleased}) {
+            dialog.SetText(velmora::machine::WarningTextString(text));
+            QCOMPARE(dialog.Text(), velmora::machine::WarningTextString(text));
+            QTRY_VERIFY(label->height() >= label->heightForWidth(label->width()));
+            QVERIFY(dialog.rect().contains(label->geometry()));
+            QVERIFY(dialog.height() >= dialog.layout()->totalHeightForWidth(dialog.width()));
+        }
+    }
+
     void ClearFaultsIsRefusedWhileAnEStopIsActivated() {
         GuiRig rig;
         QVERIFY(rig.WaitIdle());

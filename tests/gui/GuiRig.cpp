@@ -107,6 +107,7 @@ std::unique_ptr<QTimer> AnswerNextDialog(const char* className,
 
 struct MessageBoxCatcher::State {
     QStringList texts;
+    QList<QMessageBox::Icon> icons;
     QTimer timer;
 };
 
@@ -119,6 +120,7 @@ MessageBoxCatcher::MessageBoxCatcher() : state_(std::make_shared<State>()) {
         }
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
             state->texts << box->text();
+            state->icons << box->icon();
             box->accept();
         }
     });
@@ -131,6 +133,10 @@ MessageBoxCatcher::~MessageBoxCatcher() {
 
 QStringList MessageBoxCatcher::Texts() const {
     return state_->texts;
+}
+
+QList<QMessageBox::Icon> MessageBoxCatcher::Icons() const {
+    return state_->icons;
 }
 
 std::unique_ptr<QTimer> AnswerPassword(const QString& password) {

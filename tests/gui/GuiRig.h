@@ -7,6 +7,7 @@
 #include "sim/SimClock.h"
 #include "sim/SimulatedMachine.h"
 
+#include <QMessageBox>
 #include <QString>
 #include <QTimer>
 #include <functional>
@@ -47,6 +48,7 @@ public:
     MessageBoxCatcher();
     ~MessageBoxCatcher();
     QStringList Texts() const;
+    QList<QMessageBox::Icon> Icons() const;
 
 private:
     struct State;

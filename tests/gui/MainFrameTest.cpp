@@ -14,6 +14,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTest>
 
 using velmora::app::CMainFrame;
@@ -50,8 +53,6 @@ private slots:
         QCOMPARE(rig.frame->windowTitle(),
                  QStringLiteral("Machine Setup And Configuration (Disconnected from Machine )"));
         QVERIFY(!rig.frame->Action(cmd::kClearAllFault)->isEnabled());
-        QCOMPARE(rig.frame->Action(cmd::kClearAllFault)->toolTip(),
-                 QStringLiteral("No controller is connected"));
         QVERIFY(rig.WaitIdle());
         QVERIFY(rig.frame->Action(cmd::kClearAllFault)->isEnabled());
         auto* view =
@@ -72,6 +73,7 @@ private slots:
             {cmd::kSaveConfigToPc, "&Save Configuration to PC", {}},
             {cmd::kReloadFirmwareConfig, "&Reload Firmware Configuration", {}},
             {cmd::kUpgradeFirmware, "&Upgrade Firmware", {}},
+            {cmd::kExit, "E&xit", QKeySequence(QStringLiteral("Ctrl+Q"))},
             {57643, "&Undo", QKeySequence::Undo},
             {57635, "Cu&t", QKeySequence::Cut},
             {57634, "&Copy", QKeySequence::Copy},
@@ -223,11 +225,17 @@ private slots:
         for (int id : {cmd::kSaveConfigToPc, cmd::kReloadFirmwareConfig, cmd::kUpgradeFirmware,
                        cmd::kClearAllFault, cmd::kFindVolume, cmd::kLightCycleEnable}) {
             QVERIFY(!rig.frame->Action(id)->isEnabled());
+            QVERIFY(rig.frame->Action(id)->toolTip().contains(QStringLiteral("no controller")));
         }
+        // The view's greyed fields say why as well.
+        QCOMPARE(
+            rig.frame->ActiveView()->findChild<QWidget*>(QStringLiteral("edit3417"))->toolTip(),
+            QStringLiteral("Greyed: no controller is connected."));
         QTest::mouseClick(panel->findChild<QWidget*>(QStringLiteral("simReplug")), Qt::LeftButton);
         QVERIFY(rig.WaitIdle());
         for (int id : {cmd::kSaveConfigToPc, cmd::kReloadFirmwareConfig, cmd::kClearAllFault}) {
             QVERIFY(rig.frame->Action(id)->isEnabled());
+            QVERIFY(!rig.frame->Action(id)->toolTip().contains(QStringLiteral("Greyed")));
         }
     }
 
@@ -255,6 +263,56 @@ private slots:
         QCOMPARE(field("statusConnection"), QStringLiteral("Not connected"));
         QCOMPARE(field("statusEStops"), QStringLiteral("E-stops: unknown"));
         QCOMPARE(field("statusMachineState"), QStringLiteral("State: unknown"));
+    }
+
+    // The Simulator panel: a light unplugged and plugged in again is the same module (the
+    // version text reads as before), an armed upgrade failure shows until it fires, and the
+    // panel's rows fit its default width without a horizontal scroll bar.
+    void SimulatorPanelPutsBackLightsAndShowsAnArmedFailure() {
+        velmora::test::GuiRig rig;
+        auto* panel = new velmora::app::SimulatorPanel(rig.machine, rig.frame.get());
+        rig.frame->addDockWidget(Qt::RightDockWidgetArea, panel);
+        QVERIFY(rig.WaitIdle());
+        auto* view =
+            qobject_cast<velmora::app::CMachineSetupAndConfigDlg*>(rig.frame->ActiveView());
+        const QString before = view->VersionText();
+        QVERIFY(before.contains(QStringLiteral("\tSpi Chan 0\n")));
+        QTest::mouseClick(panel->findChild<QWidget*>(QStringLiteral("simLightOut")),
+                          Qt::LeftButton);
+        QVERIFY(rig.WaitFor(
+            [view] { return !view->VersionText().contains(QStringLiteral("\tSpi Chan 0\n")); }));
+        QTest::mouseClick(panel->findChild<QWidget*>(QStringLiteral("simLightIn")), Qt::LeftButton);
+        QVERIFY(rig.WaitFor([view, &before] { return view->VersionText() == before; }));
+
+        auto* armed = panel->findChild<QLabel*>(QStringLiteral("simUpgradeFailure"));
+        auto* fail = panel->findChild<QPushButton*>(QStringLiteral("simFailUpgrade"));
+        QVERIFY(armed->text().isEmpty());
+        QTest::mouseClick(fail, Qt::LeftButton);
+        QVERIFY(armed->text().startsWith(QStringLiteral("Armed")));
+        QVERIFY(!fail->isEnabled());
+
+        auto* scroll = panel->findChild<QScrollArea*>();
+        QVERIFY(scroll->viewport()->width() >= scroll->widget()->minimumSizeHint().width());
+    }
+
+    // Ctrl+Q closes the window the way its close button does: the window goes and the link
+    // stops with it.
+    void ExitClosesTheWindowLikeItsCloseButton() {
+        velmora::test::GuiRig rig;
+        QVERIFY(rig.WaitIdle());
+        QCOMPARE(rig.frame->FileMenu()->actions().constLast(), rig.frame->Action(cmd::kExit));
+        rig.frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(rig.frame.get()));
+        QTest::keyClick(rig.frame.get(), Qt::Key_Q, Qt::ControlModifier);
+        QVERIFY(!rig.frame->isVisible());
+        QVERIFY(!rig.link->IsThreadRunning());
+    }
+
+    // A first-run size or a remembered geometry never leaves part of the window off the screen.
+    void TheWindowStartsInsideTheScreen() {
+        velmora::test::GuiRig rig;
+        const QRect available = rig.frame->screen()->availableGeometry();
+        QVERIFY(available.contains(rig.frame->frameGeometry()));
     }
 
     void AboutShowsTheBuildVersion() {

@@ -8,6 +8,7 @@
 #include "config/ConfigXml.h"
 #include "config/ParameterStore.h"
 #include "config/SpiHeader.h"
+#include "config/settings/ToolSettings.h"
 #include "sim/FaultInjector.h"
 
 #include <QDir>
@@ -148,6 +149,41 @@ private slots:
         QVERIFY(velmora::config::ReadSpiHeaderFile(dir.filePath(QStringLiteral("SAVED.SPIHEADER")),
                                                    blocks));
         QVERIFY(blocks.define && *blocks.define == expected.define);
+    }
+
+    // A name with neither configuration ending saves nothing; the user is told why with a
+    // warning, and the next dialog still starts at the last good choice.
+    void SaveToANameWithoutAConfigurationEndingWarnsAndIsNotRemembered() {
+        GuiRig rig;
+        QVERIFY(rig.WaitIdle());
+        QTemporaryDir dir;
+        const QString settings = dir.filePath(QStringLiteral("settings.cfg"));
+        const QString earlier = dir.filePath(QStringLiteral("earlier.configxml"));
+        QVERIFY(velmora::config::RememberConfigurationPath(settings, earlier));
+        rig.frame->Transfer().SetSettingsPath(settings);
+        const auto saveTo = [&rig](const QString& path) {
+            rig.frame->Transfer().SetFileChooser(
+                [path](velmora::machine::FileDialogMode) { return path; });
+            rig.frame->Action(cmd::kSaveConfigToPc)->trigger();
+        };
+
+        velmora::test::MessageBoxCatcher boxes;
+        const QString text = dir.filePath(QStringLiteral("sim-d.txt"));
+        saveTo(text);
+        QCOMPARE(boxes.Texts().size(), 1);
+        QVERIFY(boxes.Texts()[0].contains(QStringLiteral("sim-d.txt")));
+        QVERIFY(boxes.Texts()[0].contains(QStringLiteral(".configxml")));
+        QVERIFY(boxes.Texts()[0].contains(QStringLiteral(".spiheader")));
+        QCOMPARE(boxes.Icons(), QList<QMessageBox::Icon>{QMessageBox::Warning});
+        QVERIFY(!QFile::exists(text));
+        QCOMPARE(velmora::config::RememberedConfigurationPath(settings).value_or(QString()),
+                 earlier);
+
+        const QString good = dir.filePath(QStringLiteral("sim-d.spiheader"));
+        saveTo(good);
+        QVERIFY(QFile::exists(good));
+        QCOMPARE(boxes.Texts().size(), 1);
+        QCOMPARE(velmora::config::RememberedConfigurationPath(settings).value_or(QString()), good);
     }
 
     void DeleteWithAndWithoutBackup() {

@@ -34,7 +34,14 @@ EStopDialog::EStopDialog(QWidget* parent) : QDialog(parent), text_(new QLabel(th
 }
 
 void EStopDialog::SetText(const QString& text) {
+    if (text == text_->text()) {
+        return;
+    }
     text_->setText(text);
+    // The texts differ in length and the window may already be open: a wrapped label does not
+    // grow its window by itself, so the window is fitted to each new text.
+    layout()->activate();
+    adjustSize();
 }
 
 QString EStopDialog::Text() const {

@@ -13,6 +13,7 @@ class EStopDialog : public QDialog {
 public:
     explicit EStopDialog(QWidget* parent = nullptr);
 
+    // Puts text in and fits the window to it, shown or not.
     void SetText(const QString& text);
     QString Text() const;
 

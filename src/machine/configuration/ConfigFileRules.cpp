@@ -16,6 +16,10 @@ ConfigFileKind KindOfConfigFile(const QString& path) {
     return ConfigFileKind::Other;
 }
 
+bool RemembersChosenPath(FileDialogMode mode, const QString& path) {
+    return mode == FileDialogMode::Open || KindOfConfigFile(path) != ConfigFileKind::Other;
+}
+
 ConfigFileDialogSetup DialogSetupFor(FileDialogMode mode, const QString& remembered) {
     ConfigFileDialogSetup setup;
     QString path = remembered;

@@ -12,6 +12,10 @@ ConfigFileKind KindOfConfigFile(const QString& path);
 
 enum class FileDialogMode { Open, Save };
 
+// Whether a chosen path becomes the remembered one. A save to a name that is neither form saves
+// nothing, so it must not become the next dialog's default; an open remembers every choice.
+bool RemembersChosenPath(FileDialogMode mode, const QString& path);
+
 // How the configuration file dialog opens, from the remembered path (only its first line
 // counts).
 struct ConfigFileDialogSetup {

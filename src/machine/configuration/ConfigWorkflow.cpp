@@ -9,6 +9,8 @@
 #include "machine/configuration/ConfigFileRules.h"
 #include "xml/XmlReader.h"
 
+#include <QFileInfo>
+
 namespace velmora::machine {
 
 namespace {
@@ -82,7 +84,10 @@ WorkflowResult SaveConfigurationToFile(link::LinkContext& link, config::Paramete
                                        const QString& path, const QString& productVersion) {
     const ConfigFileKind kind = KindOfConfigFile(path);
     if (kind == ConfigFileKind::Other) {
-        return {true, {}};
+        return {false, QStringLiteral("Nothing was saved to \"%1\".\nChoose a file name that "
+                                      "ends in .configxml (XML configuration) or .spiheader "
+                                      "(binary configuration).")
+                           .arg(QFileInfo(path).fileName())};
     }
     store.ReadAllParameters(link);
     QString error;

@@ -22,7 +22,7 @@ struct WorkflowResult {
 };
 
 // Reads the controller's blocks and writes them to path in the form its ending names. Another
-// ending saves nothing (ok, no message).
+// ending saves nothing and fails with a message that names the two endings.
 WorkflowResult SaveConfigurationToFile(link::LinkContext& link, config::ParameterStore& store,
                                        const QString& path, const QString& productVersion);
 

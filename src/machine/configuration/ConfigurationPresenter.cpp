@@ -3,6 +3,7 @@
 #include "config/ParameterStore.h"
 #include "link/MachineStatus.h"
 #include "machine/CommandPort.h"
+#include "machine/ControlTips.h"
 #include "machine/MachineStateText.h"
 #include "machine/access/AccessGate.h"
 #include "machine/catalogue/MachineModels.h"
@@ -108,6 +109,7 @@ void ConfigurationPresenter::OnDisconnected() {
     screen_.pollingWanted = false;
     machineState_ = 0;
     EnableControls();
+    estop_.ShowUnknown();
     screen_.estopText.clear();
     screen_.caption = DisconnectedSetupCaption();
 }
@@ -117,6 +119,7 @@ void ConfigurationPresenter::OnStatus(const link::MachineStatus& status) {
     if (machineState_ == kUnconfigured) {
         screen_.configureEnabled = true;
     }
+    ExplainGreyed();
     if (status.PendantDataValid()) {
         estop_.UpdatePendantPair(
             {status.pendantEStop, status.chassisEStop, status.softwareEStop, status.estopAux});
@@ -232,7 +235,21 @@ void ConfigurationPresenter::EnableControls() {
         CheckPlaten();
     } else {
         screen_.platen = {};
+        screen_.platen.controlsWhy = GreyedReason(Needs::Controller, false, false);
+        screen_.platen.deleteWhy = screen_.platen.controlsWhy;
     }
+    ExplainGreyed();
+}
+
+void ConfigurationPresenter::ExplainGreyed() {
+    const bool unlocked = access_.EngineeringUnlocked();
+    const bool unconfigured = machineState_ == kUnconfigured;
+    screen_.controlsWhy = GreyedReason(Needs::Controller, screen_.linkUp, unlocked);
+    screen_.identityWhy = GreyedReason(Needs::Unlock, screen_.linkUp, unlocked, unconfigured);
+    screen_.configureWhy =
+        screen_.configureEnabled
+            ? QString()
+            : GreyedReason(Needs::UnlockOrUnconfigured, screen_.linkUp, unlocked, unconfigured);
 }
 
 void ConfigurationPresenter::MachineListChanged(int index) {

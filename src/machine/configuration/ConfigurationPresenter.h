@@ -42,12 +42,17 @@ struct ConfigurationScreen {
     bool linkUp = false;
     QString linkText;
     QString caption;
-    QString estopText; // the machine state 6 text beside the pendant indicator
-    QString versionText = QStringLiteral("Static");
+    QString estopText;   // the machine state 6 text beside the pendant indicator
+    QString versionText; // empty until the controller's versions have been read
     // Every control follows the link; the machine configurator needs the unlock as well, except
     // that an unconfigured machine opens its list, serial field, buttons and icons.
     bool identityFieldsEnabled = false; // machine name, model name, model type, Delete Config Files
     bool configureEnabled = false;      // machine list, serial, both buttons and their icons
+    // Why controls are greyed, for their tooltips (empty when they are not): every control
+    // while disconnected, the identity fields and the configure controls as above.
+    QString controlsWhy;
+    QString identityWhy;
+    QString configureWhy;
     ResultIcon permanentIcon = ResultIcon::Neutral;
     ResultIcon temporaryIcon = ResultIcon::Neutral;
     PlatenCheckResult platen;
@@ -106,6 +111,7 @@ private:
     void ShowPlaten(bool present, const std::optional<PlatenFields>& installed);
     void FillIdentityFields();
     void EnableControls();
+    void ExplainGreyed();
 
     CommandPort& port_;
     config::ParameterStore& store_;

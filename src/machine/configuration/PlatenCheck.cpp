@@ -1,5 +1,7 @@
 #include "machine/configuration/PlatenCheck.h"
 
+#include "machine/ControlTips.h"
+
 namespace velmora::machine {
 
 namespace {
@@ -15,6 +17,10 @@ PlatenCheckResult CheckPlaten(bool present, const std::optional<PlatenFields>& i
                               bool engineeringUnlocked) {
     PlatenCheckResult result;
     if (!present || !installed) {
+        result.controlsWhy =
+            present ? QStringLiteral("Greyed: the platen's identity could not be read.")
+                    : QStringLiteral("Greyed: the controller reports no platen.");
+        result.deleteWhy = result.controlsWhy;
         return result;
     }
     QString serial = serialField;
@@ -35,9 +41,13 @@ PlatenCheckResult CheckPlaten(bool present, const std::optional<PlatenFields>& i
     if (!serial.isEmpty() && serial.size() <= 15) {
         result.controlsEnabled = engineeringUnlocked;
         result.deleteEnabled = engineeringUnlocked;
+        result.controlsWhy = GreyedReason(Needs::Unlock, true, engineeringUnlocked);
+        result.deleteWhy = result.controlsWhy;
     } else {
         result.controlsEnabled = true;
         result.deleteEnabled = false;
+        result.deleteWhy =
+            QStringLiteral("Greyed: the platen's serial number must have 1 to 15 characters.");
     }
     return result;
 }

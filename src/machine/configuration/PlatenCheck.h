@@ -24,6 +24,9 @@ struct PlatenCheckResult {
     std::optional<QString> serialField;
     bool controlsEnabled = false;
     bool deleteEnabled = false;
+    // Why they are greyed, for their tooltips; empty when they are not.
+    QString controlsWhy;
+    QString deleteWhy;
 };
 
 // present: the version record reports a platen. installed: the identity read from it (nothing

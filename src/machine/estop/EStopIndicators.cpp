@@ -34,34 +34,37 @@ QString EStopIndicators::LineText(EStopSource source, std::uint8_t state) {
         .arg(QLatin1String(names[static_cast<std::size_t>(source)]), QLatin1String(suffix));
 }
 
-EStopIndicators::EStopIndicators(EStopWarning& warning) : warning_(warning) {
-    for (std::size_t i = 0; i < indicators_.size(); ++i) {
-        indicators_[i].line = LineText(static_cast<EStopSource>(i), kInactive);
-    }
-}
+EStopIndicators::EStopIndicators(EStopWarning& warning) : warning_(warning) {}
 
 void EStopIndicators::SetUp() {
     lastShown_ = {};
     previousAux_.reset();
-    const EStopBytes zero;
-    UpdatePendant(zero);
-    UpdateOther(EStopSource::Chassis, 0, 0, zero);
-    UpdateOther(EStopSource::Software, 0, 0, zero);
+    ShowUnknown();
+}
+
+void EStopIndicators::ShowUnknown() {
+    indicators_.fill(EStopIndicator{});
 }
 
 void EStopIndicators::UpdateAll(const EStopBytes& bytes, std::uint8_t machineState) {
-    if (bytes.pendant != lastShown_.pendant || bytes.aux != lastShown_.aux) {
+    const bool fromUnknown = Unknown(EStopSource::Pendant) || Unknown(EStopSource::Chassis) ||
+                             Unknown(EStopSource::Software);
+    if (Unknown(EStopSource::Pendant) || bytes.pendant != lastShown_.pendant ||
+        bytes.aux != lastShown_.aux) {
         UpdatePendant(bytes);
         lastShown_.pendant = bytes.pendant;
         lastShown_.aux = bytes.aux;
     }
-    if (bytes.chassis != lastShown_.chassis) {
+    if (Unknown(EStopSource::Chassis) || bytes.chassis != lastShown_.chassis) {
         UpdateOther(EStopSource::Chassis, bytes.chassis, lastShown_.chassis, bytes);
         lastShown_.chassis = bytes.chassis;
     }
-    if (bytes.software != lastShown_.software) {
+    if (Unknown(EStopSource::Software) || bytes.software != lastShown_.software) {
         UpdateOther(EStopSource::Software, bytes.software, lastShown_.software, bytes);
         lastShown_.software = bytes.software;
+    }
+    if (fromUnknown) {
+        ShowBySeverity(bytes);
     }
     if (machineState == kAsleep) {
         At(EStopSource::Pendant).line = AsleepText(bytes.pendant);
@@ -71,12 +74,36 @@ void EStopIndicators::UpdateAll(const EStopBytes& bytes, std::uint8_t machineSta
 }
 
 void EStopIndicators::UpdatePendantPair(const EStopBytes& bytes) {
-    if (bytes.pendant == lastShown_.pendant && bytes.aux == lastShown_.aux) {
+    if (!Unknown(EStopSource::Pendant) && bytes.pendant == lastShown_.pendant &&
+        bytes.aux == lastShown_.aux) {
         return;
     }
     UpdatePendant(bytes);
     lastShown_.pendant = bytes.pendant;
     lastShown_.aux = bytes.aux;
+}
+
+void EStopIndicators::ShowBySeverity(const EStopBytes& bytes) {
+    // Which icon is on top normally depends on the order the changes came in; drawn from
+    // nothing there is no such order, so the states decide: the first activated source alone,
+    // else the first released one alone, else all three.
+    const std::array<std::pair<EStopSource, std::uint8_t>, 3> states = {{
+        {EStopSource::Pendant,
+         bytes.aux != 0 && bytes.pendant == kInactive ? kReleased : bytes.pendant},
+        {EStopSource::Chassis, bytes.chassis},
+        {EStopSource::Software, bytes.software},
+    }};
+    for (const std::uint8_t wanted : {kActivated, kReleased}) {
+        for (const auto& [source, state] : states) {
+            if (state == wanted) {
+                ShowOnly(source);
+                return;
+            }
+        }
+    }
+    for (EStopIndicator& indicator : indicators_) {
+        indicator.visible = true;
+    }
 }
 
 void EStopIndicators::ShowOnly(EStopSource source) {
@@ -104,6 +131,9 @@ void EStopIndicators::UpdatePendant(const EStopBytes& bytes) {
         if (!otherActivated) {
             pendant.colour = IndicatorColour::Yellow;
             ShowOnly(EStopSource::Pendant);
+        } else if (pendant.colour == IndicatorColour::Neutral) {
+            // Another activated source keeps the pendant's picture, unless it had none yet.
+            pendant.colour = IndicatorColour::Yellow;
         }
         pendant.line = LineText(EStopSource::Pendant, kReleased);
         if (p == kReleased && lastShown_.pendant == kActivated && !otherActivated && x == 0) {
@@ -146,6 +176,8 @@ void EStopIndicators::UpdateOther(EStopSource source, std::uint8_t own, std::uin
         if (!otherActivated) {
             indicator.colour = IndicatorColour::Yellow;
             ShowOnly(source);
+        } else if (indicator.colour == IndicatorColour::Neutral) {
+            indicator.colour = IndicatorColour::Yellow;
         }
         indicator.line = LineText(source, kReleased);
         if (lastOwn == kActivated && !otherActivated) {

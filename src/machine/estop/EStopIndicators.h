@@ -21,12 +21,14 @@ struct EStopBytes {
 };
 
 enum class EStopSource : std::size_t { Pendant = 0, Chassis = 1, Software = 2 };
-enum class IndicatorColour { Green, Red, Yellow };
+// Neutral: no status has told this source's state yet (never connected, connected but no status
+// read, or disconnected since); a safety indicator never claims "inactive" for "unknown".
+enum class IndicatorColour { Neutral, Green, Red, Yellow };
 
 struct EStopIndicator {
-    IndicatorColour colour = IndicatorColour::Green;
+    IndicatorColour colour = IndicatorColour::Neutral;
     bool visible = true;
-    QString line;
+    QString line; // empty while the state is unknown
 };
 
 // The three stacked e-stop indicators (icon and text line per source) and the warnings their
@@ -35,15 +37,19 @@ class EStopIndicators {
 public:
     explicit EStopIndicators(EStopWarning& warning);
 
-    // Draws each indicator once with all bytes 0, as a freshly set-up view does.
+    // A freshly set-up view: every indicator unknown, the last shown bytes all 0.
     void SetUp();
+    // The link went down: every indicator is unknown again until the next status. The last
+    // shown bytes stay, so a release seen after a reconnect still raises its warning.
+    void ShowUnknown();
 
-    // The Testing view's rule: each source whose byte changed since it was last shown is
-    // redrawn, pendant first, then the machine state 6 text overrides the pendant line.
+    // The Testing view's rule: each source whose byte changed since it was last shown, or whose
+    // state is unknown, is redrawn, pendant first, then the machine state 6 text overrides the
+    // pendant line.
     void UpdateAll(const EStopBytes& bytes, std::uint8_t machineState);
 
     // The Configuration and Tuning views' rule: only the pendant indicator, and only when the
-    // (pendant, aux) pair changed since it was last shown.
+    // (pendant, aux) pair changed since it was last shown or its state is unknown.
     void UpdatePendantPair(const EStopBytes& bytes);
 
     const EStopIndicator& Indicator(EStopSource source) const {
@@ -58,7 +64,11 @@ private:
     void UpdateOther(EStopSource source, std::uint8_t own, std::uint8_t lastOwn,
                      const EStopBytes& bytes);
     EStopIndicator& At(EStopSource source) { return indicators_[static_cast<std::size_t>(source)]; }
+    bool Unknown(EStopSource source) const {
+        return Indicator(source).colour == IndicatorColour::Neutral;
+    }
     void ShowOnly(EStopSource source);
+    void ShowBySeverity(const EStopBytes& bytes);
 
     EStopWarning& warning_;
     std::array<EStopIndicator, 3> indicators_;

@@ -288,6 +288,36 @@ TEST_F(Machine, PeriodicTriggersArriveAtTheSetFrequencyAndAreReadFortyAtATime) {
     EXPECT_EQ(b_.ReadStatus().triggerCount, status.triggerCount) << "no triggers once disabled";
 }
 
+// The control panel's light plug: unplugging and plugging in again brings back the same module
+// (the version text then lists what was there before); an empty channel gets the one offered.
+TEST_F(Machine, PluggingInALightPutsBackTheOneUnpluggedFromThatChannel) {
+    const auto read = [this](std::uint8_t channel) {
+        const auto reply =
+            b_.Send(12, 56, 32, [channel](std::span<std::uint8_t> rq) { rq[2] = channel; });
+        return records::DecodeLightModuleReply(
+            std::span<const std::uint8_t>(reply).first<records::LightModuleReply::kSize>());
+    };
+    records::LightModuleReply offered;
+    offered.present = true;
+    offered.lightModel = 0x21030003;
+    offered.channelCount = 8;
+    const records::LightModuleReply factory0 = read(0);
+    ASSERT_TRUE(factory0.present);
+    ASSERT_NE(factory0.lightModel, offered.lightModel);
+
+    b_.controller.UnplugLight(0);
+    EXPECT_FALSE(read(0).present);
+    b_.controller.PlugInLight(0, offered);
+    EXPECT_EQ(read(0).lightModel, factory0.lightModel);
+    EXPECT_EQ(read(0).channelCount, factory0.channelCount);
+    b_.controller.PlugInLight(0, offered);
+    EXPECT_EQ(read(0).lightModel, factory0.lightModel) << "a plugged channel keeps its module";
+
+    ASSERT_FALSE(read(2).present);
+    b_.controller.PlugInLight(2, offered);
+    EXPECT_EQ(read(2).lightModel, offered.lightModel);
+}
+
 class Firmware : public Machine {
 protected:
     std::uint8_t Begin() {
@@ -347,10 +377,13 @@ TEST_F(Firmware, ALightComponentIsTakenChunkByChunkThenInstalledThroughUpgradeSt
 
 TEST_F(Firmware, AFailedInstallReportsUpgradeStateTwo) {
     b_.controller.FailNextUpgrade();
+    EXPECT_TRUE(b_.controller.UpgradeFailureArmed());
     ASSERT_EQ(Begin(), 0);
     Download(ComponentTag("PDSP"), 0, {3, 0, 1, 0}, std::vector<std::uint8_t>(700, 1));
+    EXPECT_TRUE(b_.controller.UpgradeFailureArmed()) << "armed until the install";
     b_.Advance(Controller::kUpgradeInstallTime + 10ms);
     EXPECT_EQ(b_.ReadStatus().upgradeState, 2);
+    EXPECT_FALSE(b_.controller.UpgradeFailureArmed()) << "one failure only";
 }
 
 TEST_F(Firmware, DataWithoutBeginIsRefused) {

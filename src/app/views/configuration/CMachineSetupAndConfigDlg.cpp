@@ -3,6 +3,7 @@
 #include "app/CMainFrame.h"
 #include "app/DesktopTransferWorkflow.h"
 #include "app/ResultIcon.h"
+#include "machine/ControlTips.h"
 #include "machine/polling/PollSteps.h"
 
 #include <QComboBox>
@@ -82,7 +83,6 @@ QGroupBox* CMachineSetupAndConfigDlg::BuildInformation() {
     versionText_->setTabStopDistance(
         QFontMetricsF(versionText_->font()).horizontalAdvance(QLatin1Char(' ')) * 4);
     versionText_->setBackgroundRole(QPalette::Window);
-    versionText_->setPlainText(QStringLiteral("Static"));
     auto* layout = new QVBoxLayout(group);
     layout->addWidget(new QLabel(QStringLiteral("Version Info:"), group));
     layout->addWidget(versionText_, 1);
@@ -107,6 +107,12 @@ QGroupBox* CMachineSetupAndConfigDlg::BuildMachineConfigurator() {
     permanentIcon_ = MakeIcon(g, 3401);
     temporaryIcon_ = MakeIcon(g, 3407);
     deleteConfigs_ = MakeButton(g, 3630, QStringLiteral("Delete Config Files"));
+
+    for (QWidget* w : std::initializer_list<QWidget*>{setDate_, expireDate_, engineering_}) {
+        w->setToolTip(machine::ShownOnlyFieldTip());
+    }
+    permanentIcon_->setToolTip(machine::ConfigureResultTip());
+    temporaryIcon_->setToolTip(machine::ConfigureResultTip());
 
     auto* grid = new QGridLayout(g);
     const std::array<std::pair<const char*, QWidget*>, 8> rows = {{
@@ -159,6 +165,8 @@ QGroupBox* CMachineSetupAndConfigDlg::BuildPlatenConfigurator() {
     platenPermanentIcon_ = MakeIcon(g, 3409);
     platenTemporaryIcon_ = MakeIcon(g, 3413);
     platenDelete_ = MakeButton(g, 3631, QStringLiteral("Delete Config File"));
+    platenPermanentIcon_->setToolTip(machine::PlatenResultTip());
+    platenTemporaryIcon_->setToolTip(machine::PlatenResultTip());
 
     auto* grid = new QGridLayout(g);
     grid->addWidget(new QLabel(QStringLiteral("Machine List: "), g), 0, 0);
@@ -202,6 +210,8 @@ void CMachineSetupAndConfigDlg::BuildLayout() {
     linkText_->setObjectName(QStringLiteral("linkText"));
     estopIcon_ = new IconLabel(this);
     estopIcon_->setObjectName(QStringLiteral("icon1095"));
+    linkIcon_->setToolTip(machine::LinkIndicatorTip());
+    estopIcon_->setToolTip(machine::PendantIndicatorTip());
     pendantLine_ = new QLabel(this);
     pendantLine_->setObjectName(QStringLiteral("pendantLine"));
     estopText_ = new QLabel(this);
@@ -302,7 +312,8 @@ void CMachineSetupAndConfigDlg::Draw() {
                         screen.linkUp ? QStringLiteral("connected")
                                       : QStringLiteral("disconnected"));
     const machine::EStopIndicator& pendant = presenter_.PendantIndicator();
-    estopIcon_->ShowIcon(EstopIcon(pendant.colour), pendant.line);
+    estopIcon_->ShowIcon(EstopIcon(pendant.colour),
+                         pendant.line.isEmpty() ? QStringLiteral("unknown") : pendant.line);
     pendantLine_->setText(pendant.line);
     estopText_->setText(screen.estopText);
     if (versionText_->toPlainText() != screen.versionText) {
@@ -332,6 +343,14 @@ void CMachineSetupAndConfigDlg::Draw() {
     }
     SetResult(permanentIcon_, screen.permanentIcon);
     SetResult(temporaryIcon_, screen.temporaryIcon);
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{machineName_, modelName_, modelType_, deleteConfigs_}) {
+        w->setToolTip(screen.identityWhy);
+    }
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{machineList_, serial_, permanent_, temporary_}) {
+        w->setToolTip(screen.configureWhy);
+    }
 
     const machine::PlatenCheckResult& platen = screen.platen;
     SetResult(platenPermanentIcon_, platen.permanently);
@@ -345,6 +364,11 @@ void CMachineSetupAndConfigDlg::Draw() {
         w->setEnabled(platen.controlsEnabled);
     }
     platenDelete_->setEnabled(platen.deleteEnabled);
+    for (QWidget* w : std::initializer_list<QWidget*>{platenSerial_, platenPermanent_,
+                                                      platenTemporary_, platenList_}) {
+        w->setToolTip(platen.controlsWhy);
+    }
+    platenDelete_->setToolTip(platen.deleteWhy);
 
     if (screen.pollingWanted && !Polling()) {
         StartPolling(machine::kConfigurationPollPeriod,

@@ -6,7 +6,9 @@
 #include "machine/RecordingWarningWindow.h"
 #include "machine/access/AccessGate.h"
 
+#include <functional>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace velmora::machine {
 namespace {
@@ -116,6 +118,50 @@ TEST_F(ConfigurationPresenterTest, PollRepliesUpdateVersionTextAndPlatenWithoutS
     EXPECT_TRUE(port_.calls.empty());
 }
 
+// The pendant indicator and the version text claim nothing before the controller told them:
+// neutral and empty until a status with pendant data (and a version read) came, and the
+// indicator neutral again once the link is down. The last shown pendant byte outlives the
+// disconnect, so a release seen after reconnecting still warns.
+TEST_F(ConfigurationPresenterTest, PendantIndicatorIsNeutralWhileItsStateIsUnknown) {
+    EXPECT_TRUE(presenter_.Screen().versionText.isEmpty()) << "never connected";
+    const auto status = [this](std::uint8_t pendant, std::uint16_t pendantWord = 0x8000) {
+        link::MachineStatus record = Status(4, pendant);
+        record.pendantWord = pendantWord;
+        return [this, record] { presenter_.OnStatus(record); };
+    };
+    const auto connect = [this] { presenter_.OnConnected(); };
+    const auto disconnect = [this] { presenter_.OnDisconnected(); };
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        IndicatorColour colour;
+        const char* line;
+        bool warning;
+    };
+    const std::vector<Step> steps = {
+        {"never connected", [] {}, IndicatorColour::Neutral, "", false},
+        {"connected before the first status", connect, IndicatorColour::Neutral, "", false},
+        {"status without pendant data", status(0, 0), IndicatorColour::Neutral, "", false},
+        {"status inactive", status(0), IndicatorColour::Green, "Pendant E-Stop : INACTIVE", false},
+        {"disconnected after inactive", disconnect, IndicatorColour::Neutral, "", false},
+        {"reconnected, no status yet", connect, IndicatorColour::Neutral, "", false},
+        {"status inactive again", status(0), IndicatorColour::Green, "Pendant E-Stop : INACTIVE",
+         false},
+        {"status activated", status(1), IndicatorColour::Red, "Pendant E-Stop : ACTIVATED!", false},
+        {"disconnected after activated", disconnect, IndicatorColour::Neutral, "", false},
+        {"reconnected", connect, IndicatorColour::Neutral, "", false},
+        {"status released", status(2), IndicatorColour::Yellow, "Pendant E-Stop : RELEASED!", true},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_EQ(presenter_.PendantIndicator().colour, step.colour) << step.name;
+        EXPECT_EQ(presenter_.PendantIndicator().line, QLatin1String(step.line)) << step.name;
+        EXPECT_EQ(warning_.ShownText() == WarningText::PendantReleased, step.warning) << step.name;
+    }
+    EXPECT_FALSE(presenter_.Screen().versionText.isEmpty()) << "read while connected";
+}
+
+// Every greyed control says why in its tooltip; an enabled one says nothing.
 TEST_F(ConfigurationPresenterTest, ConfiguratorEnablingFollowsLinkUnlockAndUnconfiguredMachine) {
     struct Case {
         const char* name;
@@ -124,12 +170,13 @@ TEST_F(ConfigurationPresenterTest, ConfiguratorEnablingFollowsLinkUnlockAndUncon
         std::uint8_t state;
         bool identityFields;
         bool configure;
+        const char* why; // in every reason given
     };
     const Case cases[] = {
-        {"link down", false, true, 4, false, false},
-        {"locked, idle", true, false, 4, false, false},
-        {"locked, unconfigured", true, false, 1, false, true},
-        {"unlocked, idle", true, true, 4, true, true},
+        {"link down", false, true, 4, false, false, "no controller"},
+        {"locked, idle", true, false, 4, false, false, "engineering unlock (Ctrl+Alt+P)"},
+        {"locked, unconfigured", true, false, 1, false, true, "unconfigured machine takes"},
+        {"unlocked, idle", true, true, 4, true, true, ""},
     };
     for (const Case& c : cases) {
         test::RecordingCommandPort p;
@@ -143,8 +190,17 @@ TEST_F(ConfigurationPresenterTest, ConfiguratorEnablingFollowsLinkUnlockAndUncon
             under.OnConnected();
             under.OnStatus(Status(c.state));
         }
-        EXPECT_EQ(under.Screen().identityFieldsEnabled, c.identityFields) << c.name;
-        EXPECT_EQ(under.Screen().configureEnabled, c.configure) << c.name;
+        const ConfigurationScreen& screen = under.Screen();
+        EXPECT_EQ(screen.identityFieldsEnabled, c.identityFields) << c.name;
+        EXPECT_EQ(screen.configureEnabled, c.configure) << c.name;
+        EXPECT_EQ(screen.identityWhy.isEmpty(), c.identityFields) << c.name;
+        EXPECT_EQ(screen.configureWhy.isEmpty(), c.configure) << c.name;
+        EXPECT_EQ(screen.controlsWhy.isEmpty(), c.connected) << c.name;
+        for (const QString& why : {screen.identityWhy, screen.configureWhy}) {
+            EXPECT_TRUE(why.isEmpty() || why.contains(QLatin1String(c.why))) << c.name;
+        }
+        EXPECT_EQ(screen.platen.controlsWhy.contains(QStringLiteral("no controller")), !c.connected)
+            << c.name;
     }
 }
 

@@ -1,3 +1,4 @@
+#include "machine/ControlTips.h"
 #include "machine/MachineStateText.h"
 #include "machine/configuration/ConfigFileRules.h"
 #include "machine/configuration/MachineIdentityForm.h"
@@ -54,6 +55,64 @@ class PlatenCheckTest : public ::testing::Test {
 protected:
     PlatenFields model_{std::nullopt, QStringLiteral("Platen"), QStringLiteral("PL-300"), 3};
 };
+
+// Each greyed platen control says why: no platen, an unreadable identity, the unlock, or (for
+// Delete Config File) a serial number that is not 1 to 15 characters.
+TEST_F(PlatenCheckTest, GreyedControlsSayWhy) {
+    PlatenFields serialSet = model_;
+    serialSet.serialNumber = QStringLiteral("PB0042");
+    struct Case {
+        const char* name;
+        bool present;
+        std::optional<PlatenFields> installed;
+        bool unlocked;
+        const char* controlsWhy;
+        const char* deleteWhy;
+    };
+    const Case cases[] = {
+        {"no platen", false, std::nullopt, true, "reports no platen", "reports no platen"},
+        {"identity unreadable", true, std::nullopt, true, "could not be read", "could not be read"},
+        {"serial set, locked", true, serialSet, false, "engineering unlock", "engineering unlock"},
+        {"serial set, unlocked", true, serialSet, true, "", ""},
+        {"no serial", true, model_, true, "", "1 to 15 characters"},
+    };
+    for (const Case& c : cases) {
+        const PlatenCheckResult result =
+            CheckPlaten(c.present, c.installed, model_, QString(), c.unlocked);
+        EXPECT_EQ(result.controlsWhy.isEmpty(), result.controlsEnabled) << c.name;
+        EXPECT_EQ(result.deleteWhy.isEmpty(), result.deleteEnabled) << c.name;
+        EXPECT_TRUE(result.controlsWhy.contains(QLatin1String(c.controlsWhy))) << c.name;
+        EXPECT_TRUE(result.deleteWhy.contains(QLatin1String(c.deleteWhy))) << c.name;
+    }
+}
+
+// The menu items' reasons: what each kind of item needs, in each state.
+TEST(ControlTipsTest, GreyedReasonNamesWhatIsMissing) {
+    struct Case {
+        Needs needs;
+        bool linkUp;
+        bool unlocked;
+        bool unconfigured;
+        const char* why; // empty: available
+    };
+    const Case cases[] = {
+        {Needs::Controller, false, true, false, "no controller"},
+        {Needs::Controller, true, false, false, ""},
+        {Needs::Unlock, false, true, false, "no controller"},
+        {Needs::Unlock, true, false, false, "engineering unlock (Ctrl+Alt+P)."},
+        {Needs::Unlock, true, false, true, "unconfigured machine takes its model"},
+        {Needs::Unlock, true, true, false, ""},
+        {Needs::UnlockOrUnconfigured, true, false, false, "reports itself unconfigured"},
+        {Needs::UnlockOrUnconfigured, true, false, true, ""},
+        {Needs::LaterVersion, true, true, false, "Not available in this version."},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const QString why = GreyedReason(c.needs, c.linkUp, c.unlocked, c.unconfigured);
+        EXPECT_EQ(why.isEmpty(), QByteArray(c.why).isEmpty()) << "case " << i;
+        EXPECT_TRUE(why.contains(QLatin1String(c.why))) << "case " << i;
+    }
+}
 
 TEST_F(PlatenCheckTest, WithoutPlatenEverythingIsDisabled) {
     const auto result = CheckPlaten(false, model_, model_, QString(), true);

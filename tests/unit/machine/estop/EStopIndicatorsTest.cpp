@@ -25,13 +25,60 @@ protected:
     EStopIndicators indicators_{warning_};
 };
 
-TEST_F(EStopIndicatorsTest, SetUpShowsAllInactiveAndGreen) {
-    for (EStopSource source : {EStopSource::Pendant, EStopSource::Chassis, EStopSource::Software}) {
-        EXPECT_EQ(indicators_.Indicator(source).colour, IndicatorColour::Green);
-        EXPECT_TRUE(indicators_.Indicator(source).visible);
-        EXPECT_TRUE(indicators_.Indicator(source).line.endsWith(QStringLiteral(": INACTIVE")));
-    }
+// A safety indicator never reads "inactive" before a status said so: after set-up and after
+// ShowUnknown every indicator is neutral without text, and the next status draws it even when
+// its bytes equal the last shown ones.
+TEST_F(EStopIndicatorsTest, UnknownUntilAStatusDrawsEachIndicator) {
+    const auto expectAll = [this](IndicatorColour colour, const char* what) {
+        for (EStopSource source :
+             {EStopSource::Pendant, EStopSource::Chassis, EStopSource::Software}) {
+            EXPECT_EQ(indicators_.Indicator(source).colour, colour) << what;
+            EXPECT_TRUE(indicators_.Indicator(source).visible) << what;
+            EXPECT_EQ(indicators_.Indicator(source).line.isEmpty(),
+                      colour == IndicatorColour::Neutral)
+                << what;
+        }
+    };
+    expectAll(IndicatorColour::Neutral, "set up");
+    Feed({{0, 0, 0, 0}});
+    expectAll(IndicatorColour::Green, "first status");
+    EXPECT_EQ(indicators_.Indicator(EStopSource::Chassis).line,
+              QStringLiteral("Chassis E-Stop : INACTIVE"));
+    indicators_.ShowUnknown();
+    expectAll(IndicatorColour::Neutral, "link down");
+    indicators_.UpdatePendantPair({0, 0, 0, 0});
+    EXPECT_EQ(indicators_.Indicator(EStopSource::Pendant).colour, IndicatorColour::Green);
+    EXPECT_EQ(indicators_.Indicator(EStopSource::Chassis).colour, IndicatorColour::Neutral)
+        << "the pair rule draws the pendant only";
     EXPECT_FALSE(warning_.IsShown());
+}
+
+// Drawn from unknown, every source gets its own picture (a released pendant beside an
+// activated chassis has no earlier picture to keep) and the most severe state is the one on
+// top: an activated source alone, else a released one alone, else all three.
+TEST_F(EStopIndicatorsTest, DrawnFromUnknownTheMostSevereSourceIsOnTop) {
+    using C = IndicatorColour;
+    struct Case {
+        EStopBytes bytes;
+        std::array<C, 3> colours;
+        std::array<bool, 3> visible;
+    };
+    const Case cases[] = {
+        {{2, 1, 0, 0}, {C::Yellow, C::Red, C::Green}, {false, true, false}},
+        {{0, 2, 1, 0}, {C::Green, C::Yellow, C::Red}, {false, false, true}},
+        {{0, 0, 2, 0}, {C::Green, C::Green, C::Yellow}, {false, false, true}},
+        {{0, 0, 0, 3}, {C::Yellow, C::Green, C::Green}, {true, false, false}},
+        {{0, 0, 0, 0}, {C::Green, C::Green, C::Green}, {true, true, true}},
+    };
+    for (const Case& c : cases) {
+        indicators_.ShowUnknown();
+        Feed({c.bytes});
+        for (std::size_t i = 0; i < 3; ++i) {
+            const EStopIndicator& indicator = indicators_.Indicator(static_cast<EStopSource>(i));
+            EXPECT_EQ(indicator.colour, c.colours[i]) << int(c.bytes.pendant) << " source " << i;
+            EXPECT_EQ(indicator.visible, c.visible[i]) << int(c.bytes.pendant) << " source " << i;
+        }
+    }
 }
 
 TEST_F(EStopIndicatorsTest, PendantReleaseAfterActivationWarnsAndReactivationCloses) {

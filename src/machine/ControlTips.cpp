@@ -1,0 +1,57 @@
+#include "machine/ControlTips.h"
+
+namespace velmora::machine {
+
+QString GreyedReason(Needs needs, bool linkUp, bool unlocked, bool unconfigured) {
+    if (needs == Needs::LaterVersion) {
+        return QStringLiteral("Not available in this version.");
+    }
+    if (!linkUp) {
+        return QStringLiteral("Greyed: no controller is connected.");
+    }
+    switch (needs) {
+    case Needs::Unlock:
+        if (unlocked) {
+            return {};
+        }
+        return unconfigured ? QStringLiteral("Greyed: needs the engineering unlock (Ctrl+Alt+P). "
+                                             "An unconfigured machine takes its model and serial "
+                                             "number without it.")
+                            : QStringLiteral("Greyed: needs the engineering unlock (Ctrl+Alt+P).");
+    case Needs::UnlockOrUnconfigured:
+        return unlocked || unconfigured
+                   ? QString()
+                   : QStringLiteral("Greyed: needs the engineering unlock (Ctrl+Alt+P), or a "
+                                    "machine that reports itself unconfigured.");
+    case Needs::Controller:
+    case Needs::LaterVersion:
+        break;
+    }
+    return {};
+}
+
+QString LinkIndicatorTip() {
+    return QStringLiteral("Link to the controller: blue connected, grey not connected.");
+}
+
+QString PendantIndicatorTip() {
+    return QStringLiteral("Pendant e-stop: green inactive, red activated, yellow released, grey "
+                          "not known (no status read since the link came up).\nDouble-click to "
+                          "clear the axis faults.");
+}
+
+QString ConfigureResultTip() {
+    return QStringLiteral("Last configure from this button: green every write accepted, red one "
+                          "refused, grey not tried or a field not acceptable.");
+}
+
+QString PlatenResultTip() {
+    return QStringLiteral("Green when the platen holds the identity chosen here, grey when it "
+                          "does not.");
+}
+
+QString ShownOnlyFieldTip() {
+    return QStringLiteral("Set by the machine configurator; shown, never typed.");
+}
+
+} // namespace velmora::machine

@@ -1,0 +1,22 @@
+#include "machine/WindowPlacement.h"
+
+#include <algorithm>
+
+namespace velmora::machine {
+
+QRect FitWindowToScreen(const QRect& wanted, const QRect& available, const QMargins& frame) {
+    if (available.isEmpty() || wanted.isEmpty()) {
+        return wanted;
+    }
+    const QRect room = available.marginsRemoved(frame);
+    if (room.isEmpty()) {
+        return wanted;
+    }
+    const int width = std::min(wanted.width(), room.width());
+    const int height = std::min(wanted.height(), room.height());
+    const int x = std::clamp(wanted.x(), room.left(), room.left() + room.width() - width);
+    const int y = std::clamp(wanted.y(), room.top(), room.top() + room.height() - height);
+    return {x, y, width, height};
+}
+
+} // namespace velmora::machine
