@@ -2,6 +2,7 @@
 
 #include "cli/ConfigFiles.h"
 #include "cli/ExitCodes.h"
+#include "config/BlockNames.h"
 #include "config/ChangeReport.h"
 #include "config/FieldText.h"
 #include "config/ParameterStore.h"
@@ -66,33 +67,17 @@ QString ShowText(const ConfigurationFile& file) {
     return config::AlignColumns(text, config::TerminalWidth) + QLatin1Char('\n');
 }
 
-// Names the blocks that are (chosen true) or are not (chosen false) in a selection.
-QStringList BlockNames(const config::BlockSelection& blocks, bool chosen) {
-    QStringList names;
-    const std::pair<bool, const char*> all[] = {{blocks.snModel, "SN/model"},
-                                                {blocks.define, "define set"},
-                                                {blocks.tuning, "tuning set"},
-                                                {blocks.accessory, "accessory"}};
-    for (const auto& [in, name] : all) {
-        if (in == chosen) {
-            names << QString::fromLatin1(name);
-        }
-    }
-    return names;
-}
-
 // Names the blocks a file lacks, for a warning.
 QStringList MissingBlocks(const config::BlockSelection& blocks) {
-    return BlockNames(blocks, false);
+    return config::BlockNames(blocks, false);
 }
 
 // Reads the controller's blocks; a block whose checksum does not match is taken all the same,
 // but the user is told.
 bool ReadController(link::LinkContext& link, config::ParameterStore& store, QTextStream& err) {
     const bool read = store.ReadAllParameters(link);
-    if (const QStringList bad = BlockNames(store.badChecksums, true); !bad.isEmpty()) {
-        err << "warning: the controller's " << bad.join(QStringLiteral(", "))
-            << " failed its checksum; the values were taken as they came\n";
+    if (const QString warning = config::ChecksumWarning(store.badChecksums); !warning.isEmpty()) {
+        err << "warning: " << warning << '\n';
     }
     return read;
 }
@@ -104,7 +89,7 @@ QString PartialNote(const QString& path, const config::BlockSelection& blocks) {
         return {};
     }
     return QStringLiteral("%1: took %2; no valid %3\n")
-        .arg(path, BlockNames(blocks, true).join(QStringLiteral(", ")),
+        .arg(path, config::BlockNames(blocks, true).join(QStringLiteral(", ")),
              missing.join(QStringLiteral(", ")));
 }
 

@@ -1,5 +1,6 @@
 #include "machine/configuration/ConfigWorkflow.h"
 
+#include "config/BlockNames.h"
 #include "config/ChangeReport.h"
 #include "config/ConfigTransfer.h"
 #include "config/ConfigXml.h"
@@ -10,6 +11,8 @@
 #include "xml/XmlReader.h"
 
 #include <QFileInfo>
+#include <QStringList>
+#include <functional>
 
 namespace velmora::machine {
 
@@ -98,6 +101,11 @@ WorkflowResult SaveConfigurationToFile(link::LinkContext& link, config::Paramete
     if (!written) {
         return {false, QStringLiteral("Failed to write the file\n%1").arg(error)};
     }
+    // The blocks are saved as read, as the controller holds them; the user learns which of
+    // them did not match their checksums.
+    if (const QString warning = config::ChecksumWarning(store.badChecksums); !warning.isEmpty()) {
+        return {true, QStringLiteral("The file was saved, but %1.").arg(warning)};
+    }
     return {true, {}};
 }
 
@@ -139,24 +147,23 @@ WorkflowResult DeleteConfiguration(link::LinkContext& link, config::ParameterSto
                                .arg(error)};
         }
     }
-    // Failed erases do not stop the others: each area is independent on the controller.
-    if (request.snModel) {
-        store.EraseSnModel(link);
-    }
-    if (request.define) {
-        store.EraseDefineSet(link);
-    }
-    if (request.tuning) {
-        store.EraseTuningSet(link);
-    }
-    if (request.accessory) {
-        store.EraseAccessory(link);
-    }
-    if (request.volume) {
-        config::EraseVolumeArea(link);
-    }
-    if (request.user) {
-        config::EraseUserArea(link);
+    // Failed erases do not stop the others: each area is independent on the controller. The
+    // ones the controller refused are named.
+    QStringList refused;
+    const auto erase = [&refused](bool wanted, const char* name, const std::function<bool()>& run) {
+        if (wanted && !run()) {
+            refused << QString::fromLatin1(name);
+        }
+    };
+    erase(request.snModel, "SN/model", [&] { return store.EraseSnModel(link); });
+    erase(request.define, "define set", [&] { return store.EraseDefineSet(link); });
+    erase(request.tuning, "tuning set", [&] { return store.EraseTuningSet(link); });
+    erase(request.accessory, "accessory", [&] { return store.EraseAccessory(link); });
+    erase(request.volume, "volume area", [&] { return config::EraseVolumeArea(link); });
+    erase(request.user, "user area", [&] { return config::EraseUserArea(link); });
+    if (!refused.isEmpty()) {
+        return {false, QStringLiteral("The controller did not erase: %1.")
+                           .arg(refused.join(QStringLiteral(", ")))};
     }
     return {true, {}};
 }
