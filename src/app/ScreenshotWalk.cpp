@@ -4,10 +4,12 @@
 #include "app/DesktopTransferWorkflow.h"
 #include "app/dialogs/CAboutDlg.h"
 #include "app/dialogs/CPasswordDlg.h"
+#include "app/dialogs/CUpgradeProgressBar.h"
 #include "app/dialogs/EStopDialog.h"
 #include "config/ConfigXml.h"
 #include "config/ParameterStore.h"
 #include "fileio/WholeFile.h"
+#include "firmware/UpgradeMessages.h"
 #include "sim/SimulatedMachine.h"
 
 #include <QApplication>
@@ -18,6 +20,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
+#include <QPushButton>
 #include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QThread>
@@ -151,6 +154,31 @@ bool ScreenshotWalk::ShootModal(const QString& name, const std::function<void()>
     return ok_;
 }
 
+// The progress dialog as an upgrade leaves it when the controller refuses a chunk: the bar where
+// the download stopped and the reason under "Upgrade Failed".
+void ScreenshotWalk::ShootFailedUpgrade() {
+    firmware::PackageComponent light;
+    light.name = QStringLiteral("Light (Coax)");
+    light.allow = true;
+    light.result = firmware::ComparisonResult::Upgrade;
+    CUpgradeProgressBar dialog(
+        {light}, [] { return nullptr; }, {}, &frame_);
+    dialog.show();
+    firmware::UpgradeComponentEvent component(QStringLiteral("Light (Coax) 0x00924301"),
+                                              QStringLiteral("Light (Coax)"));
+    QCoreApplication::sendEvent(&dialog, &component);
+    firmware::UpgradeFailure refused(firmware::UpgradeFailureKind::ChunkRefused);
+    refused.component = QStringLiteral("Light (Coax) 0x00924301");
+    refused.chunk = 118;
+    refused.chunks = 282;
+    refused.status = 7;
+    QCoreApplication::postEvent(
+        &dialog, new firmware::UpgradeProgressEvent(41, firmware::UpgradeState::Failed, refused));
+    Settle();
+    Shoot(QStringLiteral("upgrade-failed"));
+    dialog.OkButton()->click();
+}
+
 bool ScreenshotWalk::Run() {
     if (!QDir().mkpath(folder_) || !machine_) {
         return false;
@@ -202,6 +230,7 @@ bool ScreenshotWalk::Run() {
     }
 
     ShootModal(QStringLiteral("about"), [this] { frame_.Action(cmd::kAbout)->trigger(); });
+    ShootFailedUpgrade();
 
     machine_->WithController([](sim::Controller& c) { c.PressEStop(sim::EStopCircuit::Pendant); });
     Settle();

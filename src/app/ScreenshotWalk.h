@@ -32,6 +32,7 @@ private:
     // Opens a modal dialog with open, photographs it over the window and closes it.
     bool ShootModal(const QString& name, const std::function<void()>& open);
     QPixmap Composite() const;
+    void ShootFailedUpgrade();
 
     CMainFrame& frame_;
     std::shared_ptr<sim::SimulatedMachine> machine_;
