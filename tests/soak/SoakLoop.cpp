@@ -48,7 +48,8 @@ void RunSoakArea(const std::string& area, const Scenario& scenario) {
         }
         for (const std::string& line : result.broken) {
             ++broken;
-            ADD_FAILURE() << line << "\n  in " << where << "\n  plan: " << plan;
+            ADD_FAILURE() << line << "\n  in " << where << "\n  plan: " << plan
+                          << "\n  struck: " << DescribeHits(result.hits);
         }
     }
     const auto seconds =
@@ -95,6 +96,15 @@ std::string DescribeStrikes(const std::vector<Strike>& strikes) {
                 std::to_string(s.atRequest);
     }
     return text.empty() ? "no faults" : text;
+}
+
+std::string DescribeHits(const std::vector<Hit>& hits) {
+    std::string text;
+    for (const Hit& h : hits) {
+        text += (text.empty() ? "" : ", ") + std::string(FaultName(h.fault)) + " on " +
+                std::to_string(h.command.category) + "/" + std::to_string(h.command.code);
+    }
+    return text.empty() ? "nothing" : text;
 }
 
 int LossesIn(const std::vector<Hit>& hits) {

@@ -31,6 +31,7 @@ void RunSoakArea(const std::string& area, const Scenario& scenario);
 std::vector<Strike> DrawStrikes(std::mt19937& rng, std::span<const SoakFault> menu, int lastRequest,
                                 int count);
 std::string DescribeStrikes(const std::vector<Strike>& strikes);
+std::string DescribeHits(const std::vector<Hit>& hits);
 int LossesIn(const std::vector<Hit>& hits);
 bool HitBy(const std::vector<Hit>& hits, SoakFault fault, sim::CommandId command);
 

@@ -28,6 +28,11 @@ constexpr firmware::ComponentVersion kNewLight{1, 9, 4};
 // The controller is still installing when the polls begin.
 constexpr firmware::UpgradeTiming kQuickSettle{100ms, 10ms, 9000};
 
+// The upgrade begin, a component's head and its data chunks.
+bool IsDownload(sim::CommandId command) {
+    return command.category == 10 && command.code >= 91 && command.code <= 93;
+}
+
 // What the progress display showed last.
 QString LastStatusText(const EventLog& events) {
     QString text;
@@ -91,10 +96,17 @@ ScenarioResult UpgradeUnderFaults(std::mt19937& rng, std::string& plan) {
     const std::vector<std::string> link = rig.LinkInvariants(LossesIn(result.hits));
     result.broken.insert(result.broken.end(), link.begin(), link.end());
 
-    // Every fault but a single stall (which the transfer's retry covers) fails the upgrade.
-    const bool mustFail = failInstall || std::ranges::any_of(result.hits, [](const Hit& h) {
-                              return h.fault != SoakFault::Stall;
-                          });
+    // A failed installation, a lost link and a download request that went wrong fail the
+    // upgrade; a single stall is covered by the transfer's retry. A status read that went wrong
+    // may end it either way (the read after the settle only wakes the controller), but a done
+    // upgrade must then be installed.
+    const bool mustFail =
+        failInstall || std::ranges::any_of(result.hits, [](const Hit& h) {
+            return LosesLink(h.fault) || (h.fault != SoakFault::Stall && IsDownload(h.command));
+        });
+    const bool mayFail = mustFail || std::ranges::any_of(result.hits, [](const Hit& h) {
+                             return h.fault != SoakFault::Stall;
+                         });
     const firmware::UpgradeOutcome outcome = worker.Outcome();
     const bool done = outcome == firmware::UpgradeOutcome::Done;
     const bool shownDone = LastStatusText(events) == QLatin1String("DONE!");
@@ -106,7 +118,7 @@ ScenarioResult UpgradeUnderFaults(std::mt19937& rng, std::string& plan) {
     if (mustFail && (done || shownDone)) {
         result.broken.emplace_back("the upgrade reported done after a fault that fails it");
     }
-    if (!mustFail && !done) {
+    if (!mayFail && !done) {
         result.broken.push_back("the upgrade failed with only covered stalls: " +
                                 worker.Failure().toStdString());
     }
