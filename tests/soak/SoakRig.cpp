@@ -92,11 +92,17 @@ bool SoakRig::Settle() {
     return up && model_.LinkUp();
 }
 
-std::vector<std::string> SoakRig::LinkInvariants(int lossesInjected) const {
+std::vector<std::string> SoakRig::LinkInvariants(int lossesInjected) {
     std::vector<std::string> broken = CheckSequence("link messages", linkMessages_, lossesInjected);
     const std::vector<std::string> model =
         CheckSequence("model signals", modelSignals_, lossesInjected);
     broken.insert(broken.end(), model.begin(), model.end());
+    const std::uint64_t stale =
+        machine_->WithController([](sim::Controller& c) { return c.BadCheckWords(); });
+    if (stale != 0) {
+        broken.push_back(std::to_string(stale) +
+                         " requests reached the controller with an old check word");
+    }
     return broken;
 }
 

@@ -39,9 +39,10 @@ public:
     // back, exposes a session an unplug ended (with one status request) and waits until the
     // link is up and no message is on its way.
     bool Settle();
-    // What the connect and disconnect messages broke: they alternate from a first connect, end
-    // connected, and number one disconnect per loss injected (and the model's signals too).
-    std::vector<std::string> LinkInvariants(int lossesInjected) const;
+    // What the link broke: its connect and disconnect messages (and the model's signals)
+    // alternate from a first connect, end connected and number one disconnect per loss
+    // injected; no request reached the controller with a check word it had not handed out.
+    std::vector<std::string> LinkInvariants(int lossesInjected);
     // The controller's four blocks as it holds them now, read without faults; empty when a
     // read failed.
     std::optional<config::ParameterSet> ControllerBlocks();
