@@ -28,7 +28,9 @@ SoakProfile SoakProfile::FromEnvironment() {
     if (seed) {
         profile.seed_ = static_cast<std::uint32_t>(*seed);
     } else {
-        profile.seed_ = profile.longRun_ ? std::random_device{}() : kShortSeed;
+        // Drawn once, so that every area of the run shares it.
+        static const std::uint32_t drawn = std::random_device{}();
+        profile.seed_ = profile.longRun_ ? drawn : kShortSeed;
     }
     profile.scenarios_ = kShortScenarios;
     const std::optional<long long> seconds = NumberFromEnvironment("VELMORA_SOAK_SECONDS");
