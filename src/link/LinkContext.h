@@ -40,6 +40,11 @@ public:
     std::atomic<std::uint32_t> connected{0};
     // Mixed into the check word of every request; 0 until the connect reply sets it.
     std::atomic<std::uint32_t> connectionValue{0};
+    // Set once the connect reply has set connectionValue, cleared when the link drops. Commands
+    // wait for it: one stamped while the device is open but the handshake not done would carry
+    // the old value, and the controller would refuse it (a refusal that a read accepted by its
+    // echo alone would take for an answer).
+    std::atomic<bool> handshaken{false};
 
     std::uint16_t VendorId() const { return vendorId_; }
     std::uint16_t ProductId() const { return productId_; }

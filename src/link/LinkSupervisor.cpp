@@ -34,6 +34,7 @@ void TryConnect(LinkContext& link) {
         const auto level = qFromLittleEndian<std::uint32_t>(reply.data() + 12);
         const auto offered = qFromLittleEndian<std::uint32_t>(reply.data() + 16);
         link.connectionValue.store(ConnectionValueFrom(level, offered));
+        link.handshaken.store(true);
         link.events.CountConnection();
         DispatchReply(link, reply);
         return;
@@ -88,6 +89,7 @@ bool StartLink(LinkContext& link, QObject* frame) {
         link.thread_.join(); // a thread that ended on an earlier stop
     }
     link.connected.store(0);
+    link.handshaken.store(false);
     link.threadRunning_.store(true);
     try {
         link.thread_ = std::thread([&link] { RunLinkThread(link); });

@@ -44,6 +44,7 @@ bool SendBulkRequest(LinkContext& link, std::span<const std::uint8_t, 32> reques
 }
 
 void DropLink(LinkContext& link) {
+    link.handshaken.store(false);
     link.device.Close();
     link.connectionValue.store(0);
     link.connected.store(0);

@@ -361,6 +361,7 @@ std::optional<std::vector<std::uint8_t>> Controller::Handle(std::size_t pair,
     const bool isConnect = rq[0] == 10 && rq[1] == 0;
     if (!link::HasValidCheckWord(rq, isConnect ? 0U : connectionValue_)) {
         reply[3] = reply_status::kBadCheckWord;
+        ++badCheckWords_;
         return reply;
     }
     switch (rq[0]) {

@@ -92,6 +92,9 @@ public:
     const FlashImage& Flash() const { return flash_; }
     const ServoAxis& Axis(std::size_t i) const { return axes_.at(i); }
     std::uint32_t ConnectionValue() const { return connectionValue_; }
+    // Requests refused so far because their check word did not carry the connection
+    // value: a tool that stamps a request before its handshake, or keeps an old value.
+    std::uint64_t BadCheckWords() const { return badCheckWords_; }
     const ZoomMotor& Zoom() const { return zoom_; }
     ZoomMotor& Zoom() { return zoom_; }
     std::array<std::uint32_t, 40> LightValues(std::size_t spiChannel) const;
@@ -127,6 +130,7 @@ private:
     std::int64_t nowNs_ = 0;
     std::int64_t tickedNs_ = 0;
     std::uint32_t connectionValue_ = 0;
+    std::uint64_t badCheckWords_ = 0;
 
     FlashImage flash_;
     records::VersionRecord versions_;

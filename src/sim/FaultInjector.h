@@ -40,7 +40,8 @@ public:
     // The fault this request suffers, consuming one use of the first rule that matches.
     std::optional<InjectedFault> Decide(CommandId command);
     // Changes a reply as fault says (a stall and an ignored command are the caller's: it sends
-    // nothing, or an accepting reply without handing the request to the controller).
+    // nothing, or an accepting reply without handing the request to the controller; a refused
+    // command is not handed to the controller either).
     void Apply(InjectedFault fault, std::vector<std::uint8_t>& reply) const;
     // Breaks the envelope checksum of a parameter-block read when corruption is on.
     void CorruptBlockRead(CommandId command, std::vector<std::uint8_t>& reply) const;

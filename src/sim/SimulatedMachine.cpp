@@ -12,8 +12,9 @@ std::size_t Index(link::ExchangeDevice device) {
     return static_cast<std::size_t>(device);
 }
 
-// The reply of a command the controller takes without carrying it out: echo, status 0, zeros.
-std::optional<std::vector<std::uint8_t>> AcceptedUnread(CommandId command) {
+// The reply of a command the controller does not hand to its handlers (ignored, or refused by
+// the injector, which sets the status byte afterwards): echo, status 0, zeros.
+std::optional<std::vector<std::uint8_t>> NotCarriedOut(CommandId command) {
     const std::optional<CommandShape> shape = FindCommand(command.category, command.code);
     if (!shape) {
         return std::nullopt;
@@ -98,9 +99,11 @@ link::ExchangeAnswer SimulatedMachine::ControllerExchange(std::size_t pair,
     if (fault == InjectedFault::Stall) {
         return {link::ExchangeAnswer::Outcome::Silence, {}, faults_.Latency()};
     }
-    std::optional<std::vector<std::uint8_t>> reply = fault == InjectedFault::Ignore
-                                                         ? AcceptedUnread(command)
-                                                         : controller_.Handle(pair, request);
+    // A refused command is answered without being carried out, as an ignored one is: a caller
+    // told "refused" must find the controller unchanged.
+    const bool carriedOut = fault != InjectedFault::Ignore && fault != InjectedFault::Refuse;
+    std::optional<std::vector<std::uint8_t>> reply =
+        carriedOut ? controller_.Handle(pair, request) : NotCarriedOut(command);
     if (!reply) {
         return {link::ExchangeAnswer::Outcome::Silence, {}, faults_.Latency()};
     }

@@ -157,6 +157,7 @@ void BmSendRequest(benchmark::State& state) {
         return;
     }
     link.connected.store(1);
+    link.handshaken.store(true);
     link.connectionValue.store(0x12345678);
     std::array<std::uint8_t, 32> request{10, 3};
     std::array<std::uint8_t, 508> reply{};
@@ -182,6 +183,7 @@ void BmReadStatusCommand(benchmark::State& state) {
         return;
     }
     link.connected.store(1);
+    link.handshaken.store(true);
     std::array<std::uint8_t, 508> record{};
     const auto before = gAllocations.load();
     for (auto _ : state) {

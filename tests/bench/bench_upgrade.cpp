@@ -36,6 +36,7 @@ bool Connect(link::LinkContext& link) {
         return false;
     }
     link.connected.store(1);
+    link.handshaken.store(true);
     std::array<std::uint8_t, link::kLongReplySize> reply{};
     if (!link::CMD_CONNECT(link, reply)) {
         return false;

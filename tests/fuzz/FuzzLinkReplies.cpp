@@ -137,6 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     link.connected.store(1);
+    link.handshaken.store(true);
     RunCommand(link, data[0]);
     return 0;
 }

@@ -35,6 +35,7 @@ protected:
         link_->connectionValue.store(
             link::ConnectionValueFrom(qFromLittleEndian<std::uint32_t>(reply.data() + 12),
                                       qFromLittleEndian<std::uint32_t>(reply.data() + 16)));
+        link_->handshaken.store(true);
         return true;
     }
 

@@ -107,6 +107,14 @@ TEST_F(ConfigTransferTest, BinaryLoadWritesEveryValidBlockAndReportsEachRefusal)
     AxisTuningSet tuning;
     ASSERT_TRUE(ReadTuningSet(*link_, tuning));
     EXPECT_EQ(tuning[2].fVelKp, 12.5f) << "the block after a refused one was written";
+    // What the controller refused it did not take either.
+    AxisDefineSet define;
+    ASSERT_TRUE(ReadDefineSet(*link_, define));
+    EXPECT_EQ(define[0].uiPWMDutyMax, plan.before.define[0].uiPWMDutyMax);
+    EXPECT_NE(define[0].uiPWMDutyMax, 61U);
+    AccessoryParams accessory;
+    ASSERT_TRUE(ReadAccessory(*link_, accessory));
+    EXPECT_EQ(accessory.fSnapshotCaptureDelay, plan.before.accessory.fSnapshotCaptureDelay);
 }
 
 TEST_F(ConfigTransferTest, ABlockWithoutAnswerIsReportedAsSuch) {

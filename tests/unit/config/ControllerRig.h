@@ -83,6 +83,7 @@ protected:
         link_->connectionValue.store(
             link::ConnectionValueFrom(qFromLittleEndian<std::uint32_t>(reply.data() + 12),
                                       qFromLittleEndian<std::uint32_t>(reply.data() + 16)));
+        link_->handshaken.store(true);
         const ParameterSet sample = test::SampleSet();
         ASSERT_TRUE(WriteSnModel(*link_, sample.snModel));
         ASSERT_TRUE(WriteDefineSet(*link_, sample.define));

@@ -520,6 +520,7 @@ public:
         link->connectionValue.store(
             ConnectionValueFrom(qFromLittleEndian<std::uint32_t>(reply.data() + 12),
                                 qFromLittleEndian<std::uint32_t>(reply.data() + 16)));
+        link->handshaken.store(true);
         return true;
     }
 
@@ -596,6 +597,19 @@ TEST_P(EveryCommand, NothingIsSentWhileDisconnected) {
     EXPECT_TRUE(rig.controller->Requests().empty());
     test::Pump(std::chrono::milliseconds(10));
     EXPECT_TRUE(rig.sink.Messages().empty());
+}
+
+// The link thread has opened the device but the connect reply has not set the connection value
+// yet: a request stamped now would carry the old value, and a read accepted by its echo alone
+// would take the controller's refusal of it for an answer.
+TEST_P(EveryCommand, NothingIsSentBeforeTheHandshake) {
+    const auto& c = GetParam();
+    Connected rig;
+    ASSERT_EQ(rig.link->device.Open(test::kVendor, test::kProduct), 0);
+    rig.link->connected.store(1);
+    EXPECT_EQ(c.call(*rig.link), c.rule == Rule::None) << "only fire-and-forget reports success";
+    EXPECT_TRUE(rig.controller->Requests().empty());
+    EXPECT_EQ(rig.controller->BadCheckWords(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, EveryCommand, ::testing::ValuesIn(AllCommands()),

@@ -110,6 +110,7 @@ TEST_F(Supervisor, LossWhilePollingPostsOneDisconnectAndReconnectingOneConnect) 
     EXPECT_EQ(link_->connected.load(), 0u);
     EXPECT_EQ(link_->connectionValue.load(), 0u);
 
+    EXPECT_FALSE(link_->handshaken.load());
     const auto writes = script_->Writes(0);
     EXPECT_FALSE(CMD_READ_STATUS(*link_));
     EXPECT_EQ(script_->Writes(0), writes) << "no traffic while the link is down";
@@ -127,6 +128,7 @@ TEST_F(Supervisor, LossWhilePollingPostsOneDisconnectAndReconnectingOneConnect) 
     test::Pump(300ms);
     EXPECT_EQ(Connects(), 2);
     EXPECT_EQ(Disconnects(), 1);
+    EXPECT_TRUE(link_->handshaken.load());
     EXPECT_TRUE(CMD_READ_STATUS(*link_));
     EXPECT_EQ(controller_->BadCheckWords(), 0);
 }

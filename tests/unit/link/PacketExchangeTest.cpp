@@ -27,6 +27,7 @@ protected:
         ASSERT_EQ(link_->device.Open(test::kVendor, test::kProduct), 0);
         link_->connected.store(1);
         link_->connectionValue.store(value);
+        link_->handshaken.store(true);
         link_->events.ResetLinkDown();
     }
 

@@ -29,9 +29,11 @@ TEST(ControllerProtocol, RequestsMixedWithTheWrongValueAreRefusedWithEcho) {
     EXPECT_EQ((*refused)[0], 10);
     EXPECT_EQ((*refused)[1], 10);
     EXPECT_EQ((*refused)[3], reply_status::kBadCheckWord);
+    EXPECT_EQ(b.controller.BadCheckWords(), 1U);
 
     link::StampCheckWord(rq, value);
     EXPECT_EQ((*b.controller.Handle(0, rq))[3], 0);
+    EXPECT_EQ(b.controller.BadCheckWords(), 1U) << "only refusals are counted";
 }
 
 TEST(ControllerProtocol, AReconnectInvalidatesTheEarlierValue) {
