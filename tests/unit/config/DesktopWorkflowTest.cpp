@@ -12,9 +12,9 @@ namespace {
 using DesktopWorkflowTest = ControllerRig;
 
 TEST_F(DesktopWorkflowTest, ASaveOfBlocksThatFailTheirChecksumsSaysSo) {
-    const test::TempDir dir;
+    const velmora::test::TempDir dir;
     const QString path = dir.File(QStringLiteral("controller.spiheader"));
-    machine::WorkflowResult clean =
+    const machine::WorkflowResult clean =
         machine::SaveConfigurationToFile(*link_, store_, path, QStringLiteral("test"));
     EXPECT_TRUE(clean.ok);
     EXPECT_TRUE(clean.message.isEmpty()) << clean.message.toStdString();
