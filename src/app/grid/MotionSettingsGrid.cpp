@@ -15,6 +15,7 @@ using config::FieldInfo;
 using config::FieldType;
 
 template <class... F> struct Overloaded : F... { using F::operator()...; };
+template <class... F> Overloaded(F...) -> Overloaded<F...>;
 
 std::vector<MotionSettingsRow> BuildRows() {
     std::vector<MotionSettingsRow> rows;
