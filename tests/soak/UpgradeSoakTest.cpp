@@ -5,6 +5,7 @@
 // done with the new version installed, and the link comes back with one disconnect per loss.
 
 #include "firmware/InstalledVersionsReader.h"
+#include "firmware/UpgradeFailure.h"
 #include "firmware/UpgradeProgressDisplay.h"
 #include "firmware/UpgradeWorker.h"
 #include "integration/UpgradeRig.h"
@@ -120,9 +121,11 @@ ScenarioResult UpgradeUnderFaults(std::mt19937& rng, std::string& plan) {
     }
     if (!mayFail && !done) {
         result.broken.push_back("the upgrade failed with only covered stalls: " +
-                                worker.Failure().toStdString());
+                                (worker.Failure()
+                                     ? firmware::UpgradeFailureLine(*worker.Failure()).toStdString()
+                                     : std::string("(no reason)")));
     }
-    if (!done && worker.Failure().isEmpty()) {
+    if (!done && !worker.Failure()) {
         result.broken.emplace_back("the upgrade failed without saying why");
     }
     if (done) {
