@@ -113,7 +113,7 @@ private slots:
         QVERIFY(!dialog.FailureLabel()->isVisibleTo(&dialog));
 
         firmware::UpgradeFailure refused(firmware::UpgradeFailureKind::ChunkRefused);
-        refused.component = QStringLiteral("P2-ZB");
+        refused.component = QStringLiteral("P2-ZB DSP application 0x00924301");
         refused.chunk = 5;
         refused.chunks = 12;
         refused.status = 7;
@@ -122,8 +122,13 @@ private slots:
         QCoreApplication::sendPostedEvents(&dialog);
         QCOMPARE(dialog.StatusLabel()->text(), QStringLiteral("Upgrade Failed"));
         QCOMPARE(dialog.FailureLabel()->text(),
-                 QStringLiteral("P2-ZB: chunk 5 of 12 was refused with status 7."));
+                 QStringLiteral(
+                     "P2-ZB DSP application 0x00924301: chunk 5 of 12 was refused with status 7."));
         QVERIFY(dialog.FailureLabel()->isVisibleTo(&dialog));
+        // The reason wraps in the narrow dialog: every line of it shows.
+        QLabel* reason = dialog.FailureLabel();
+        QVERIFY(reason->height() >= reason->heightForWidth(reason->width()));
+        QVERIFY(dialog.rect().contains(reason->geometry()));
         QCOMPARE(dialog.Bar()->value(), 42); // where the download stopped
         QCOMPARE(dialog.PercentLabel()->text(), QStringLiteral("42%"));
         QVERIFY(dialog.OkButton()->isEnabled());

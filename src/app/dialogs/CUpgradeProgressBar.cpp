@@ -136,8 +136,13 @@ void CUpgradeProgressBar::ShowStep(const machine::UpgradeProgressPresenter::Step
     bar_->setValue(step.display.progress);
     percent_->setText(step.display.percentText);
     status_->setText(step.display.statusText);
-    failure_->setText(step.display.failureText);
-    failure_->setVisible(!step.display.failureText.isEmpty());
+    if (failure_->text() != step.display.failureText) {
+        failure_->setText(step.display.failureText);
+        failure_->setVisible(!step.display.failureText.isEmpty());
+        // The reason wraps: the dialog grows to its new height.
+        layout()->activate();
+        FitContents();
+    }
     ok_->setEnabled(step.display.okEnabled);
     if (step.startRestartLimit) {
         restartLimit_.start();
