@@ -160,15 +160,19 @@ TEST(CliOnSimulator, RefusedRepliesAreNeverShown) {
     }
 }
 
+// A package of one light component, written whole at path.
+bool WriteLightPackage(const QString& path) {
+    const firmware::ComponentEntry light{
+        firmware::tags::kLITE, 0x101, {1, 0, 0}, "light", {}, false};
+    QFile file(path);
+    const QByteArray bytes = firmware::PackageBuilder().Add(light).Build();
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
 TEST(CliOnSimulator, CommandsThatFindNoControllerExitThree) {
     test::TempDir dir;
     const QString package = dir.File("fw.pkg");
-    {
-        firmware::ComponentEntry light{firmware::tags::kLITE, 0x101, {1, 0, 0}, "light", {}, false};
-        QFile file(package);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(firmware::PackageBuilder().Add(light).Build());
-    }
+    ASSERT_TRUE(WriteLightPackage(package));
     ASSERT_TRUE(
         config::WriteSpiHeader(dir.File("c.spiheader"), {{}, {}, config::AxisTuningSet{}, {}}));
     const QString nobody = QStringLiteral("tcp://127.0.0.1:1");
@@ -187,12 +191,7 @@ TEST(CliOnSimulator, CommandsThatFindNoControllerExitThree) {
 TEST(CliOnSimulator, PkgInspectComparesWithTheDeviceGivenBeforeTheCommand) {
     test::TempDir dir;
     const QString package = dir.File("fw.pkg");
-    {
-        firmware::ComponentEntry light{firmware::tags::kLITE, 0x101, {1, 0, 0}, "light", {}, false};
-        QFile file(package);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(firmware::PackageBuilder().Add(light).Build());
-    }
+    ASSERT_TRUE(WriteLightPackage(package));
     const CliRun plain = Cli({"pkg", "inspect", package});
     ASSERT_EQ(plain.code, kExitOk) << plain.err.toStdString();
     EXPECT_FALSE(plain.out.contains(QStringLiteral("Not Present")));

@@ -103,19 +103,23 @@ bool WriteFile(const QString& path, const config::ParameterSet& set) {
                : config::WriteSpiHeader(path, {set.snModel, set.define, set.tuning, set.accessory});
 }
 
+// A configuration file in dir, XML or binary at random.
+QString DrawConfigPath(std::mt19937& rng, const test::TempDir& dir) {
+    return dir.File(std::bernoulli_distribution(0.5)(rng) ? QStringLiteral("machine.configxml")
+                                                          : QStringLiteral("machine.spiheader"));
+}
+
 ScenarioResult SaveUnderFaults(std::mt19937& rng, std::string& plan) {
     ScenarioResult result;
     SoakRig rig(static_cast<std::uint32_t>(rng()));
     const test::TempDir dir;
-    const bool xml = std::bernoulli_distribution(0.5)(rng);
-    const QString path =
-        dir.File(xml ? QStringLiteral("machine.configxml") : QStringLiteral("machine.spiheader"));
+    const QString path = DrawConfigPath(rng, dir);
     const bool oldFile = std::bernoulli_distribution(0.7)(rng);
     // Four block reads and their retries.
     const std::vector<Strike> strikes = DrawStrikes(rng, std::span(kTransferFaults).first(6), 7,
                                                     std::uniform_int_distribution(1, 2)(rng));
     const std::chrono::milliseconds replugDelay(std::uniform_int_distribution(0, 250)(rng));
-    plan = std::string(xml ? "save .configxml" : "save .spiheader") +
+    plan = std::string(IsXml(path) ? "save .configxml" : "save .spiheader") +
            (oldFile ? " over an older file; " : " to a new file; ") + DescribeStrikes(strikes) +
            "; replug after " + std::to_string(replugDelay.count()) + " ms";
     if (!rig.Start()) {
@@ -164,7 +168,7 @@ ScenarioResult SaveUnderFaults(std::mt19937& rng, std::string& plan) {
     // The reads before the save take no result, as the tool always did: a struck read leaves
     // the copies of the last good read in the file. Counted, not an invariant.
     const std::optional<config::ParameterSet> controller = rig.ControllerBlocks();
-    if (!xml && controller && !(*file == *controller)) {
+    if (!IsXml(path) && controller && !(*file == *controller)) {
         (result.hits.empty() ? result.broken : result.notes)
             .push_back("saved file differs from the controller in " +
                        Differing(*file, *controller));
@@ -176,15 +180,14 @@ ScenarioResult LoadUnderFaults(std::mt19937& rng, std::string& plan) {
     ScenarioResult result;
     SoakRig rig(static_cast<std::uint32_t>(rng()));
     const test::TempDir dir;
-    const bool xml = std::bernoulli_distribution(0.5)(rng);
-    const QString path =
-        dir.File(xml ? QStringLiteral("machine.configxml") : QStringLiteral("machine.spiheader"));
+    const QString path = DrawConfigPath(rng, dir);
     // Four reads, four writes, four reads back, and retries.
     const std::vector<Strike> strikes =
         DrawStrikes(rng, kTransferFaults, 14, std::uniform_int_distribution(1, 3)(rng));
     const std::chrono::milliseconds replugDelay(std::uniform_int_distribution(0, 250)(rng));
-    plan = std::string(xml ? "load .configxml; " : "load .spiheader; ") + DescribeStrikes(strikes) +
-           "; replug after " + std::to_string(replugDelay.count()) + " ms";
+    plan = std::string(IsXml(path) ? "load .configxml; " : "load .spiheader; ") +
+           DescribeStrikes(strikes) + "; replug after " + std::to_string(replugDelay.count()) +
+           " ms";
     if (!rig.Start()) {
         result.broken.emplace_back("the link did not come up before any fault");
         return result;
@@ -199,7 +202,7 @@ ScenarioResult LoadUnderFaults(std::mt19937& rng, std::string& plan) {
     // What the controller must hold after a load that took everything: the file's blocks as
     // the load plans them from the controller's configuration.
     config::ParameterSet expected;
-    if (xml) {
+    if (IsXml(path)) {
         config::ParameterStore planned = store;
         xmlc::Document roots;
         config::LoadPlan loadPlan;
