@@ -9,6 +9,7 @@
 #include "config/settings/ToolSettings.h"
 #include "link/Commands.h"
 #include "machine/configuration/ConfigWorkflow.h"
+#include "machine/frame/TransferReports.h"
 
 #include <QDateTime>
 #include <QFileDialog>
@@ -69,12 +70,7 @@ void DesktopTransferWorkflow::SaveToPc() {
     if (!result.message.isEmpty()) {
         Warn(result.message);
     }
-    if (result.ok) {
-        frame_.StatusBar().ActionDone(
-            QStringLiteral("Saved the controller's configuration to %1").arg(*path));
-    } else {
-        frame_.StatusBar().ActionFailed(QStringLiteral("Save Configuration to PC failed"));
-    }
+    machine::ReportSaveToPc(frame_.StatusBar(), result, *path);
 }
 
 bool DesktopTransferWorkflow::ConfirmChanges(const QString& report) {
@@ -97,19 +93,13 @@ bool DesktopTransferWorkflow::LoadFromPc() {
         [this](const QString& report) { return ConfirmChanges(report); });
     if (!result.message.isEmpty()) {
         Warn(result.message);
-        frame_.StatusBar().ActionFailed(QStringLiteral("Loading %1 failed").arg(*path));
     }
+    machine::ReportLoadFromPc(frame_.StatusBar(), result, *path);
     if (!result.ok) {
         return false;
     }
     if (!result.notTaken.isEmpty()) {
         Warn(QStringLiteral("The controller did not keep these values:\n") + result.notTaken);
-        frame_.StatusBar().ActionFailed(
-            QStringLiteral("Loaded %1; the controller did not keep some values").arg(*path));
-    } else {
-        frame_.StatusBar().ActionDone(
-            result.wrote ? QStringLiteral("Loaded the configuration from %1").arg(*path)
-                         : QStringLiteral("The controller already holds %1").arg(*path));
     }
     if (CControllerView* view = frame_.ActiveView()) {
         view->RefreshAfterLoad();
@@ -132,13 +122,7 @@ void DesktopTransferWorkflow::SaveConfiguration() {
     const bool saved = machine::SaveAsEngineeringModel(
         frame_.Link(), frame_.Store(),
         static_cast<std::uint32_t>(QDateTime::currentSecsSinceEpoch()));
-    if (saved) {
-        frame_.StatusBar().ActionDone(
-            QStringLiteral("Configuration saved on the controller as an engineering model"));
-    } else {
-        frame_.StatusBar().ActionFailed(
-            QStringLiteral("Save Configuration failed: the controller did not take the command"));
-    }
+    machine::ReportEngineeringSave(frame_.StatusBar(), saved);
     if (CControllerView* view = frame_.ActiveView()) {
         view->RefreshAfterLoad();
     }
@@ -154,15 +138,7 @@ bool DesktopTransferWorkflow::DeleteConfigFiles() {
     if (!result.message.isEmpty()) {
         Warn(result.message);
     }
-    if (!result.ok) {
-        frame_.StatusBar().ActionFailed(QStringLiteral("Delete Config Files failed"));
-    } else if (request.backupPath.isEmpty()) {
-        frame_.StatusBar().ActionDone(QStringLiteral("Configuration areas deleted"));
-    } else {
-        frame_.StatusBar().ActionDone(
-            QStringLiteral("Configuration areas deleted; backup saved to %1")
-                .arg(request.backupPath));
-    }
+    machine::ReportDelete(frame_.StatusBar(), result, request.backupPath);
     if (CControllerView* view = frame_.ActiveView()) {
         view->RefreshAfterLoad();
     }
