@@ -465,9 +465,11 @@ void CMainFrame::FindVolume() {
         QStringLiteral("No calibration currently exists for the machine. Please remove any "
                        "objects from the stage before continuing.\n"),
         QMessageBox::Ok | QMessageBox::Cancel);
-    if (answer == QMessageBox::Ok || !model_->State().FindVolumeNeedsQuestion()) {
-        tools_.VolumeRoutineStarted(name,
-                                    model_->State().FindVolumeAnswered(answer == QMessageBox::Ok));
+    const bool ok = answer == QMessageBox::Ok;
+    const bool sent = model_->State().FindVolumeAnswered(ok);
+    // Cancel without a calibration sends nothing and leaves nothing to report.
+    if (ok || sent) {
+        tools_.VolumeRoutineStarted(name, sent);
     }
 }
 
