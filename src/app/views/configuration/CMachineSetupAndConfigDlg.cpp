@@ -324,13 +324,20 @@ void CMachineSetupAndConfigDlg::Draw() {
     for (QWidget* child : findChildren<QWidget*>()) {
         child->setEnabled(screen.linkUp);
     }
+    // A greyed control says why; controls without a reason of their own show the view's.
+    setToolTip(screen.controlsWhy);
     for (QWidget* w :
          std::initializer_list<QWidget*>{machineName_, modelName_, modelType_, deleteConfigs_}) {
         w->setEnabled(screen.identityFieldsEnabled);
+        w->setToolTip(screen.identityWhy);
     }
     for (QWidget* w : std::initializer_list<QWidget*>{machineList_, serial_, permanent_, temporary_,
                                                       permanentIcon_, temporaryIcon_}) {
         w->setEnabled(screen.linkUp && screen.configureEnabled);
+    }
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{machineList_, serial_, permanent_, temporary_}) {
+        w->setToolTip(screen.configureWhy);
     }
     machineGroup_->setEnabled(screen.linkUp);
     for (QWidget* w : std::initializer_list<QWidget*>{setDate_, expireDate_, engineering_}) {
@@ -343,14 +350,6 @@ void CMachineSetupAndConfigDlg::Draw() {
     }
     SetResult(permanentIcon_, screen.permanentIcon);
     SetResult(temporaryIcon_, screen.temporaryIcon);
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{machineName_, modelName_, modelType_, deleteConfigs_}) {
-        w->setToolTip(screen.identityWhy);
-    }
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{machineList_, serial_, permanent_, temporary_}) {
-        w->setToolTip(screen.configureWhy);
-    }
 
     const machine::PlatenCheckResult& platen = screen.platen;
     SetResult(platenPermanentIcon_, platen.permanently);
@@ -358,16 +357,15 @@ void CMachineSetupAndConfigDlg::Draw() {
     if (platen.serialField && *platen.serialField != platenSerial_->text()) {
         platenSerial_->setText(*platen.serialField);
     }
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{platenSerial_, platenPermanent_, platenTemporary_,
-                                         platenList_, platenPermanentIcon_, platenTemporaryIcon_}) {
+    for (QWidget* w : std::initializer_list<QWidget*>{platenPermanentIcon_, platenTemporaryIcon_}) {
         w->setEnabled(platen.controlsEnabled);
     }
-    platenDelete_->setEnabled(platen.deleteEnabled);
     for (QWidget* w : std::initializer_list<QWidget*>{platenSerial_, platenPermanent_,
                                                       platenTemporary_, platenList_}) {
+        w->setEnabled(platen.controlsEnabled);
         w->setToolTip(platen.controlsWhy);
     }
+    platenDelete_->setEnabled(platen.deleteEnabled);
     platenDelete_->setToolTip(platen.deleteWhy);
 
     if (screen.pollingWanted && !Polling()) {
