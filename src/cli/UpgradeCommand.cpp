@@ -212,11 +212,10 @@ int RunUpgradeCommand(const QStringList& args, UpgradeCommandIo io, const Upgrad
         io.out.flush();
         if (!AwaitRestart(*link, env)) {
             io.out << UpgradeStateText(firmware::UpgradeState::Failed) << '\n';
-            firmware::UpgradeFailure failure(firmware::UpgradeFailureKind::RestartNotSeen);
-            failure.component = RestartingComponent(sent);
-            failure.percent = 100;
-            failure.limit = env.restartLimit;
-            io.err << "velmora-cli upgrade: " << firmware::UpgradeFailureLine(failure) << '\n';
+            io.err << "velmora-cli upgrade: "
+                   << firmware::UpgradeFailureLine(firmware::RestartNotSeenFailure(
+                          RestartingComponent(sent), env.restartLimit))
+                   << '\n';
             return kExitFailed;
         }
         io.out << UpgradeStateText(firmware::UpgradeState::Done) << '\n';

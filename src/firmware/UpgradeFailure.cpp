@@ -43,6 +43,14 @@ QString Reason(const UpgradeFailure& f) {
 
 } // namespace
 
+UpgradeFailure RestartNotSeenFailure(const QString& component, std::chrono::milliseconds limit) {
+    UpgradeFailure failure(UpgradeFailureKind::RestartNotSeen);
+    failure.component = component;
+    failure.percent = 100;
+    failure.limit = limit;
+    return failure;
+}
+
 QString FailureComponentName(const PackageComponent& component) {
     if (component.identifierText.trimmed().isEmpty()) {
         return component.name;

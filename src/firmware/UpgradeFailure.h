@@ -42,6 +42,10 @@ struct UpgradeFailure {
     friend bool operator==(const UpgradeFailure&, const UpgradeFailure&) = default;
 };
 
+// A controller that did not come back within limit after the restart that installing component
+// began; its download was complete.
+UpgradeFailure RestartNotSeenFailure(const QString& component, std::chrono::milliseconds limit);
+
 // "Light (Coax) 0x00924301": the name, and the identifier when it has one.
 QString FailureComponentName(const PackageComponent& component);
 

@@ -30,7 +30,7 @@ template <std::size_t RequestSize, std::size_t ReplySize>
 bool Exchange(LinkContext& link, RequestPacket<RequestSize>& request, Reply<ReplySize>& reply,
               Accept accept, std::size_t pair = kCommandPair,
               std::optional<std::uint8_t>* status = nullptr) {
-    if (link.connected.load() == 0 || !link.handshaken.load()) {
+    if (!link.ReadyForCommands()) {
         return false;
     }
     request.Stamp(link.connectionValue.load());

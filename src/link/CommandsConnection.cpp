@@ -29,7 +29,7 @@ bool CMD_READ_VERSIONS(LinkContext& link, Buffer<kLongReplySize> reply) {
 }
 
 bool CMD_READ_STATUS(LinkContext& link) {
-    if (link.connected.load() == 0 || !link.handshaken.load()) {
+    if (!link.ReadyForCommands()) {
         return false;
     }
     ShortRequest request(10, 3);
@@ -42,7 +42,7 @@ bool CMD_READ_STATUS(LinkContext& link) {
 }
 
 bool CMD_READ_STATUS(LinkContext& link, Buffer<kLongReplySize> record) {
-    if (link.connected.load() == 0 || !link.handshaken.load()) {
+    if (!link.ReadyForCommands()) {
         return false;
     }
     ShortRequest request(10, 3);

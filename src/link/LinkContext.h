@@ -46,6 +46,9 @@ public:
     // echo alone would take for an answer).
     std::atomic<bool> handshaken{false};
 
+    // Whether commands may be sent: the device is open and the handshake is done.
+    bool ReadyForCommands() const { return connected.load() != 0 && handshaken.load(); }
+
     std::uint16_t VendorId() const { return vendorId_; }
     std::uint16_t ProductId() const { return productId_; }
 

@@ -1,6 +1,7 @@
 #include "machine/frame/StatusBarPresenter.h"
 
 #include "machine/MachineStateText.h"
+#include "machine/estop/EStopIndicators.h"
 
 namespace velmora::machine {
 
@@ -21,16 +22,13 @@ QString EStopWord(std::uint8_t state) {
     return QStringLiteral("unknown (%1)").arg(state);
 }
 
-bool Activated(std::uint8_t state) {
-    return static_cast<link::EStopState>(state) == link::EStopState::Activated;
-}
-
-} // namespace
-
+// "Pendant inactive, Chassis ACTIVATED, Software released".
 QString EStopSummary(std::uint8_t pendant, std::uint8_t chassis, std::uint8_t software) {
     return QStringLiteral("Pendant %1, Chassis %2, Software %3")
         .arg(EStopWord(pendant), EStopWord(chassis), EStopWord(software));
 }
+
+} // namespace
 
 StatusBarPresenter::StatusBarPresenter() {
     fields_.connection = QStringLiteral("Not connected");
@@ -65,8 +63,9 @@ void StatusBarPresenter::Status(const link::MachineStatus& status) {
                             ? QStringLiteral("State: unknown (%1)").arg(status.machineState)
                             : QStringLiteral("State: %1").arg(state);
     next.estops = EStopSummary(status.pendantEStop, status.chassisEStop, status.softwareEStop);
-    next.estopActivated = Activated(status.pendantEStop) || Activated(status.chassisEStop) ||
-                          Activated(status.softwareEStop);
+    next.estopActivated =
+        EStopBytes{status.pendantEStop, status.chassisEStop, status.softwareEStop, status.estopAux}
+            .AnyActivated();
     // Status records arrive many times a second; the bar is redrawn only when they change it.
     if (next != fields_) {
         fields_ = std::move(next);

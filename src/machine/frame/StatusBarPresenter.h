@@ -52,7 +52,4 @@ private:
     Listener listener_;
 };
 
-// "Pendant inactive, Chassis ACTIVATED, Software released" for the three e-stop bytes.
-QString EStopSummary(std::uint8_t pendant, std::uint8_t chassis, std::uint8_t software);
-
 } // namespace velmora::machine

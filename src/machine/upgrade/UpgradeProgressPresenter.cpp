@@ -39,11 +39,8 @@ UpgradeProgressPresenter::OnRestartLimit(std::chrono::milliseconds limit) {
         return std::nullopt;
     }
     // The restart follows a complete download: the bar stays full.
-    firmware::UpgradeFailure failure(firmware::UpgradeFailureKind::RestartNotSeen);
-    failure.component = component_;
-    failure.percent = 100;
-    failure.limit = limit;
-    return OnProgress(100, static_cast<int>(UpgradeState::Failed), failure);
+    return OnProgress(100, static_cast<int>(UpgradeState::Failed),
+                      firmware::RestartNotSeenFailure(component_, limit));
 }
 
 bool UpgradeProgressPresenter::WaitsForRestart() const {
