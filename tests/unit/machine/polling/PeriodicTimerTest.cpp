@@ -59,12 +59,17 @@ TEST(PeriodicTimerTest, StopAndJoinFromOtherThreadsWhileATickRuns) {
     test::Gate gate;
     ASSERT_TRUE(timer.Start(1ms, [&] { gate.Arrive(); }));
     ASSERT_TRUE(gate.WaitArrived(1));
+    std::atomic<bool> stopAsked{false};
     std::thread stopper([&] {
         timer.Stop();
+        stopAsked.store(true);
         timer.Join();
     });
     std::thread joiner([&] { timer.Join(); });
+    // The tick is let go only once Stop was asked: otherwise a second tick could rightly start.
+    const bool asked = WaitUntil([&] { return stopAsked.load(); });
     gate.Open();
+    EXPECT_TRUE(asked);
     stopper.join();
     joiner.join();
     timer.Join();
