@@ -3,7 +3,6 @@
 #include "app/CControllerView.h"
 #include "app/DesktopTransferWorkflow.h"
 #include "app/FrameStatusBar.h"
-#include "app/LinkCommandPort.h"
 #include "app/ResultIcon.h"
 #include "app/UpgradeFirmwareCommand.h"
 #include "app/dialogs/CAboutDlg.h"
@@ -18,6 +17,7 @@
 #include "link/LinkContext.h"
 #include "link/ReplyEvent.h"
 #include "machine/ControlTips.h"
+#include "machine/LinkCommandPort.h"
 #include "machine/WindowPlacement.h"
 #include "machine/access/PasswordCheck.h"
 
@@ -51,7 +51,8 @@ machine::AccessGate::Checker CheckerFor(QByteArray digest) {
 } // namespace
 
 CMainFrame::CMainFrame(link::LinkContext& link, config::ParameterStore& store)
-    : link_(link), store_(store), commands_(std::make_unique<LinkCommandPort>(link, store)),
+    : link_(link), store_(store),
+      commands_(std::make_unique<machine::LinkCommandPort>(link, store)),
       model_(
           std::make_unique<machine::ControllerModel>(*commands_, [this] { return Resolutions(); })),
       polls_(std::make_unique<machine::PollScheduler>()),

@@ -26,11 +26,13 @@ class LinkContext;
 namespace velmora::config {
 class ParameterStore;
 }
+namespace velmora::machine {
+class LinkCommandPort;
+}
 
 namespace velmora::app {
 
 class EStopDialog;
-class LinkCommandPort;
 class DesktopTransferWorkflow;
 
 enum class ViewKind { Configuration, Tuning, Testing };
@@ -152,7 +154,7 @@ private:
 
     link::LinkContext& link_;
     config::ParameterStore& store_;
-    std::unique_ptr<LinkCommandPort> commands_;
+    std::unique_ptr<machine::LinkCommandPort> commands_;
     std::unique_ptr<machine::ControllerModel> model_;
     // Declared after the model: its steps post to the model, so it must end first.
     std::unique_ptr<machine::PollScheduler> polls_;

@@ -2,6 +2,7 @@
 
 #include "config/ParameterSet.h"
 #include "link/records/LightModuleReply.h"
+#include "link/records/MoveRecord.h"
 #include "link/records/PlatenRecord.h"
 #include "link/records/VersionRecord.h"
 
@@ -33,9 +34,22 @@ public:
     // A jog with zero velocity on every axis; it carries the probe trip block in force.
     virtual bool StopAllAxes(std::span<const std::uint8_t, 64> probeTripBlock) = 0;
 
+    // Test moves.
+    virtual bool Move(const records::MoveRecord& move) = 0;
+    // A jog of the axes in axisMask (bit 0 X) at the given velocities (mm/s), carrying the probe
+    // trip block; velocity 0 stops those axes.
+    virtual bool Jog(std::uint8_t axisMask, const std::array<float, 3>& velocity,
+                     std::span<const std::uint8_t, 64> probeTripBlock) = 0;
+    // Stops every axis (a short request without data).
+    virtual bool StopAll() = 0;
+
     // Status and identity reads of the views.
     // Asks for the status record; the reply arrives as WM_CTRL_STATUS.
     virtual bool RequestStatus() = 0;
+    // Asks for the thermometers; the reply arrives as WM_CTRL_TEMP_SENSORS.
+    virtual bool RequestTemperatures() = 0;
+    // Asks for the index-count rings of the three axes; the reply arrives as WM_CTRL_INDEX_COUNT.
+    virtual bool RequestIndexCounts() = 0;
     virtual std::optional<records::VersionRecord> ReadVersions() = 0;
     virtual std::optional<records::LightModuleReply> ReadLightModule(std::uint8_t spiChannel) = 0;
     virtual std::optional<records::PlatenRecord> ReadPlatenIdentity() = 0;

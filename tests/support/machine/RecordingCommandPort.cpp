@@ -52,6 +52,30 @@ bool RecordingCommandPort::StopAllAxes(std::span<const std::uint8_t, 64> probeTr
     return Log("stop");
 }
 
+bool RecordingCommandPort::Move(const records::MoveRecord& move) {
+    moves.push_back(move);
+    return Log("move " + std::to_string(move.axisMask));
+}
+
+bool RecordingCommandPort::Jog(std::uint8_t axisMask, const std::array<float, 3>& velocity,
+                               std::span<const std::uint8_t, 64> probeTripBlock) {
+    lastJogVelocity = velocity;
+    lastTripBlock.assign(probeTripBlock.begin(), probeTripBlock.end());
+    return Log("jog " + std::to_string(axisMask));
+}
+
+bool RecordingCommandPort::StopAll() {
+    return Log("stopall");
+}
+
+bool RecordingCommandPort::RequestTemperatures() {
+    return Log("temps");
+}
+
+bool RecordingCommandPort::RequestIndexCounts() {
+    return Log("indexcounts");
+}
+
 bool RecordingCommandPort::RequestStatus() {
     return Log("status");
 }

@@ -24,8 +24,14 @@ public:
     bool VolumeRoutine(std::uint8_t routine) override;
     bool ClearFaults() override;
     bool StopAllAxes(std::span<const std::uint8_t, 64> probeTripBlock) override;
+    bool Move(const records::MoveRecord& move) override;
+    bool Jog(std::uint8_t axisMask, const std::array<float, 3>& velocity,
+             std::span<const std::uint8_t, 64> probeTripBlock) override;
+    bool StopAll() override;
 
     bool RequestStatus() override;
+    bool RequestTemperatures() override;
+    bool RequestIndexCounts() override;
     std::optional<records::VersionRecord> ReadVersions() override;
     std::optional<records::LightModuleReply> ReadLightModule(std::uint8_t spiChannel) override;
     std::optional<records::PlatenRecord> ReadPlatenIdentity() override;
@@ -53,6 +59,8 @@ public:
 
     // The last record each write carried.
     std::vector<std::uint8_t> lastTripBlock;
+    std::vector<records::MoveRecord> moves;
+    std::array<float, 3> lastJogVelocity{};
     std::optional<records::PlatenRecord> writtenPlaten;
     std::optional<config::SnModelParams> writtenSnModel;
     std::optional<config::AxisDefineSet> writtenDefine;

@@ -1,12 +1,13 @@
-#include "app/LinkCommandPort.h"
+#include "machine/LinkCommandPort.h"
 
 #include "config/ParameterCommands.h"
 #include "config/ParameterStore.h"
 #include "link/Commands.h"
+#include "link/records/MoveRecord.h"
 #include "link/records/SyncSettings.h"
 #include "machine/testing/ProbeTripDefaults.h"
 
-namespace velmora::app {
+namespace velmora::machine {
 
 bool LinkCommandPort::SetControlMode(const std::array<std::uint8_t, 3>& modes) {
     std::array<link::ControlMode, 3> out{};
@@ -32,8 +33,8 @@ bool LinkCommandPort::PrepareSyncForProbeTrigger() {
     if (!link::CMD_READ_SYNC_SETTINGS(link_, bytes)) {
         return false;
     }
-    records::EncodeSyncSettings(
-        machine::ProbeTriggerSyncSettings(records::DecodeSyncSettings(bytes)), bytes);
+    records::EncodeSyncSettings(ProbeTriggerSyncSettings(records::DecodeSyncSettings(bytes)),
+                                bytes);
     return link::CMD_WRITE_SYNC_SETTINGS(link_, bytes);
 }
 
@@ -60,6 +61,29 @@ bool LinkCommandPort::ClearFaults() {
 bool LinkCommandPort::StopAllAxes(std::span<const std::uint8_t, 64> probeTripBlock) {
     constexpr std::uint8_t kAllAxes = 7;
     return link::CMD_JOG(link_, kAllAxes, {0.0F, 0.0F, 0.0F}, probeTripBlock);
+}
+
+bool LinkCommandPort::Move(const records::MoveRecord& move) {
+    std::array<std::uint8_t, records::MoveRecord::kSize> bytes{};
+    records::EncodeMoveRecord(move, bytes);
+    return link::CMD_MOVE(link_, bytes);
+}
+
+bool LinkCommandPort::Jog(std::uint8_t axisMask, const std::array<float, 3>& velocity,
+                          std::span<const std::uint8_t, 64> probeTripBlock) {
+    return link::CMD_JOG(link_, axisMask, velocity, probeTripBlock);
+}
+
+bool LinkCommandPort::StopAll() {
+    return link::CMD_STOP_ALL(link_);
+}
+
+bool LinkCommandPort::RequestTemperatures() {
+    return link::CMD_READ_TEMP_SENSORS(link_);
+}
+
+bool LinkCommandPort::RequestIndexCounts() {
+    return link::CMD_READ_INDEX_COUNT(link_);
 }
 
 bool LinkCommandPort::RequestStatus() {
@@ -147,4 +171,4 @@ bool LinkCommandPort::LightCycle(bool on) {
     return on ? link::CMD_LIGHT_CYCLE_ON(link_) : link::CMD_LIGHT_CYCLE_OFF(link_);
 }
 
-} // namespace velmora::app
+} // namespace velmora::machine

@@ -9,11 +9,11 @@ namespace velmora::config {
 class ParameterStore;
 }
 
-namespace velmora::app {
+namespace velmora::machine {
 
 // The command port over the link's command builders and record decoders: the only place in the
 // application that turns a presenter's request into CMD_* exchanges.
-class LinkCommandPort final : public machine::CommandPort {
+class LinkCommandPort final : public CommandPort {
 public:
     LinkCommandPort(link::LinkContext& link, config::ParameterStore& store)
         : link_(link), store_(store) {}
@@ -28,8 +28,14 @@ public:
     bool VolumeRoutine(std::uint8_t routine) override;
     bool ClearFaults() override;
     bool StopAllAxes(std::span<const std::uint8_t, 64> probeTripBlock) override;
+    bool Move(const records::MoveRecord& move) override;
+    bool Jog(std::uint8_t axisMask, const std::array<float, 3>& velocity,
+             std::span<const std::uint8_t, 64> probeTripBlock) override;
+    bool StopAll() override;
 
     bool RequestStatus() override;
+    bool RequestTemperatures() override;
+    bool RequestIndexCounts() override;
     std::optional<records::VersionRecord> ReadVersions() override;
     std::optional<records::LightModuleReply> ReadLightModule(std::uint8_t spiChannel) override;
     std::optional<records::PlatenRecord> ReadPlatenIdentity() override;
@@ -52,4 +58,4 @@ private:
     config::ParameterStore& store_;
 };
 
-} // namespace velmora::app
+} // namespace velmora::machine
