@@ -4,6 +4,7 @@
 #include "app/UpgradeNotifyEvent.h"
 
 #include <QKeyEvent>
+#include <algorithm>
 
 namespace velmora::app {
 
@@ -25,23 +26,33 @@ void CControllerView::ReloadFirmwareConfiguration() {
     frame_.SendReloadConfig();
 }
 
-std::string CControllerView::PollOwner() const {
+std::string CControllerView::PollOwner(const std::string& name) const {
     // A switch creates the new view before the old one dies: the address keeps their
     // registrations apart.
-    return "view@" + std::to_string(reinterpret_cast<std::uintptr_t>(this));
+    return "view@" + std::to_string(reinterpret_cast<std::uintptr_t>(this)) + "/" + name;
 }
 
 void CControllerView::StartPolling(std::chrono::milliseconds period,
-                                   std::vector<machine::PollScheduler::Step> steps) {
-    frame_.Polls().SetPollSet(PollOwner(), period, std::move(steps));
+                                   std::vector<machine::PollScheduler::Step> steps,
+                                   const std::string& name) {
+    const std::string owner = PollOwner(name);
+    frame_.Polls().SetPollSet(owner, period, std::move(steps));
+    if (std::find(pollSets_.begin(), pollSets_.end(), owner) == pollSets_.end()) {
+        pollSets_.push_back(owner);
+    }
 }
 
 void CControllerView::StopPolling() {
-    frame_.Polls().RemovePollSet(PollOwner());
+    for (const std::string& owner : pollSets_) {
+        frame_.Polls().RemovePollSet(owner);
+    }
+    pollSets_.clear();
 }
 
 bool CControllerView::Polling() const {
-    return frame_.Polls().HasPollSet(PollOwner());
+    return std::any_of(pollSets_.begin(), pollSets_.end(), [this](const std::string& owner) {
+        return frame_.Polls().HasPollSet(owner);
+    });
 }
 
 bool CControllerView::event(QEvent* event) {

@@ -5,6 +5,7 @@
 
 #include <QWidget>
 #include <chrono>
+#include <string>
 #include <vector>
 
 namespace velmora::app {
@@ -62,18 +63,21 @@ protected:
     // paused and resumed before this is called.
     virtual void UpgradeNotify(int code) { (void)code; }
 
-    // Starts (or replaces) this view's periodic exchanges, and ends them.
+    // Starts (or replaces) one of this view's poll sets (a view may keep several, each with its
+    // own period, told apart by name), and ends them all.
     void StartPolling(std::chrono::milliseconds period,
-                      std::vector<machine::PollScheduler::Step> steps);
+                      std::vector<machine::PollScheduler::Step> steps,
+                      const std::string& name = {});
     void StopPolling();
 
     CMainFrame& Frame() const { return frame_; }
 
 private:
-    std::string PollOwner() const;
+    std::string PollOwner(const std::string& name) const;
 
     CMainFrame& frame_;
     int indexCountAxis_ = 0;
+    std::vector<std::string> pollSets_;
 };
 
 } // namespace velmora::app

@@ -83,6 +83,7 @@ public:
     // Later views plug in here; a view kind without a factory keeps its menu item disabled.
     void SetViewFactory(ViewKind kind, ViewFactory factory);
     void SwitchToView(ViewKind kind);
+    bool HasView(ViewKind kind) const { return factories_.count(kind) != 0; }
     ViewKind ShownView() const { return shown_; }
     CControllerView* ActiveView() const { return activeView_; }
     void SetActiveView(CControllerView* view) { activeView_ = view; }

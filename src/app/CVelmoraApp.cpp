@@ -50,6 +50,17 @@ std::optional<StartOptions> ParseStartOptions(const QStringList& arguments, QStr
                 return std::nullopt;
             }
             options.device = *device;
+        } else if (argument == QLatin1String("--view")) {
+            const auto value = next();
+            if (!value) {
+                return std::nullopt;
+            }
+            if (!StartViewNames().contains(*value)) {
+                *error = QStringLiteral("unknown view \"%1\" (one of: %2)")
+                             .arg(*value, StartViewNames().join(QStringLiteral(", ")));
+                return std::nullopt;
+            }
+            options.view = *value;
         } else if (argument == QLatin1String("--screenshots")) {
             const auto value = next();
             if (!value) {
@@ -64,10 +75,14 @@ std::optional<StartOptions> ParseStartOptions(const QStringList& arguments, QStr
     return options;
 }
 
+QStringList StartViewNames() {
+    return {QStringLiteral("configuration"), QStringLiteral("testing"), QStringLiteral("tuning")};
+}
+
 QString StartUsageText() {
     return QStringLiteral(
         "Usage: velmora [--simulate | --device usb|sim|tcp://127.0.0.1:PORT|unix:NAME] "
-        "[--screenshots DIR]\n");
+        "[--view configuration|testing|tuning] [--screenshots DIR]\n");
 }
 
 QString StartHelpText() {
@@ -81,6 +96,8 @@ Options:
                       velmora-sim running elsewhere on this computer
   --simulate          the simulated controller inside this program, with the Simulator
                       panel (the same as --device sim)
+  --view configuration|testing|tuning
+                      the view to open first (default: configuration)
   --screenshots DIR   no window: walk the main states offscreen, write one PNG per state
                       to DIR and exit (needs no display)
   --help              print this help and exit
@@ -142,6 +159,17 @@ int CVelmoraApp::Run() {
     }
     frame.show();
     frame.Start();
+    if (!options_.view.isEmpty()) {
+        const ViewKind kind = options_.view == QLatin1String("testing")  ? ViewKind::Testing
+                              : options_.view == QLatin1String("tuning") ? ViewKind::Tuning
+                                                                         : ViewKind::Configuration;
+        if (!frame.HasView(kind)) {
+            QTextStream(stderr) << "velmora: the " << options_.view
+                                << " view is not available in this version\n";
+            return 2;
+        }
+        frame.SwitchToView(kind);
+    }
     if (options_.device.kind == link::DeviceChoice::Kind::Usb) {
         // A controller that is present but refused to us needs the udev rule: say so once.
         QObject::connect(&parts_->permissionWatch, &QTimer::timeout, &frame, [this] {

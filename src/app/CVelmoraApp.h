@@ -17,7 +17,11 @@ struct StartOptions {
     StartAction action = StartAction::Run; // --help or --version: print and exit, no window
     link::DeviceChoice device; // --device, or the simulator for --simulate; usb by default
     QString screenshotDir;     // non-empty: walk the main states offscreen and exit
+    QString view;              // --view: the view to open first (empty: the Configuration view)
 };
+
+// The views --view takes, as typed.
+QStringList StartViewNames();
 
 // Parses the arguments after the program name; nothing with a message in error when they make
 // no sense. --help or --version ends the parse: the arguments after it are not read.

@@ -41,38 +41,50 @@ private slots:
         QTest::addColumn<int>("action");
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("screenshots");
+        QTest::addColumn<QString>("view");
         const auto run = static_cast<int>(StartAction::Run);
         const auto help = static_cast<int>(StartAction::ShowHelp);
         const auto version = static_cast<int>(StartAction::ShowVersion);
         const auto usb = static_cast<int>(DeviceChoice::Kind::Usb);
         const auto sim = static_cast<int>(DeviceChoice::Kind::Simulated);
-        QTest::newRow("nothing means the real controller") << QStringList{} << run << usb << "";
-        QTest::newRow("--simulate") << QStringList{"--simulate"} << run << sim << "";
+        QTest::newRow("nothing means the real controller") << QStringList{} << run << usb << ""
+                                                           << "";
+        QTest::newRow("--simulate") << QStringList{"--simulate"} << run << sim << ""
+                                    << "";
         QTest::newRow("screenshots")
-            << QStringList{"--simulate", "--screenshots", "/tmp/s"} << run << sim << "/tmp/s";
-        QTest::newRow("--help") << QStringList{"--help"} << help << usb << "";
-        QTest::newRow("--version") << QStringList{"--version"} << version << usb << "";
+            << QStringList{"--simulate", "--screenshots", "/tmp/s"} << run << sim << "/tmp/s"
+            << "";
+        QTest::newRow("--help") << QStringList{"--help"} << help << usb << ""
+                                << "";
+        QTest::newRow("--version") << QStringList{"--version"} << version << usb << ""
+                                   << "";
+        QTest::newRow("--view testing")
+            << QStringList{"--simulate", "--view", "testing"} << run << sim << ""
+            << "testing";
         QTest::newRow("--help ends the parse")
-            << QStringList{"--simulate", "--help", "--fast"} << help << sim << "";
+            << QStringList{"--simulate", "--help", "--fast"} << help << sim << ""
+            << "";
     }
     void Accepted() {
         QFETCH(QStringList, arguments);
         QFETCH(int, action);
         QFETCH(int, kind);
         QFETCH(QString, screenshots);
+        QFETCH(QString, view);
         QString error;
         const auto options = velmora::app::ParseStartOptions(arguments, &error);
         QVERIFY2(options.has_value(), qPrintable(error));
         QCOMPARE(static_cast<int>(options->action), action);
         QCOMPARE(static_cast<int>(options->device.kind), kind);
         QCOMPARE(options->screenshotDir, screenshots);
+        QCOMPARE(options->view, view);
     }
 
     // Every option the parser takes is in the help text.
     void HelpListsEveryOption() {
         const QString help = velmora::app::StartHelpText();
         for (const char* option :
-             {"--device", "--simulate", "--screenshots", "--help", "--version"}) {
+             {"--device", "--simulate", "--view", "--screenshots", "--help", "--version"}) {
             QVERIFY2(help.contains(QLatin1String(option)), option);
         }
     }
@@ -82,6 +94,10 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("missing value") << QStringList{"--device"} << "--device needs a value";
         QTest::newRow("unknown argument") << QStringList{"--fast"} << "unknown argument \"--fast\"";
+        QTest::newRow("unknown view")
+            << QStringList{"--view", "zoom"}
+            << "unknown view \"zoom\" (one of: configuration, testing, tuning)";
+        QTest::newRow("view without a name") << QStringList{"--view"} << "--view needs a value";
     }
     void Refused() {
         QFETCH(QStringList, arguments);

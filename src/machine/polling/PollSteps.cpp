@@ -10,6 +10,10 @@ PollScheduler::Step ReadStatusStep(link::LinkContext& link) {
     return [&link] { link::CMD_READ_STATUS(link); };
 }
 
+PollScheduler::Step ReadTemperaturesStep(link::LinkContext& link) {
+    return [&link] { link::CMD_READ_TEMP_SENSORS(link); };
+}
+
 PollScheduler::Step ReadLightModulesStep(link::LinkContext& link, ControllerModel& model) {
     return [&link, &model] {
         std::vector<LongReply> replies;

@@ -19,9 +19,13 @@ namespace velmora::machine {
 class ControllerModel;
 
 inline constexpr std::chrono::milliseconds kConfigurationPollPeriod{50};
+inline constexpr std::chrono::milliseconds kTestingStatusPeriod{200};
+inline constexpr std::chrono::milliseconds kThermometerPeriod{1000};
 
 // CMD_READ_STATUS; the record arrives as WM_CTRL_STATUS.
 PollScheduler::Step ReadStatusStep(link::LinkContext& link);
+// CMD_READ_TEMP_SENSORS; the reply arrives as WM_CTRL_TEMP_SENSORS.
+PollScheduler::Step ReadTemperaturesStep(link::LinkContext& link);
 // CMD_READ_LIGHT_MODULES for SPI channels 0 to 3, ending at the first failed read.
 PollScheduler::Step ReadLightModulesStep(link::LinkContext& link, ControllerModel& model);
 // The platen check's reads: the version record and, when it reports a platen, its identity.
