@@ -92,8 +92,9 @@ void TestingPresenter::OnDisconnected() {
     screen_.connectedMenus = false;
     screen_.pollingWanted = false;
     ShowMachineState(0);
-    // The e-stop states are not known again until the next status.
+    // The e-stop states and the PI-200 link are not known again until the next status.
     estop_.ShowUnknown();
+    screen_.probeLinkKnown = false;
 }
 
 void TestingPresenter::OnStatus(const link::MachineStatus& status) {
@@ -205,6 +206,8 @@ void TestingPresenter::ShowMachineState(std::uint8_t state) {
     }
     if (state == 0) {
         screen_.connectedMenus = false;
+    } else if (state == kAsleep) {
+        screen_.connectedMenus = true;
     }
 }
 

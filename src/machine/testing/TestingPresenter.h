@@ -47,7 +47,8 @@ struct TestingScreen {
     // The frame's connected-only menu items ("&Save Configuration to PC" and View "&Tuning" stay
     // as they are when these are greyed; the access-gated items also need the unlock).
     bool connectedMenus = false;
-    // PI-200. The connection icon is grey until a status has told the link's state.
+    // PI-200. The connection icon is grey until a status of this connection has told the
+    // interface's state.
     bool probeLinkKnown = false;
     bool probeConnected = false;
     std::array<bool, 6> probeBits{};    // icons PDAMP, PPOFF, STOP, SYNC, HALT, ERROR

@@ -112,7 +112,9 @@ TEST(TestingPresenterTest, SetUpShowsTheDisconnectedViewAndConnectionSwitchesIt)
     EXPECT_EQ(bench.port.calls, (Calls{"status", "temps"}));
 
     bench.Status(kIdle);
+    EXPECT_TRUE(screen.probeLinkKnown);
     bench.Disconnect();
+    EXPECT_FALSE(screen.probeLinkKnown);
     EXPECT_FALSE(screen.connected);
     EXPECT_FALSE(screen.pollingWanted);
     EXPECT_EQ(screen.windowText, QStringLiteral("Disconnected from Machine"));
