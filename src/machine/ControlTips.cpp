@@ -30,6 +30,31 @@ QString GreyedReason(Needs needs, bool linkUp, bool unlocked, bool unconfigured)
     return {};
 }
 
+QString TestingGreyedReason(TestingNeeds needs, const TestingFlags& flags) {
+    if (!flags.connected) {
+        return GreyedReason(Needs::Controller, false, false);
+    }
+    if (needs == TestingNeeds::Controller) {
+        return {};
+    }
+    if (!flags.configured) {
+        return QStringLiteral("Greyed: the machine has not reported itself configured.");
+    }
+    if (needs == TestingNeeds::JoystickDialog && flags.reloadBusy) {
+        return QStringLiteral("Greyed: the controller is reloading its firmware configuration.");
+    }
+    if (needs == TestingNeeds::ProbeTripMode) {
+        if (!flags.probeLink) {
+            return QStringLiteral("Greyed: the PI-200 probe interface is not connected.");
+        }
+        if (!flags.volumeKnown) {
+            return QStringLiteral("Greyed: the machine's volume is not known yet (Tools > Find "
+                                  "Volume).");
+        }
+    }
+    return {};
+}
+
 QString LinkIndicatorTip() {
     return QStringLiteral("Link to the controller: blue connected, grey not connected.");
 }

@@ -17,6 +17,17 @@ QString ConfigurationCaption(std::uint8_t state) {
     return QStringLiteral("Configuration (Machine Found!) : ") + MachineStateText(state);
 }
 
+std::optional<QString> TestingCaption(std::uint8_t state) {
+    constexpr std::uint8_t kLastKnown = 6;
+    if (state == 0) {
+        return QStringLiteral("Testing (Disconnected from Machine) : ");
+    }
+    if (state > kLastKnown) {
+        return std::nullopt;
+    }
+    return QStringLiteral("Testing (Machine Found!) : Machine ") + MachineStateText(state);
+}
+
 QString DisconnectedSetupCaption() {
     return QStringLiteral("Machine Setup And Configuration (Disconnected from Machine )");
 }

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 namespace velmora::machine {
 
@@ -10,6 +11,10 @@ QString MachineStateText(std::uint8_t state);
 
 // The frame caption while the Configuration view is shown.
 QString ConfigurationCaption(std::uint8_t state);
+
+// The Testing view's title for a machine state; nothing for states it does not know (the title
+// stays as it was).
+std::optional<QString> TestingCaption(std::uint8_t state);
 
 // The caption before any status and after a disconnection.
 QString DisconnectedSetupCaption();
