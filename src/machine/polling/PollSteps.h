@@ -19,8 +19,6 @@ namespace velmora::machine {
 class ControllerModel;
 
 inline constexpr std::chrono::milliseconds kConfigurationPollPeriod{50};
-inline constexpr std::chrono::milliseconds kTestingStatusPeriod{200};
-inline constexpr std::chrono::milliseconds kThermometerPeriod{1000};
 
 // CMD_READ_STATUS; the record arrives as WM_CTRL_STATUS.
 PollScheduler::Step ReadStatusStep(link::LinkContext& link);

@@ -268,20 +268,4 @@ void TestingPresenter::TripModeSelected(int index) {
     }
 }
 
-void TestingPresenter::CheckIndexCount(int axis) {
-    if (axis < 0 || axis > 2) {
-        return;
-    }
-    indexCountAxis_ = axis;
-    port_.RequestIndexCounts();
-}
-
-void TestingPresenter::PollStatus() {
-    port_.RequestStatus();
-}
-
-void TestingPresenter::PollTemperatures() {
-    port_.RequestTemperatures();
-}
-
 } // namespace velmora::machine

@@ -85,8 +85,6 @@ public:
     const TestingFlags& Flags() const { return flags_; }
     // Whether a status stored chart samples since the last call; asking clears it.
     bool ChartsChanged();
-    // The axis of the last Check Index Count (0 X, 1 Y, 2 Z).
-    int IndexCountAxis() const { return indexCountAxis_; }
 
     // Lifecycle and controller events. The frame has updated the controller state before the
     // status reaches the view, so positions come from ControllerState::PositionMm().
@@ -106,13 +104,6 @@ public:
     void ProbeSignalClicked(int which, bool checked);
     // index: 0 "Ignore", 1 "Expected", 2 "Unexpected".
     void TripModeSelected(int index);
-    void CheckIndexCount(int axis);
-
-    // Poll steps (kTestingStatusPeriod, kTestingTemperaturePeriod). They only send: the replies
-    // come back as OnStatus and OnTemperatures. They touch no presenter state, so the poll
-    // thread may run them.
-    void PollStatus();
-    void PollTemperatures();
 
     static QStringList TripModeItems();
 
@@ -139,7 +130,6 @@ private:
     std::uint8_t buttonsShown_ = 0;
     std::uint8_t stateShown_ = 0;
     bool chartsChanged_ = false;
-    int indexCountAxis_ = 0;
 };
 
 } // namespace velmora::machine

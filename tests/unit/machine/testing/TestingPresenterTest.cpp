@@ -107,10 +107,6 @@ TEST(TestingPresenterTest, SetUpShowsTheDisconnectedViewAndConnectionSwitchesIt)
     // Until the first status the machine is shown initialising.
     EXPECT_EQ(screen.title, QStringLiteral("Testing (Machine Found!) : Machine Initialization"));
 
-    bench.presenter.PollStatus();
-    bench.presenter.PollTemperatures();
-    EXPECT_EQ(bench.port.calls, (Calls{"status", "temps"}));
-
     bench.Status(kIdle);
     EXPECT_TRUE(screen.probeLinkKnown);
     bench.Disconnect();
@@ -547,15 +543,6 @@ TEST(TestingPresenterTest, ThermometersShowTheFirstFourWithThreeDecimals) {
     EXPECT_EQ(bench.Screen().temperatures,
               (std::array<QString, 4>{QStringLiteral("21.500"), QStringLiteral("1234.568"),
                                       QStringLiteral("-3.250"), QStringLiteral("0.000")}));
-}
-
-TEST(TestingPresenterTest, CheckIndexCountRemembersTheAxisAndAsks) {
-    Bench bench;
-    bench.Connect();
-    bench.presenter.CheckIndexCount(2);
-    bench.presenter.CheckIndexCount(5);
-    EXPECT_EQ(bench.presenter.IndexCountAxis(), 2);
-    EXPECT_EQ(bench.port.calls, Calls{"indexcounts"});
 }
 
 } // namespace
