@@ -60,7 +60,8 @@ std::optional<QString> LogFolder::Prepare(QString& error) const {
         return std::nullopt;
     }
     if (!QDir().mkpath(folder)) {
-        error = QStringLiteral("The log folder %1 cannot be created.").arg(folder);
+        error = QStringLiteral("The log folder %1 cannot be created.")
+                    .arg(QDir::toNativeSeparators(folder));
         return std::nullopt;
     }
     return folder;

@@ -136,7 +136,10 @@ void CycleFiles::Failed(File file, const QString& text) {
     bool& reported = reported_[static_cast<std::size_t>(file)];
     if (!reported) {
         reported = true;
-        pending_.append(text);
+        // Both files fail alike when the folder cannot be made; that is one thing to tell.
+        if (!pending_.contains(text)) {
+            pending_.append(text);
+        }
     }
 }
 
