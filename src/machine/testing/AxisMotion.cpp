@@ -81,6 +81,28 @@ template <class T, class Same> void TakeDefault(T& field, T& cache, T fresh, Sam
     cache = fresh;
 }
 
+// The form's texts and choices into next; false when a field is not a number.
+bool ReadFields(const MoveForm& form, MoveSettings& next) {
+    bool numbers = true;
+    for (std::size_t axis = 0; axis < form.axes.size(); ++axis) {
+        const AxisMoveForm& f = form.axes[axis];
+        next.controlMode[axis] = f.controlMode;
+        next.profile[axis] = f.profile;
+        numbers = numbers &&
+                  TakeField(f.position1, next.position[kPosition1][axis], PositionText,
+                            ParseFieldDouble) &&
+                  TakeField(f.position2, next.position[kPosition2][axis], PositionText,
+                            ParseFieldDouble) &&
+                  TakeField(f.velocity, next.velocity[axis], NumberText, ParseFieldFloat) &&
+                  TakeField(f.acceleration, next.acceleration[axis], NumberText, ParseFieldFloat) &&
+                  TakeField(f.jerk, next.jerk[axis], NumberText, ParseFieldFloat);
+    }
+    next.enable = form.enable;
+    next.synchronized = form.synchronized;
+    next.logCycleCount = form.logCycleCount;
+    return numbers;
+}
+
 } // namespace
 
 AxisMotion::AxisMotion(CommandPort& port, ControllerState& state, CycleFiles& files)
@@ -102,30 +124,6 @@ MoveForm AxisMotion::Form() const {
     form.synchronized = settings_.synchronized;
     form.logCycleCount = settings_.logCycleCount;
     return form;
-}
-
-bool AxisMotion::ReadFields(const MoveForm& form, MoveSettings& next) const {
-    bool numbers = true;
-    for (std::size_t axis = 0; axis < form.axes.size(); ++axis) {
-        const AxisMoveForm& f = form.axes[axis];
-        next.controlMode[axis] = f.controlMode;
-        next.profile[axis] = f.profile;
-        if constexpr (kTakesTypedPositions) {
-            numbers = numbers &&
-                      TakeField(f.position1, next.position[kPosition1][axis], PositionText,
-                                ParseFieldDouble) &&
-                      TakeField(f.position2, next.position[kPosition2][axis], PositionText,
-                                ParseFieldDouble);
-        }
-        numbers = numbers &&
-                  TakeField(f.velocity, next.velocity[axis], NumberText, ParseFieldFloat) &&
-                  TakeField(f.acceleration, next.acceleration[axis], NumberText, ParseFieldFloat) &&
-                  TakeField(f.jerk, next.jerk[axis], NumberText, ParseFieldFloat);
-    }
-    next.enable = form.enable;
-    next.synchronized = form.synchronized;
-    next.logCycleCount = form.logCycleCount;
-    return numbers;
 }
 
 bool AxisMotion::ReadForm(const MoveForm& form) {

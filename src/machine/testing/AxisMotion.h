@@ -41,7 +41,9 @@ public:
     // The message for the user not taken yet (empty when none); taking clears it.
     QString TakeMessage();
 
-    // The handlers; axis is kAxisX..kAxisZ or kGrouped, index kPosition1 or kPosition2.
+    // The handlers; axis is kAxisX..kAxisZ or kGrouped, index kPosition1 or kPosition2. Each
+    // reads the form first. Stop stops even when a field is not a number (the message is set
+    // all the same): a typing slip never holds back a stop.
     void ControlModeChanged(const MoveForm& form);
     void SetTarget(int axis, int index, const MoveForm& form);
     void Go(int axis, int index, const MoveForm& form);
@@ -63,7 +65,8 @@ public:
     // Reads the counter file (creating it with zeros when it cannot be read), as a Testing view
     // does when it is set up.
     void LoadCounters();
-    // The counts as the counter label shows them: "%u, %u, %u".
+    // The counts as the counter label shows them, "%u, %u, %u"; a grouped cycle's move may
+    // change them in any cycle step.
     QString CounterText() const;
     // After the user answered Yes to "Clear alternating motion cycle count?": zero counts are
     // shown and written; false when the file could not be written.
@@ -71,7 +74,6 @@ public:
 
 private:
     records::MoveRecord MoveRecordFor(std::uint8_t mask, int index) const;
-    bool ReadFields(const MoveForm& form, MoveSettings& next) const;
     std::array<std::uint8_t, 3> WireModes() const;
     std::uint8_t EnabledMask() const;
     bool Move(std::uint8_t mask, int index, bool& logEntry);
