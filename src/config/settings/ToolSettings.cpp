@@ -35,4 +35,29 @@ bool RememberConfigurationPath(const QString& settingsPath, const QString& path)
            store.Save();
 }
 
+std::optional<QString> StoredLogFolder(const QString& settingsPath) {
+    ToolSettings store(settingsPath);
+    if (!store.OpenSection(kLogsSection, false)) {
+        return std::nullopt;
+    }
+    return store.Value(kLogFolderKey);
+}
+
+bool StoreLogFolder(const QString& settingsPath, const QString& folder, QString* error) {
+    ToolSettings store(settingsPath);
+    if (!store.OpenSection(kLogsSection, true)) {
+        if (error != nullptr) {
+            *error = QStringLiteral("The settings file %1 cannot be opened.").arg(settingsPath);
+        }
+        return false;
+    }
+    if (!store.SetValue(kLogFolderKey, folder)) {
+        if (error != nullptr) {
+            *error = QStringLiteral("The folder %1 cannot be kept in the settings.").arg(folder);
+        }
+        return false;
+    }
+    return store.Save(error);
+}
+
 } // namespace velmora::config

@@ -1,7 +1,7 @@
 #pragma once
 
-// The tool's own settings store and the one setting it keeps: the folder of the last
-// configuration file opened or saved.
+// The tool's own settings store and the settings it keeps: the folder of the last configuration
+// file opened or saved, and the folder of the tool's own log files.
 
 #include "config/settings/SettingsStore.h"
 
@@ -9,6 +9,8 @@ namespace velmora::config {
 
 inline const QString kOpenSaveSection = QStringLiteral("Open/Save");
 inline const QString kTuneConfigPathKey = QStringLiteral("TuneConfigPath");
+inline const QString kLogsSection = QStringLiteral("Logs");
+inline const QString kLogFolderKey = QStringLiteral("LogFolder");
 
 class ToolSettings : public SettingsStore {
 public:
@@ -28,5 +30,11 @@ std::optional<QString> RememberedConfigurationPath(const QString& settingsPath);
 // Keeps path as the last configuration file path; false when the store cannot be opened or
 // written.
 bool RememberConfigurationPath(const QString& settingsPath, const QString& path);
+
+// The log folder kept in the store at settingsPath, or nothing when none is kept.
+std::optional<QString> StoredLogFolder(const QString& settingsPath);
+// Keeps folder as the log folder; false, with the reason in error when given, when the store
+// cannot be opened or written.
+bool StoreLogFolder(const QString& settingsPath, const QString& folder, QString* error = nullptr);
 
 } // namespace velmora::config
