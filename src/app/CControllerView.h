@@ -2,9 +2,11 @@
 
 #include "machine/model/ControllerModel.h"
 #include "machine/polling/PollScheduler.h"
+#include "machine/testing/MoveSettings.h"
 
 #include <QWidget>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,10 @@ public:
     virtual void ReloadFirmwareConfiguration();
     // After a configuration was loaded into the controller.
     virtual void RefreshAfterLoad() {}
+
+    // The move fields as the view shows them, for the frame's cycle step (none: the view has no
+    // move panel).
+    virtual std::optional<machine::MoveForm> ShownMoveForm() const { return std::nullopt; }
 
     // Typed controller data, called on the active view only.
     virtual void OnLinkUp() {}

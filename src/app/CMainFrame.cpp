@@ -11,6 +11,7 @@
 #include "app/dialogs/CUpgradeProgressBar.h"
 #include "app/dialogs/EStopDialog.h"
 #include "app/views/configuration/CMachineSetupAndConfigDlg.h"
+#include "app/views/testing/CVelmoraDlg.h"
 #include "config/ParameterStore.h"
 #include "link/Commands.h"
 #include "link/ControllerMessages.h"
@@ -18,12 +19,17 @@
 #include "link/ReplyEvent.h"
 #include "machine/ControlTips.h"
 #include "machine/LinkCommandPort.h"
+#include "machine/LogFolder.h"
 #include "machine/WindowPlacement.h"
 #include "machine/access/PasswordCheck.h"
+#include "machine/testing/AxisMotion.h"
+#include "machine/testing/CycleFiles.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -50,7 +56,8 @@ machine::AccessGate::Checker CheckerFor(QByteArray digest) {
 
 } // namespace
 
-CMainFrame::CMainFrame(link::LinkContext& link, config::ParameterStore& store)
+CMainFrame::CMainFrame(link::LinkContext& link, config::ParameterStore& store,
+                       const QString& settingsPath)
     : link_(link), store_(store),
       commands_(std::make_unique<machine::LinkCommandPort>(link, store)),
       model_(
@@ -59,7 +66,11 @@ CMainFrame::CMainFrame(link::LinkContext& link, config::ParameterStore& store)
       transfer_(std::make_unique<DesktopTransferWorkflow>(*this)),
       access_(CheckerFor(machine::EngineeringPasswordDigest()),
               CheckerFor(machine::UnsafeModePasswordDigest())),
-      warning_(*this), tools_(*commands_, statusBar_) {
+      warning_(*this), tools_(*commands_, statusBar_),
+      logFolder_(std::make_unique<machine::LogFolder>(settingsPath)),
+      cycleFiles_(std::make_unique<machine::CycleFiles>(*logFolder_)),
+      motion_(std::make_unique<machine::AxisMotion>(*commands_, model_->State(), *cycleFiles_)) {
+    transfer_->SetSettingsPath(settingsPath);
     setObjectName(QStringLiteral("CMainFrame"));
     LoadIndicatorPictures();
     setWindowIcon(QIcon(QStringLiteral(":/icons/velmora.svg")));
@@ -75,6 +86,8 @@ CMainFrame::CMainFrame(link::LinkContext& link, config::ParameterStore& store)
     SetViewFactory(ViewKind::Configuration, [](CMainFrame& frame) -> CControllerView* {
         return new CMachineSetupAndConfigDlg(frame);
     });
+    SetViewFactory(ViewKind::Testing,
+                   [](CMainFrame& frame) -> CControllerView* { return new CVelmoraDlg(frame); });
     ForwardModelToActiveView();
     qApp->installEventFilter(this);
     UpdateLinkDependentItems();
@@ -260,6 +273,8 @@ void CMainFrame::BuildMenus() {
     // The console and the light diagnostics are windows of their own, built separately.
     AddCommand(tools, cmd::kDiagnosticsConsole, QStringLiteral("&Diagnostics Console"))
         ->setCheckable(true);
+    connect(AddCommand(tools, cmd::kLogFolder, QStringLiteral("Log &Folder...")),
+            &QAction::triggered, this, &CMainFrame::ChooseLogFolder);
     connect(AddCommand(tools, cmd::kClearAllFault, QStringLiteral("&Clear All Fault")),
             &QAction::triggered, this, [this] { ClearFaults(); });
     connect(AddCommand(tools, cmd::kResetZbUsb, QStringLiteral("&Reset ZB USB")),
@@ -498,6 +513,7 @@ void CMainFrame::ForwardModelToActiveView() {
         }
     });
     connect(model, &ControllerModel::Disconnected, this, [this] {
+        motion_->LinkLost();
         UpdateLinkDependentItems();
         emit LinkStateChanged(false);
         if (activeView_) {
@@ -505,6 +521,7 @@ void CMainFrame::ForwardModelToActiveView() {
         }
     });
     connect(model, &ControllerModel::StatusReceived, this, [this](const link::MachineStatus& s) {
+        RunCycleStep(s);
         if (activeView_) {
             activeView_->OnStatus(s);
         }
@@ -571,6 +588,29 @@ void CMainFrame::ForwardModelToActiveView() {
                     activeView_->OnPlatenIdentity(present, identity);
                 }
             });
+}
+
+void CMainFrame::RunCycleStep(const link::MachineStatus& status) {
+    motion_->CycleStep(status, store_.read.define,
+                       activeView_ ? activeView_->ShownMoveForm() : std::nullopt);
+    if (const QString failure = cycleFiles_->TakeFailure(); !failure.isEmpty()) {
+        statusBar_.ActionFailed(failure);
+    }
+}
+
+void CMainFrame::ChooseLogFolder() {
+    const QString folder =
+        QFileDialog::getExistingDirectory(this, QStringLiteral("Log Folder"), logFolder_->Path());
+    if (folder.isEmpty()) {
+        return;
+    }
+    QString error;
+    if (!logFolder_->SetPath(folder, &error)) {
+        QMessageBox::warning(this, QStringLiteral("Log Folder"), error);
+        return;
+    }
+    statusBar_.ActionDone(QStringLiteral("Log folder: %1").arg(QDir::toNativeSeparators(folder)));
+    emit LogFolderChanged();
 }
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {

@@ -9,6 +9,7 @@
 #include "machine/frame/StatusBarPresenter.h"
 #include "machine/model/ControllerModel.h"
 #include "machine/polling/PollScheduler.h"
+#include "machine/testing/ChartHistory.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -27,8 +28,11 @@ namespace velmora::config {
 class ParameterStore;
 }
 namespace velmora::machine {
+class AxisMotion;
+class CycleFiles;
 class LinkCommandPort;
-}
+class LogFolder;
+} // namespace velmora::machine
 
 namespace velmora::app {
 
@@ -63,6 +67,7 @@ inline constexpr int kAbout = 57664;
 inline constexpr int kExit = 57665; // the framework's standard exit command
 inline constexpr int kEngineeringUnlock = 3306;
 inline constexpr int kUnsafeMode = 32774;
+inline constexpr int kLogFolder = 40001; // the tool's own: where the logs go
 } // namespace cmd
 
 // The main window: menu, view switching, the application-wide controller state and the first
@@ -72,7 +77,10 @@ class CMainFrame : public QMainWindow, private machine::EStopWarningWindow {
 public:
     using ViewFactory = std::function<CControllerView*(CMainFrame&)>;
 
-    CMainFrame(link::LinkContext& link, config::ParameterStore& store);
+    // settingsPath: the tool's settings file (the last configuration file, the log folder); empty
+    // keeps no settings.
+    CMainFrame(link::LinkContext& link, config::ParameterStore& store,
+               const QString& settingsPath = {});
     ~CMainFrame() override;
 
     // Starts the link and shows the first view (the Configuration view).
@@ -101,6 +109,14 @@ public:
     machine::EStopWarning& EstopWarning() { return warning_; }
     EStopDialog* EstopDialog() const;
     DesktopTransferWorkflow& Transfer() const { return *transfer_; }
+    // The live charts' samples, kept for the whole run across view switches.
+    machine::ChartHistory& Charts() { return charts_; }
+    // The axis test moves and their cycles, shared by the views that move the machine.
+    machine::AxisMotion& Motion() const { return *motion_; }
+    // The folder of the tool's own log files.
+    machine::LogFolder& Logs() const { return *logFolder_; }
+    // Tools > Log Folder...: asks for a folder and keeps it.
+    void ChooseLogFolder();
     // The status bar's fields; views, dialogs and workflows report their results here.
     machine::StatusBarPresenter& StatusBar() { return statusBar_; }
 
@@ -127,6 +143,7 @@ public:
 
 signals:
     void LinkStateChanged(bool up);
+    void LogFolderChanged();
 
 protected:
     bool event(QEvent* event) override;
@@ -140,6 +157,7 @@ private:
                         const QKeySequence& shortcut = {});
     void UpdateLinkDependentItems();
     void ForwardModelToActiveView();
+    void RunCycleStep(const link::MachineStatus& status);
     void CalibrateVolume();
     void FindVolume();
     void EditCommand(const char* slot);
@@ -164,6 +182,10 @@ private:
     machine::EStopWarning warning_;
     machine::StatusBarPresenter statusBar_;
     machine::FrameTools tools_;
+    machine::ChartHistory charts_;
+    std::unique_ptr<machine::LogFolder> logFolder_;
+    std::unique_ptr<machine::CycleFiles> cycleFiles_;
+    std::unique_ptr<machine::AxisMotion> motion_;
     QPointer<EStopDialog> estopDialog_;
 
     std::map<int, QAction*> actions_;

@@ -126,13 +126,14 @@ CVelmoraApp::CVelmoraApp(StartOptions options)
     devices::DeviceBackend made = devices::MakeDeviceBackend(options_.device);
     parts_->simulator = std::move(made.simulator);
     parts_->link = std::make_unique<link::LinkContext>(std::move(made.backend));
-    parts_->frame = std::make_unique<CMainFrame>(*parts_->link, parts_->store);
     // The screenshot walk answers the file dialog itself and sizes its own window: it must not
-    // change what the user's next dialog offers nor where the user's window opens.
+    // change what the user's next dialog offers, where the user's logs go nor where the user's
+    // window opens.
+    const bool walk = !options_.screenshotDir.isEmpty();
+    parts_->frame = std::make_unique<CMainFrame>(*parts_->link, parts_->store,
+                                                 walk ? QString() : config::UserSettingsPath());
     parts_->frame->StatusBar().SetDevice(link::DeviceText(options_.device));
-    if (options_.screenshotDir.isEmpty()) {
-        parts_->frame->Transfer().SetSettingsPath(config::UserSettingsPath());
-    } else {
+    if (walk) {
         parts_->frame->SetGeometryRemembered(false);
     }
     if (parts_->simulator) {

@@ -12,6 +12,7 @@
 #include "firmware/UpgradeMessages.h"
 #include "sim/SimulatedMachine.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QBuffer>
 #include <QDialog>
@@ -179,6 +180,66 @@ void ScreenshotWalk::ShootFailedUpgrade() {
     dialog.OkButton()->click();
 }
 
+// The Testing view idle, in a dark palette, during a grouped cycle of all three axes, with an
+// axis fault and with the pendant e-stop pressed.
+void ScreenshotWalk::ShootTestingView() {
+    const QSize size = frame_.size();
+    frame_.resize(1880, 1000); // the view at its natural size, beside the Simulator panel
+    frame_.SwitchToView(ViewKind::Testing);
+    WaitUntil([this] { return frame_.windowTitle().contains(QLatin1String("Machine Idle")); },
+              kMachineUpMs);
+    Settle(2500); // the charts fill with a few seconds of samples
+    Shoot(QStringLiteral("testing-idle"));
+
+    const auto click = [this](const char* name) {
+        if (auto* button = frame_.findChild<QAbstractButton*>(QLatin1String(name))) {
+            button->click();
+        }
+    };
+    // Targets around where the axes stand, typed as a user would.
+    const std::array<std::pair<const char*, const char*>, 6> targets = {{{"edit1005", "100"},
+                                                                         {"edit1006", "150"},
+                                                                         {"edit1023", "40"},
+                                                                         {"edit1024", "100"},
+                                                                         {"edit1038", "20"},
+                                                                         {"edit1039", "75"}}};
+    for (const auto& [field, text] : targets) {
+        if (auto* edit = frame_.findChild<QLineEdit*>(QLatin1String(field))) {
+            edit->setText(QLatin1String(text));
+        }
+    }
+    for (const char* enable : {"check1197", "check1198", "check1199", "check1058"}) {
+        click(enable);
+    }
+    click("button1617"); // Cycle 1-2
+    Settle(4000);
+    Shoot(QStringLiteral("testing-cycle"));
+    const QPalette light = QApplication::palette();
+    QApplication::setPalette(DarkPalette());
+    Settle();
+    Shoot(QStringLiteral("testing-dark"));
+    QApplication::setPalette(light);
+    click("button1618"); // Stop
+
+    machine_->WithController([](sim::Controller& c) { c.FaultAxis(1, sim::AxisFault::Following); });
+    Settle(1000);
+    Shoot(QStringLiteral("testing-axis-fault"));
+    frame_.ClearFaults();
+
+    machine_->WithController([](sim::Controller& c) { c.PressEStop(sim::EStopCircuit::Pendant); });
+    Settle(1000);
+    Shoot(QStringLiteral("testing-estop"));
+    machine_->WithController(
+        [](sim::Controller& c) { c.ReleaseEStop(sim::EStopCircuit::Pendant); });
+    WaitUntil([this] { return frame_.EstopDialog() && frame_.EstopDialog()->isVisible(); },
+              kMachineUpMs);
+    if (EStopDialog* warning = frame_.EstopDialog()) {
+        warning->accept();
+    }
+    frame_.SwitchToView(ViewKind::Configuration);
+    frame_.resize(size);
+}
+
 bool ScreenshotWalk::Run() {
     if (!QDir().mkpath(folder_) || !machine_) {
         return false;
@@ -231,6 +292,7 @@ bool ScreenshotWalk::Run() {
 
     ShootModal(QStringLiteral("about"), [this] { frame_.Action(cmd::kAbout)->trigger(); });
     ShootFailedUpgrade();
+    ShootTestingView();
 
     machine_->WithController([](sim::Controller& c) { c.PressEStop(sim::EStopCircuit::Pendant); });
     Settle();

@@ -63,7 +63,6 @@ void TestingPresenter::SetUp() {
     joystickShown_.fill(kJoystickCentre);
     buttonsShown_ = kAllButtonsReleased;
     chartsChanged_ = false;
-    indexCountAxis_ = 0;
     estop_.SetUp();
     ApplyEnableRules();
     stateShown_ = kNoStateShown;

@@ -1,0 +1,144 @@
+#include "app/views/testing/CVelmoraDlg.h"
+
+#include "app/CMainFrame.h"
+#include "app/views/testing/LightsPanel.h"
+#include "app/views/testing/MovePanels.h"
+#include "app/views/testing/TestingCharts.h"
+#include "app/views/testing/TestingPanels.h"
+#include "machine/LogFolder.h"
+#include "machine/polling/PollSteps.h"
+#include "machine/testing/AxisMotion.h"
+
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace velmora::app {
+
+CVelmoraDlg::CVelmoraDlg(CMainFrame& frame)
+    : CControllerView(frame),
+      presenter_(frame.CommandPort(), frame.State(), frame.Charts(), frame.EstopWarning()) {
+    setObjectName(QStringLiteral("CVelmoraDlg"));
+    setWindowTitle(QStringLiteral("Testing"));
+    BuildLayout();
+}
+
+void CVelmoraDlg::BuildLayout() {
+    charts_ = new TestingCharts(this);
+    moves_ = new MovePanels(Frame().Motion(), this);
+    panels_ = new TestingPanels(this);
+
+    logFolder_ = new QLabel(this);
+    logFolder_->setObjectName(QStringLiteral("logFolder"));
+    logFolder_->setTextFormat(Qt::RichText);
+    logFolder_->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    logFolder_->setToolTip(QStringLiteral("Cycle counts and logs are written here. Click to open "
+                                          "the folder; Tools > Log Folder... changes it."));
+    connect(logFolder_, &QLabel::linkActivated, this,
+            [](const QString& link) { QDesktopServices::openUrl(QUrl(link)); });
+
+    connect(&Frame(), &CMainFrame::LogFolderChanged, this, &CVelmoraDlg::ShowLogFolder);
+    connect(moves_, &MovePanels::FaultIconDoubleClicked, this, [this] { Frame().ClearFaults(); });
+    connect(moves_, &MovePanels::MotionMessage, this, [this](const QString& text) {
+        QMessageBox::warning(this, QStringLiteral("Velmora"), text);
+    });
+    connect(panels_, &TestingPanels::EStopDoubleClicked, this, [this] { Frame().ClearFaults(); });
+    connect(panels_, &TestingPanels::ProbeSignalClicked, this, [this](int which, bool checked) {
+        presenter_.ProbeSignalClicked(which, checked);
+        Draw();
+    });
+    connect(panels_, &TestingPanels::TripModeSelected, this, [this](int index) {
+        presenter_.TripModeSelected(index);
+        Draw();
+    });
+
+    // Charts, then the moves with the lights, then the machine's indicators.
+    auto* middle = new QVBoxLayout;
+    middle->addWidget(moves_);
+    middle->addWidget(logFolder_);
+    middle->addWidget(new LightsPanel(this));
+    middle->addStretch(1);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->addWidget(charts_, 4);
+    layout->addLayout(middle, 4);
+    layout->addWidget(panels_, 2);
+}
+
+void CVelmoraDlg::InitialUpdate() {
+    presenter_.SetUp();
+    Frame().Motion().LoadCounters();
+    charts_->ClearAll();
+    moves_->ShowSettings();
+    ShowLogFolder();
+    Draw();
+    CControllerView::InitialUpdate();
+}
+
+void CVelmoraDlg::ReloadFirmwareConfiguration() {
+    presenter_.ReloadStarted();
+    CControllerView::ReloadFirmwareConfiguration();
+    Draw();
+}
+
+void CVelmoraDlg::OnLinkUp() {
+    presenter_.OnConnected();
+    StartPolling(machine::kTestingStatusPeriod, {machine::ReadStatusStep(Frame().Link())},
+                 "status");
+    StartPolling(machine::kTestingTemperaturePeriod,
+                 {machine::ReadTemperaturesStep(Frame().Link())}, "thermometers");
+    Draw();
+}
+
+void CVelmoraDlg::OnLinkDown() {
+    presenter_.OnDisconnected();
+    StopPolling();
+    Draw();
+}
+
+void CVelmoraDlg::OnStatus(const link::MachineStatus& status) {
+    presenter_.OnStatus(status);
+    if (presenter_.ChartsChanged()) {
+        charts_->Draw(Frame().Charts());
+    }
+    if (Frame().Motion().FormChanged()) {
+        moves_->ShowSettings();
+    }
+    Draw();
+}
+
+void CVelmoraDlg::OnTemperatures(const records::TemperatureSensors& sensors) {
+    presenter_.OnTemperatures(sensors);
+    Draw();
+}
+
+void CVelmoraDlg::OnSyncSettings(const records::SyncSettings& settings) {
+    presenter_.OnSyncSettings(settings);
+}
+
+void CVelmoraDlg::ShowLogFolder() {
+    const QString folder = Frame().Logs().Path();
+    logFolder_->setText(
+        QStringLiteral("Log folder: <a href=\"%1\">%2</a>")
+            .arg(QUrl::fromLocalFile(folder).toString().toHtmlEscaped(), folder.toHtmlEscaped()));
+}
+
+std::optional<machine::MoveForm> CVelmoraDlg::ShownMoveForm() const {
+    return moves_->Form();
+}
+
+void CVelmoraDlg::Draw() {
+    const machine::TestingScreen& screen = presenter_.Screen();
+    Frame().SetCaption(screen.title);
+    panels_->Show(screen, presenter_.EStop());
+    moves_->ShowAxisRows(screen.axes);
+    if (screen.motionEnabled != motionEnabled_) {
+        motionEnabled_ = screen.motionEnabled;
+        moves_->SetMotionEnabled(screen.motionEnabled, screen.motionWhy);
+    }
+}
+
+} // namespace velmora::app

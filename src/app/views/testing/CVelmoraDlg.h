@@ -1,0 +1,48 @@
+#pragma once
+
+#include "app/CControllerView.h"
+#include "machine/testing/TestingPresenter.h"
+
+class QLabel;
+
+namespace velmora::app {
+
+class MovePanels;
+class TestingCharts;
+class TestingPanels;
+
+// The Testing view: the machine watched live (charts, axis states, sensors, probe interface,
+// thermometers, pendant and e-stops) and moved on command. The presenter holds the rules, the
+// frame's axis motion the move settings and cycles; this widget binds them and draws.
+class CVelmoraDlg : public CControllerView {
+    Q_OBJECT
+public:
+    explicit CVelmoraDlg(CMainFrame& frame);
+
+    void InitialUpdate() override;
+    void ReloadFirmwareConfiguration() override;
+
+    void OnLinkUp() override;
+    void OnLinkDown() override;
+    void OnStatus(const link::MachineStatus& status) override;
+    void OnTemperatures(const records::TemperatureSensors& sensors) override;
+    void OnSyncSettings(const records::SyncSettings& settings) override;
+
+    std::optional<machine::MoveForm> ShownMoveForm() const override;
+
+    const machine::TestingPresenter& Presenter() const { return presenter_; }
+
+private:
+    void BuildLayout();
+    void Draw();
+    void ShowLogFolder();
+
+    machine::TestingPresenter presenter_;
+    TestingCharts* charts_ = nullptr;
+    MovePanels* moves_ = nullptr;
+    TestingPanels* panels_ = nullptr;
+    QLabel* logFolder_ = nullptr;
+    bool motionEnabled_ = true;
+};
+
+} // namespace velmora::app
