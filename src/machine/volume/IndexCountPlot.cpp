@@ -11,7 +11,6 @@ IndexCountPlot PlotIndexCounts(std::size_t axis, const records::IndexCountRecord
     IndexCountPlot plot;
     plot.title = IndexCountTitle(axis);
     plot.series = axis;
-    plot.colourRgb = kIndexCountColours.at(axis);
 
     constexpr std::size_t kRing = records::IndexCountRecord::kRing;
     const std::size_t count = record.count;

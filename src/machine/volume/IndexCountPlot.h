@@ -1,7 +1,7 @@
 #pragma once
 
-// What the Check Index Count dialog draws for one axis: its title, the series of the axis with
-// its colour, and the recorded counts as points, oldest first, each labelled with its number.
+// What the Check Index Count dialog draws for one axis: its title, the series of the axis, and
+// the recorded counts as points, oldest first, each labelled with its number.
 
 #include "link/records/IndexCountRecord.h"
 
@@ -28,8 +28,7 @@ struct IndexCountPoint {
 
 struct IndexCountPlot {
     QString title;
-    std::size_t series = 0; // the axis: 0 X, 1 Y, 2 Z
-    std::uint32_t colourRgb = 0;
+    std::size_t series = 0; // the axis: 0 X, 1 Y, 2 Z; drawn in kIndexCountColours[series]
     std::vector<IndexCountPoint> points;
 };
 

@@ -90,7 +90,7 @@ TEST(IndexCountPlot, EachAxisHasItsTitleSeriesAndColour) {
         EXPECT_EQ(plot.title, QLatin1String(c.title));
         EXPECT_EQ(IndexCountTitle(c.axis), QLatin1String(c.title));
         EXPECT_EQ(plot.series, c.axis);
-        EXPECT_EQ(plot.colourRgb, c.rgb);
+        EXPECT_EQ(kIndexCountColours.at(plot.series), c.rgb);
         EXPECT_EQ(plot.points.size(), 3U);
     }
 }
