@@ -33,12 +33,14 @@ ChartDesign Design() {
     return design;
 }
 
-// One left axis whose ticks stand at least 1 apart, two point series, labels on the bottom axis.
+// One left axis whose ticks stand at least 1 apart with a tenth of the data's span above and
+// below, two point series, labels on the bottom axis.
 ChartDesign LabelledDesign() {
     ChartDesign design;
     design.title = "Index Count Statistics";
     velmora::charts::ChartAxisDesign left;
     left.minimumStep = 1.0;
+    left.margin = 0.1;
     design.axes = {left};
     design.series = {{"X", ChartColour::FromRgb(0xFF0000), 0, 2, true, SeriesStyle::Points},
                      {"Y", ChartColour::FromRgb(0x008000), 0, 2, true, SeriesStyle::Points}};
@@ -266,7 +268,7 @@ private slots:
         QCOMPARE(BottomLabels(chart).size(), 64);
     }
 
-    void AMinimumStepKeepsTicksApart() {
+    void AMinimumStepAndAMarginShapeTheAxis() {
         Chart chart(LabelledDesign());
         chart.resize(600, 400);
         chart.AddY(0, 1462.0);
@@ -282,6 +284,9 @@ private slots:
         for (double tick : ticks) {
             QCOMPARE(tick, std::round(tick));
         }
+        QCOMPARE(plot->yAxis->range().lower, 1461.0 - 0.2);
+        QCOMPARE(plot->yAxis->range().upper, 1463.0 + 0.2);
+        QCOMPARE(chart.AxisMinimum(0), 1461.0); // the data's range, without the margin
         QCOMPARE(plot->graph(0)->lineStyle(), QCPGraph::lsNone);
         QCOMPARE(plot->graph(0)->scatterStyle().shape(), QCPScatterStyle::ssDisc);
     }

@@ -97,6 +97,7 @@ void Chart::BuildAxes(const ChartDesign& design) {
         axis.axis->setTicker(axis.ticker);
         axis.axis->setVisible(d.visible);
         axis.band = {d.bandStart, d.bandEnd};
+        axis.margin = d.margin;
         axis.automatic = d.automatic;
         axis.minimum = d.minimum;
         axis.maximum = d.maximum;
@@ -425,7 +426,11 @@ void Chart::SyncPlot() {
     }
     for (std::size_t i = 0; i < axes_.size(); ++i) {
         Axis& a = axes_[i];
-        const QCPRange range = AxisRange(a, static_cast<int>(i));
+        QCPRange range = AxisRange(a, static_cast<int>(i));
+        if (a.automatic) {
+            const double room = a.margin * range.size();
+            range = QCPRange(range.lower - room, range.upper + room);
+        }
         a.ticker->SetDataRange(range);
         a.axis->setRange(BandDisplayRange(range.lower, range.upper, a.band));
     }

@@ -102,6 +102,7 @@ private:
         QCPAxis* axis = nullptr;
         QSharedPointer<BandTicker> ticker;
         AxisBand band;
+        double margin = 0.0;
         bool automatic = true;
         double minimum = 0.0;
         double maximum = 1.0;

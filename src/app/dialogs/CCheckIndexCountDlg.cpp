@@ -15,6 +15,7 @@ charts::ChartDesign IndexCountDesign() {
     design.title = QStringLiteral("Index Count Statistics");
     charts::ChartAxisDesign left;
     left.minimumStep = 1.0; // counts are whole numbers
+    left.margin = 0.05;
     design.axes = {left};
     constexpr std::array<const char*, machine::kIndexCountSeries> kNames = {"X", "Y", "Z"};
     for (std::size_t i = 0; i < kNames.size(); ++i) {
@@ -41,6 +42,7 @@ CCheckIndexCountDlg::CCheckIndexCountDlg(const machine::IndexCountPlot& plot, QW
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* close = buttons->addButton(QStringLiteral("Close"), QDialogButtonBox::RejectRole);
     close->setDefault(true);
+    close->setFocus(); // not the legend, whose current item would show as chosen
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto* layout = new QVBoxLayout(this);

@@ -61,6 +61,7 @@ CPositionLimitDlg::CPositionLimitDlg(const machine::VolumeDataTexts& texts, QWid
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* close = buttons->addButton(QStringLiteral("Close"), QDialogButtonBox::RejectRole);
     close->setDefault(true);
+    close->setFocus();
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
     Show(texts);
