@@ -49,7 +49,6 @@ public:
     virtual void OnTemperatures(const records::TemperatureSensors& sensors) { (void)sensors; }
     virtual void OnAxisFeedback(const machine::AxisFeedback& feedback) { (void)feedback; }
     virtual void OnSyncSettings(const records::SyncSettings& settings) { (void)settings; }
-    virtual void OnIndexCounts(const machine::IndexCounts& counts) { (void)counts; }
     virtual void OnZoomParams(const records::ZoomParams& params) { (void)params; }
     virtual void OnLightModules(const machine::LightModules& modules) { (void)modules; }
     virtual void OnVersions(const records::VersionRecord& versions) { (void)versions; }

@@ -6,14 +6,15 @@
 #include "app/ResultIcon.h"
 #include "app/UpgradeFirmwareCommand.h"
 #include "app/dialogs/CAboutDlg.h"
+#include "app/dialogs/CCheckIndexCountDlg.h"
 #include "app/dialogs/CPasswordDlg.h"
+#include "app/dialogs/CPositionLimitDlg.h"
 #include "app/dialogs/CUnsafeModeDlg.h"
 #include "app/dialogs/CUpgradeProgressBar.h"
 #include "app/dialogs/EStopDialog.h"
 #include "app/views/configuration/CMachineSetupAndConfigDlg.h"
 #include "app/views/testing/CVelmoraDlg.h"
 #include "config/ParameterStore.h"
-#include "link/Commands.h"
 #include "link/ControllerMessages.h"
 #include "link/LinkContext.h"
 #include "link/ReplyEvent.h"
@@ -24,6 +25,8 @@
 #include "machine/access/PasswordCheck.h"
 #include "machine/testing/AxisMotion.h"
 #include "machine/testing/CycleFiles.h"
+#include "machine/volume/IndexCountPlot.h"
+#include "machine/volume/VolumeDataText.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -262,7 +265,7 @@ void CMainFrame::BuildMenus() {
                     if (activeView_) {
                         activeView_->SetIndexCountAxis(static_cast<int>(axis));
                     }
-                    link::CMD_READ_INDEX_COUNT(link_);
+                    commands_->RequestIndexCounts();
                 });
     }
     actions_[-1] = indexCount->menuAction();
@@ -532,10 +535,14 @@ void CMainFrame::ForwardModelToActiveView() {
                     activeView_->OnLeadCalibration(leads);
                 }
             });
-    // The Volume Data dialog belongs to the tuning tools; until it exists the data is kept for
-    // the views and nothing is opened.
+    // The two measurement dialogs open over the frame whichever view is shown; open() returns at
+    // once, so no reply is handled inside another's handling.
     connect(model, &ControllerModel::VolumeReceived, this,
-            [this](const records::VolumeData& volume, bool /*openDialog*/) {
+            [this](const records::VolumeData& volume, bool openDialog) {
+                if (openDialog) {
+                    CPositionLimitDlg::OpenOver(
+                        this, machine::FormatVolumeData(volume, model_->State().LeadCal()));
+                }
                 if (activeView_) {
                     activeView_->OnVolume(volume);
                 }
@@ -560,9 +567,11 @@ void CMainFrame::ForwardModelToActiveView() {
             });
     connect(model, &ControllerModel::IndexCountsReceived, this,
             [this](const machine::IndexCounts& counts) {
-                if (activeView_) {
-                    activeView_->OnIndexCounts(counts);
-                }
+                // The axis the view chose in the Tools menu; a view created since starts at X.
+                const std::size_t axis =
+                    activeView_ ? static_cast<std::size_t>(activeView_->IndexCountAxis()) : 0;
+                CCheckIndexCountDlg::OpenOver(this,
+                                              machine::PlotIndexCounts(axis, counts.at(axis)));
             });
     connect(model, &ControllerModel::ZoomParamsReceived, this,
             [this](const records::ZoomParams& params) {

@@ -3,7 +3,9 @@
 #include "app/CMainFrame.h"
 #include "app/DesktopTransferWorkflow.h"
 #include "app/dialogs/CAboutDlg.h"
+#include "app/dialogs/CCheckIndexCountDlg.h"
 #include "app/dialogs/CPasswordDlg.h"
+#include "app/dialogs/CPositionLimitDlg.h"
 #include "app/dialogs/CUpgradeProgressBar.h"
 #include "app/dialogs/EStopDialog.h"
 #include "config/ConfigXml.h"
@@ -19,6 +21,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
@@ -33,6 +36,9 @@ namespace {
 
 constexpr int kMachineUpMs = 8000;
 constexpr int kSettleMs = 400;
+// Finding the volume drives each axis end to end at its find velocity (20 mm/s on the
+// simulated machine).
+constexpr int kFindVolumeMs = 60000;
 
 bool WaitUntil(const std::function<bool()>& done, int limitMs) {
     QElapsedTimer timer;
@@ -49,6 +55,15 @@ bool WaitUntil(const std::function<bool()>& done, int limitMs) {
 
 void Settle(int ms = kSettleMs) {
     WaitUntil([] { return false; }, ms);
+}
+
+template <class Dialog> Dialog* ShownDialog(CMainFrame& frame) {
+    for (Dialog* dialog : frame.findChildren<Dialog*>()) {
+        if (dialog->isVisible()) {
+            return dialog;
+        }
+    }
+    return nullptr;
 }
 
 bool MachineIdle(CMainFrame& frame) {
@@ -240,6 +255,35 @@ void ScreenshotWalk::ShootTestingView() {
     frame_.resize(size);
 }
 
+// Find Volume: the Volume Data dialog opens when the volume is found; the travel end to end has
+// filled the index-count rings, which Check Index Count then shows for Y.
+void ScreenshotWalk::ShootMeasurements() {
+    // The question before Find Volume comes only without a calibration: OK runs it.
+    QTimer::singleShot(kSettleMs, &frame_, [] {
+        auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (question != nullptr && question->button(QMessageBox::Ok) != nullptr) {
+            question->button(QMessageBox::Ok)->click();
+        }
+    });
+    frame_.Action(cmd::kFindVolume)->trigger();
+    if (!WaitUntil([this] { return ShownDialog<CPositionLimitDlg>(frame_) != nullptr; },
+                   kFindVolumeMs)) {
+        return;
+    }
+    Settle();
+    Shoot(QStringLiteral("volume-data"));
+    ShownDialog<CPositionLimitDlg>(frame_)->reject();
+
+    frame_.Action(cmd::kIndexCountY)->trigger();
+    if (!WaitUntil([this] { return ShownDialog<CCheckIndexCountDlg>(frame_) != nullptr; },
+                   kMachineUpMs)) {
+        return;
+    }
+    Settle();
+    Shoot(QStringLiteral("index-count"));
+    ShownDialog<CCheckIndexCountDlg>(frame_)->reject();
+}
+
 bool ScreenshotWalk::Run() {
     if (!QDir().mkpath(folder_) || !machine_) {
         return false;
@@ -292,6 +336,7 @@ bool ScreenshotWalk::Run() {
 
     ShootModal(QStringLiteral("about"), [this] { frame_.Action(cmd::kAbout)->trigger(); });
     ShootFailedUpgrade();
+    ShootMeasurements();
     ShootTestingView();
 
     machine_->WithController([](sim::Controller& c) { c.PressEStop(sim::EStopCircuit::Pendant); });

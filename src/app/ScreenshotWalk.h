@@ -33,6 +33,7 @@ private:
     bool ShootModal(const QString& name, const std::function<void()>& open);
     QPixmap Composite() const;
     void ShootFailedUpgrade();
+    void ShootMeasurements();
     void ShootTestingView();
 
     CMainFrame& frame_;

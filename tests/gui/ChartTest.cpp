@@ -5,15 +5,18 @@
 #include <QFile>
 #include <QImage>
 #include <QListWidget>
+#include <QMap>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
 #include <qcustomplot.h>
 
 using velmora::charts::AxisSide;
 using velmora::charts::Chart;
 using velmora::charts::ChartColour;
 using velmora::charts::ChartDesign;
+using velmora::charts::SeriesStyle;
 
 namespace {
 
@@ -28,6 +31,30 @@ ChartDesign Design() {
                      {"Temperature", ChartColour::FromRgb(0x0080FF), 1, 2, true}};
     design.pointsPerSeries = 5;
     return design;
+}
+
+// One left axis whose ticks stand at least 1 apart with a tenth of the data's span above and
+// below, two point series, labels on the bottom axis.
+ChartDesign LabelledDesign() {
+    ChartDesign design;
+    design.title = "Index Count Statistics";
+    velmora::charts::ChartAxisDesign left;
+    left.minimumStep = 1.0;
+    left.margin = 0.1;
+    design.axes = {left};
+    design.series = {{"X", ChartColour::FromRgb(0xFF0000), 0, 2, true, SeriesStyle::Points},
+                     {"Y", ChartColour::FromRgb(0x008000), 0, 2, true, SeriesStyle::Points}};
+    design.pointsPerSeries = 64;
+    design.pointLabels = true;
+    return design;
+}
+
+// The bottom axis's labels as the last replot left them.
+QMap<double, QString> BottomLabels(Chart& chart) {
+    auto* plot = chart.findChild<QCustomPlot*>();
+    plot->replot(QCustomPlot::rpImmediateRefresh);
+    auto ticker = plot->xAxis->ticker().dynamicCast<QCPAxisTickerText>();
+    return ticker ? ticker->ticks() : QMap<double, QString>{};
 }
 
 std::vector<double> Ys(const Chart& chart, int series) {
@@ -189,6 +216,79 @@ private slots:
         QCOMPARE(chart.CursorX(), chart.XAtPixel(static_cast<int>(pixel)));
         chart.SetCursorActive(false);
         QVERIFY(!chart.CursorActive());
+    }
+
+    void LabelsStayWithTheirPointsAndNameTheBottomAxis() {
+        Chart chart(LabelledDesign());
+        chart.resize(900, 400);
+        chart.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&chart));
+        for (int i = 1; i <= 5; ++i) {
+            chart.AddY(1, 100.0 + i, QString::number(i));
+        }
+        chart.AddXY(1, 9.0, 50.0); // no label
+        QCOMPARE(chart.Label(1, 0), QStringLiteral("1"));
+        QCOMPARE(chart.Label(1, 5), QString());
+        QVERIFY(chart.DeletePoint(1, 1));
+        QCOMPARE(chart.Label(1, 1), QStringLiteral("3"));
+        QCOMPARE(BottomLabels(chart),
+                 (QMap<double, QString>{{0.0, "1"}, {2.0, "3"}, {3.0, "4"}, {4.0, "5"}}));
+
+        chart.SetSeriesVisible(1, false);
+        QVERIFY2(BottomLabels(chart).isEmpty(), "a hidden series names nothing");
+        chart.SetSeriesVisible(1, true);
+        chart.Clear(1);
+        QCOMPARE(chart.Label(1, 0), QString());
+        QVERIFY(BottomLabels(chart).isEmpty());
+
+        Chart plain(Design()); // a chart without point labels keeps none
+        plain.AddY(0, 1.0, QStringLiteral("1"));
+        QCOMPARE(plain.Label(0, 0), QString());
+    }
+
+    void CrowdedLabelsAreThinnedToEveryNth() {
+        Chart chart(LabelledDesign());
+        chart.resize(260, 300);
+        chart.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&chart));
+        for (int i = 1; i <= 64; ++i) {
+            chart.AddY(0, 1000.0 * i, QString::number(i));
+        }
+        const QMap<double, QString> shown = BottomLabels(chart);
+        QVERIFY2(shown.size() > 1 && shown.size() < 64, qPrintable(QString::number(shown.size())));
+        QCOMPARE(shown.first(), QStringLiteral("1"));
+        const double step = shown.keys().at(1) - shown.keys().at(0);
+        QVERIFY(step > 1.0);
+        for (auto it = shown.cbegin(); it != shown.cend(); ++it) {
+            QCOMPARE(it.value(), QString::number(static_cast<int>(it.key()) + 1));
+            QCOMPARE(std::fmod(it.key(), step), 0.0);
+        }
+
+        chart.resize(2400, 300); // room for all of them at the first replot after the resize
+        QCOMPARE(BottomLabels(chart).size(), 64);
+    }
+
+    void AMinimumStepAndAMarginShapeTheAxis() {
+        Chart chart(LabelledDesign());
+        chart.resize(600, 400);
+        chart.AddY(0, 1462.0);
+        chart.AddY(0, 1463.0);
+        chart.AddY(0, 1461.0);
+        auto* plot = chart.findChild<QCustomPlot*>();
+        plot->replot(QCustomPlot::rpImmediateRefresh);
+        const QVector<double> ticks = plot->yAxis->tickVector();
+        QVERIFY(ticks.size() >= 2);
+        for (qsizetype i = 1; i < ticks.size(); ++i) {
+            QVERIFY2(ticks[i] - ticks[i - 1] >= 1.0, qPrintable(QString::number(ticks[i])));
+        }
+        for (double tick : ticks) {
+            QCOMPARE(tick, std::round(tick));
+        }
+        QCOMPARE(plot->yAxis->range().lower, 1461.0 - 0.2);
+        QCOMPARE(plot->yAxis->range().upper, 1463.0 + 0.2);
+        QCOMPARE(chart.AxisMinimum(0), 1461.0); // the data's range, without the margin
+        QCOMPARE(plot->graph(0)->lineStyle(), QCPGraph::lsNone);
+        QCOMPARE(plot->graph(0)->scatterStyle().shape(), QCPScatterStyle::ssDisc);
     }
 
     void SavesBitmapAndTextWholeOrNotAtAll() {

@@ -23,4 +23,8 @@ void BandTicker::generate(const QCPRange& range, const QLocale& locale, QChar fo
                             subTicks, tickLabels);
 }
 
+double BandTicker::getTickStep(const QCPRange& range) {
+    return std::max(QCPAxisTicker::getTickStep(range), minimumStep_);
+}
+
 } // namespace velmora::charts

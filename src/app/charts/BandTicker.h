@@ -20,13 +20,19 @@ QCPRange BandDisplayRange(double minimum, double maximum, AxisBand band);
 class BandTicker : public QCPAxisTicker {
 public:
     void SetDataRange(const QCPRange& range) { dataRange_ = range; }
+    // Ticks never closer than step (0: as the range suits).
+    void SetMinimumStep(double step) { minimumStep_ = step; }
 
     void generate(const QCPRange& range, const QLocale& locale, QChar formatChar, int precision,
                   QVector<double>& ticks, QVector<double>* subTicks,
                   QVector<QString>* tickLabels) override;
 
+protected:
+    double getTickStep(const QCPRange& range) override;
+
 private:
     QCPRange dataRange_;
+    double minimumStep_ = 0.0;
 };
 
 } // namespace velmora::charts

@@ -60,6 +60,10 @@ Chart::Chart(ChartDesign design, QWidget* parent)
     cursor_->setPen(QPen(Qt::black, 1, Qt::DashLine));
     cursor_->setVisible(false);
 
+    if (design.pointLabels) {
+        pointLabels_ = QSharedPointer<QCPAxisTickerText>::create();
+        plot_->xAxis->setTicker(pointLabels_);
+    }
     BuildAxes(design);
     BuildSeries(design);
     if (design.legend) {
@@ -89,9 +93,11 @@ void Chart::BuildAxes(const ChartDesign& design) {
             axis.axis = plot_->axisRect()->addAxis(left ? QCPAxis::atLeft : QCPAxis::atRight);
         }
         axis.ticker = QSharedPointer<BandTicker>::create();
+        axis.ticker->SetMinimumStep(d.minimumStep);
         axis.axis->setTicker(axis.ticker);
         axis.axis->setVisible(d.visible);
         axis.band = {d.bandStart, d.bandEnd};
+        axis.margin = d.margin;
         axis.automatic = d.automatic;
         axis.minimum = d.minimum;
         axis.maximum = d.maximum;
@@ -111,8 +117,17 @@ void Chart::BuildSeries(const ChartDesign& design) {
             plot_->addGraph(plot_->xAxis, axis != nullptr ? axis->axis : plot_->yAxis);
         graph->setName(d.title);
         graph->setPen(QPen(ToQColor(d.colour), d.lineWidth));
+        if (d.style == SeriesStyle::Points) {
+            graph->setLineStyle(QCPGraph::lsNone);
+            graph->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, ToQColor(d.colour),
+                                                   ToQColor(d.colour),
+                                                   static_cast<double>(3 * d.lineWidth + 1)));
+        }
         graph->setVisible(d.visible);
-        series_.push_back({graph, PointRing(design.pointsPerSeries), d.axis, false});
+        // An unlabelled chart keeps a one-slot label ring that is never filled.
+        series_.push_back({graph, PointRing(design.pointsPerSeries),
+                           SampleRing<QString>(design.pointLabels ? design.pointsPerSeries : 0),
+                           d.axis, false});
     }
 }
 
@@ -142,8 +157,15 @@ const Chart::Axis* Chart::AxisAt(int axis) const {
     return axis >= 0 && axis < AxisCount() ? &axes_[static_cast<std::size_t>(axis)] : nullptr;
 }
 
-void Chart::Append(Series& series, ChartPoint point) {
+void Chart::Push(Series& series, ChartPoint point, const QString& label) {
     series.points.Push(point);
+    if (pointLabels_) {
+        series.labels.Push(label);
+    }
+}
+
+void Chart::Append(Series& series, ChartPoint point, const QString& label) {
+    Push(series, point, label);
     Changed(series);
 }
 
@@ -152,11 +174,16 @@ void Chart::Changed(Series& series) {
     ScheduleReplot();
 }
 
-void Chart::AddY(int series, double y) {
+void Chart::AddY(int series, double y, const QString& label) {
     if (Series* s = SeriesAt(series)) {
         const double x = s->points.Empty() ? 0.0 : s->points.Back().x + 1.0;
-        Append(*s, {x, y});
+        Append(*s, {x, y}, label);
     }
+}
+
+QString Chart::Label(int series, std::size_t index) const {
+    const Series* s = SeriesAt(series);
+    return s != nullptr && pointLabels_ && index < s->labels.Size() ? s->labels[index] : QString();
 }
 
 void Chart::AddXY(int series, double x, double y) {
@@ -171,7 +198,7 @@ bool Chart::AddArray(int series, std::span<const double> ys, std::span<const dou
         return false;
     }
     for (std::size_t i = 0; i < ys.size(); ++i) {
-        s->points.Push({xs[i], ys[i]});
+        Push(*s, {xs[i], ys[i]});
     }
     Changed(*s);
     return true;
@@ -182,6 +209,9 @@ bool Chart::DeletePoint(int series, std::size_t index) {
     if (s == nullptr || !s->points.Erase(index)) {
         return false;
     }
+    if (pointLabels_) {
+        s->labels.Erase(index);
+    }
     Changed(*s);
     return true;
 }
@@ -189,6 +219,7 @@ bool Chart::DeletePoint(int series, std::size_t index) {
 void Chart::Clear(int series) {
     if (Series* s = SeriesAt(series)) {
         s->points.Clear();
+        s->labels.Clear();
         Changed(*s);
     }
 }
@@ -386,15 +417,58 @@ void Chart::SyncPlot() {
         s.dirty = false;
     }
     if (keys) {
-        plot_->xAxis->setRange(
-            keys->lower == keys->upper ? QCPRange(keys->lower - 0.5, keys->upper + 0.5) : *keys);
+        // Labelled points sit half a step in from the edges, so the first and last show whole.
+        const double margin = keys->lower == keys->upper || pointLabels_ ? 0.5 : 0.0;
+        plot_->xAxis->setRange(keys->lower - margin, keys->upper + margin);
+    }
+    if (pointLabels_) {
+        LabelBottomAxis();
     }
     for (std::size_t i = 0; i < axes_.size(); ++i) {
         Axis& a = axes_[i];
-        const QCPRange range = AxisRange(a, static_cast<int>(i));
+        QCPRange range = AxisRange(a, static_cast<int>(i));
+        if (a.automatic) {
+            const double room = a.margin * range.size();
+            range = QCPRange(range.lower - room, range.upper + room);
+        }
         a.ticker->SetDataRange(range);
         a.axis->setRange(BandDisplayRange(range.lower, range.upper, a.band));
     }
+}
+
+// The labels of the visible series' points at their x positions; when they would overlap, only
+// every n-th of them, so that those shown stand apart.
+void Chart::LabelBottomAxis() {
+    QMap<double, QString> labels;
+    for (const Series& s : series_) {
+        if (!s.graph->visible()) {
+            continue;
+        }
+        for (std::size_t i = 0; i < s.points.Size(); ++i) {
+            if (!s.labels[i].isEmpty() && !labels.contains(s.points[i].x)) {
+                labels.insert(s.points[i].x, s.labels[i]);
+            }
+        }
+    }
+    const QFontMetrics metrics(plot_->xAxis->tickLabelFont());
+    int widest = 0;
+    for (const QString& label : std::as_const(labels)) {
+        widest = std::max(widest, metrics.horizontalAdvance(label));
+    }
+    // The plot area's width after this replot's layout: the window's, less the axis margins,
+    // which stay as they were (the rectangle itself still has the size of the last layout).
+    const QMargins margins = plot_->axisRect()->margins();
+    const int room = std::max(plot_->viewport().width() - margins.left() - margins.right(), 1);
+    const qsizetype every = std::max<qsizetype>(
+        1, (labels.size() * (widest + metrics.averageCharWidth()) + room - 1) / room);
+    QMap<double, QString> shown;
+    qsizetype n = 0;
+    for (auto it = labels.cbegin(); it != labels.cend(); ++it, ++n) {
+        if (n % every == 0) {
+            shown.insert(it.key(), it.value());
+        }
+    }
+    pointLabels_->setTicks(shown);
 }
 
 bool Chart::SaveBitmap(const QString& path, QString* error) {

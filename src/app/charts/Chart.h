@@ -18,6 +18,7 @@ class QCustomPlot;
 class QCPGraph;
 class QCPItemStraightLine;
 class QCPItemText;
+class QCPAxisTickerText;
 class QListWidget;
 class QListWidgetItem;
 
@@ -33,10 +34,14 @@ public:
     int AxisCount() const { return static_cast<int>(axes_.size()); }
 
     // Series points. AddY puts the point at the next x index: one past the newest point's x, or
-    // 0 in an empty series. AddArray appends ys[i] at xs[i]; false when the lengths differ.
-    void AddY(int series, double y);
+    // 0 in an empty series, with its label, which a chart designed with point labels shows on
+    // the bottom axis (as many as fit without overlapping). AddArray appends ys[i] at xs[i];
+    // false when the lengths differ. Points of AddXY and AddArray have no label.
+    void AddY(int series, double y, const QString& label = {});
     void AddXY(int series, double x, double y);
     bool AddArray(int series, std::span<const double> ys, std::span<const double> xs);
+    // The label of point index; empty when it has none or the chart keeps no labels.
+    QString Label(int series, std::size_t index) const;
     // Removes point index (0 = the oldest); later points move down. False when there is none.
     bool DeletePoint(int series, std::size_t index);
     void Clear(int series);
@@ -89,6 +94,7 @@ private:
     struct Series {
         QCPGraph* graph = nullptr;
         PointRing points;
+        SampleRing<QString> labels; // beside points, index for index, in a labelled chart
         int axis = 0;
         bool dirty = false;
     };
@@ -96,6 +102,7 @@ private:
         QCPAxis* axis = nullptr;
         QSharedPointer<BandTicker> ticker;
         AxisBand band;
+        double margin = 0.0;
         bool automatic = true;
         double minimum = 0.0;
         double maximum = 1.0;
@@ -109,7 +116,9 @@ private:
     void BuildAxes(const ChartDesign& design);
     void BuildSeries(const ChartDesign& design);
     void BuildLegend(const ChartDesign& design);
-    void Append(Series& series, ChartPoint point);
+    void Push(Series& series, ChartPoint point, const QString& label = {});
+    void Append(Series& series, ChartPoint point, const QString& label = {});
+    void LabelBottomAxis();
     void Changed(Series& series);
     void ScheduleReplot();
     void SyncPlot();
@@ -120,6 +129,7 @@ private:
     QListWidget* legend_ = nullptr;
     QCPItemText* annotation_;
     QCPItemStraightLine* cursor_;
+    QSharedPointer<QCPAxisTickerText> pointLabels_; // the bottom axis of a labelled chart
     std::vector<Series> series_;
     std::vector<Axis> axes_;
 };

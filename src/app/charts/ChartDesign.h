@@ -12,6 +12,8 @@
 namespace velmora::charts {
 
 enum class AxisSide : std::uint8_t { Left, Right };
+// A line through the points, or the points alone.
+enum class SeriesStyle : std::uint8_t { Line, Points };
 
 struct ChartAxisDesign {
     AxisSide side = AxisSide::Left;
@@ -23,6 +25,10 @@ struct ChartAxisDesign {
     double minimum = 0.0;  // the range while automatic is off
     double maximum = 1.0;
     ChartColour labelColour{};
+    double minimumStep = 0.0; // ticks are never closer than this (0: as the range suits)
+    // While automatic: room above and below the data, as a share of its span, so that points
+    // at the extremes show whole.
+    double margin = 0.0;
 };
 
 struct ChartSeriesDesign {
@@ -31,6 +37,7 @@ struct ChartSeriesDesign {
     int axis = 0;
     int lineWidth = 2;
     bool visible = true;
+    SeriesStyle style = SeriesStyle::Line;
 };
 
 struct ChartDesign {
@@ -39,6 +46,8 @@ struct ChartDesign {
     std::vector<ChartSeriesDesign> series;
     std::size_t pointsPerSeries = 1000; // the oldest point is dropped beyond this
     bool legend = true;                 // a legend at the left with a check box per series
+    // The bottom axis shows the labels given with the points instead of their x values.
+    bool pointLabels = false;
 };
 
 } // namespace velmora::charts

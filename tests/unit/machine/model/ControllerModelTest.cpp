@@ -225,33 +225,46 @@ TEST_F(ControllerModelTest, EveryRecordKindArrivesDecoded) {
     EXPECT_EQ(gotZoom, zoom);
 }
 
+// The connect reply's protocol level picks the layout: 4 and above send linear counts that the
+// model divides by the axis's linear resolution, 3 and below send millimetres as doubles.
 TEST_F(ControllerModelTest, VolumeIsPublishedInMillimetresOnlyWhileTheVolumeIsKnown) {
-    Handle(ConnectReply(4));
-    std::vector<std::pair<records::VolumeData, bool>> got;
-    QObject::connect(&model_, &ControllerModel::VolumeReceived,
-                     [&](const records::VolumeData& v, bool open) { got.emplace_back(v, open); });
-    records::VolumeData sent;
-    sent.counts[2] = {1000, -500, 250, -250};
-    sent.extra = {1, 2, 3};
-    const auto reply = [&] {
-        return MakeReply(link::WM_CTRL_VOLUME, 11, 15, 508, [&](std::span<std::uint8_t> b) {
-            records::EncodeVolumeData(sent, 4, b.first<508>());
-        });
+    struct Case {
+        std::uint32_t protocolLevel;
+        records::VolumeData sent;
     };
+    Case counts{4, {}};
+    counts.sent.counts[2] = {1000, -500, 250, -250}; // Z: 500 counts per mm
+    counts.sent.extra = {1, 2, 3};
+    Case doubles{3, {}};
+    doubles.sent.millimetres[2] = {2.0, -1.0, 0.5, -0.5};
+    doubles.sent.extra = {4, 5, 6};
+    for (const Case& c : {counts, doubles}) {
+        SCOPED_TRACE(c.protocolLevel);
+        ControllerModel model{commands_, [this] { return resolutions_; }};
+        std::vector<std::pair<records::VolumeData, bool>> got;
+        QObject::connect(
+            &model, &ControllerModel::VolumeReceived,
+            [&](const records::VolumeData& v, bool open) { got.emplace_back(v, open); });
+        const auto reply = [&] {
+            return MakeReply(link::WM_CTRL_VOLUME, 11, 15, 508, [&](std::span<std::uint8_t> b) {
+                records::EncodeVolumeData(c.sent, c.protocolLevel, b.first<508>());
+            });
+        };
+        model.HandleReply(*ConnectReply(c.protocolLevel));
 
-    Handle(reply());
-    EXPECT_TRUE(got.empty()) << "no status has said the volume is known";
+        model.HandleReply(*reply());
+        EXPECT_TRUE(got.empty()) << "no status has said the volume is known";
 
-    link::MachineStatus known;
-    known.machineFlags = 0x02;
-    Handle(StatusReply(known));
-    Handle(reply());
-    ASSERT_EQ(got.size(), 1U);
-    EXPECT_TRUE(got[0].second) << "the bit rose: the dialog is asked for";
-    EXPECT_DOUBLE_EQ(got[0].first.millimetres[2][0], 2.0);
-    EXPECT_DOUBLE_EQ(got[0].first.millimetres[2][3], -0.5);
-    EXPECT_EQ(got[0].first.extra, sent.extra);
-    EXPECT_TRUE(model_.State().VolumeValid());
+        link::MachineStatus known;
+        known.machineFlags = 0x02;
+        model.HandleReply(*StatusReply(known));
+        model.HandleReply(*reply());
+        ASSERT_EQ(got.size(), 1U);
+        EXPECT_TRUE(got[0].second) << "the bit rose: the dialog is asked for";
+        EXPECT_EQ(got[0].first.millimetres[2], (std::array<double, 4>{2.0, -1.0, 0.5, -0.5}));
+        EXPECT_EQ(got[0].first.extra, c.sent.extra);
+        EXPECT_TRUE(model.State().VolumeValid());
+    }
 }
 
 TEST_F(ControllerModelTest, LightModulesEndAtTheFirstFailedChannel) {
