@@ -86,6 +86,7 @@ QPalette DarkPalette() {
     p.setColor(QPalette::ToolTipText, text);
     p.setColor(QPalette::Highlight, QColor(0x42, 0x85, 0xf4));
     p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::Link, QColor(0x8a, 0xb4, 0xf8));
     const QColor disabled(0x80, 0x86, 0x8b);
     p.setColor(QPalette::Disabled, QPalette::Text, disabled);
     p.setColor(QPalette::Disabled, QPalette::WindowText, disabled);
