@@ -23,6 +23,7 @@ constexpr int kIndexJitter = 3;
 constexpr std::uint16_t Bit(unsigned bit) {
     return static_cast<std::uint16_t>(1U << bit);
 }
+constexpr unsigned kMovingBit = 1; // of an axis status word
 } // namespace
 
 Controller::Controller(std::uint32_t seed)
@@ -300,7 +301,7 @@ void Controller::SetProbeTouched(bool touched) {
 void Controller::ProbeTouched() {
     triggers_.ProbeTouched(nowNs_, Positions(), Encoders());
     const bool moving = std::ranges::any_of(
-        axes_, [](const ServoAxis& a) { return (a.StatusWord() & Bit(1)) != 0; });
+        axes_, [](const ServoAxis& a) { return (a.StatusWord() & Bit(kMovingBit)) != 0; });
     if (!moving || motionTrip_ == ProbeTrip::Ignore) {
         return;
     }

@@ -46,16 +46,26 @@ double Thermometers::Ambient(std::size_t sensor, double nowSeconds) const {
 }
 
 void Thermometers::Tick(double dt, double nowSeconds, const std::array<double, 3>& currents) {
-    double total = 0.0;
-    for (const double a : currents) {
-        total += a * a;
+    for (std::size_t i = 0; i < currents.size(); ++i) {
+        squaredCurrent_[i] += currents[i] * currents[i] * dt;
     }
-    const double k = dt / (kTimeConstant + dt);
+    pending_ += dt;
+    if (pending_ < kUpdatePeriod) {
+        return;
+    }
+    // Heat is the mean of I² over the time since the last update.
+    std::array<double, 3> heat{};
+    for (std::size_t i = 0; i < heat.size(); ++i) {
+        heat[i] = squaredCurrent_[i] / pending_;
+    }
+    const double k = pending_ / (kTimeConstant + pending_);
     for (std::size_t i = 0; i < kCount; ++i) {
-        const double heat =
-            i == 0 ? kBoardHeat * total : kMotorHeat * currents[i - 1] * currents[i - 1];
-        celsius_[i] += k * (Ambient(i, nowSeconds) + heat - celsius_[i]);
+        const double rise =
+            i == 0 ? kBoardHeat * (heat[0] + heat[1] + heat[2]) : kMotorHeat * heat[i - 1];
+        celsius_[i] += k * (Ambient(i, nowSeconds) + rise - celsius_[i]);
     }
+    squaredCurrent_ = {};
+    pending_ = 0.0;
 }
 
 records::TemperatureSensors Thermometers::Reading() const {

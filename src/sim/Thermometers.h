@@ -17,6 +17,8 @@ public:
     static constexpr std::size_t kCount = 4;
     // Time constant of a sensor's approach to its steady value, in seconds.
     static constexpr double kTimeConstant = 30.0;
+    // The sensors are read this often (seconds); the currents between are averaged.
+    static constexpr double kUpdatePeriod = 0.05;
 
     // seed chooses the sensors' identifiers and the phases of their drift.
     explicit Thermometers(std::uint32_t seed);
@@ -33,6 +35,8 @@ private:
     double Ambient(std::size_t sensor, double nowSeconds) const;
 
     std::array<double, kCount> celsius_{};
+    std::array<double, 3> squaredCurrent_{}; // A² x s since the last update
+    double pending_ = 0.0;                   // s since the last update
     std::array<double, kCount> phase_{};
     std::array<std::array<std::uint8_t, 8>, kCount> identifier_{};
 };
