@@ -2,13 +2,17 @@
 
 #include "sim/SimulatedMachine.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalBlocker>
+#include <QSlider>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <array>
@@ -48,6 +52,8 @@ SimulatorPanel::SimulatorPanel(std::shared_ptr<sim::SimulatedMachine> machine, Q
     layout->addWidget(BuildConnection());
     layout->addWidget(BuildEStops());
     layout->addWidget(BuildFaults());
+    layout->addWidget(BuildPendant());
+    layout->addWidget(BuildProbe());
     layout->addWidget(BuildLights());
     layout->addStretch(1);
     auto* scroll = new QScrollArea(this);
@@ -63,8 +69,10 @@ SimulatorPanel::SimulatorPanel(std::shared_ptr<sim::SimulatedMachine> machine, Q
     // The machine can also leave the bus by itself (a restart after an upgrade).
     auto* presenceTimer = new QTimer(this);
     connect(presenceTimer, &QTimer::timeout, this, &SimulatorPanel::RefreshPresence);
+    connect(presenceTimer, &QTimer::timeout, this, &SimulatorPanel::RefreshSignals);
     presenceTimer->start(250);
     RefreshPresence();
+    RefreshSignals();
 }
 
 QWidget* SimulatorPanel::BuildConnection() {
@@ -179,6 +187,137 @@ QWidget* SimulatorPanel::BuildLights() {
     grid->addWidget(plug, 0, 1);
     grid->addWidget(unplugLight, 0, 2);
     return group;
+}
+
+QWidget* SimulatorPanel::BuildPendant() {
+    auto* group = new QGroupBox(QStringLiteral("Pendant"), this);
+    auto* grid = new QGridLayout(group);
+    pendantValid_ = new QCheckBox(QStringLiteral("Data valid"), group);
+    pendantValid_->setObjectName(QStringLiteral("simPendantValid"));
+    pendantValid_->setChecked(true);
+    connect(pendantValid_, &QCheckBox::toggled, this, [this](bool valid) {
+        machine_->WithController(
+            [valid](sim::Controller& controller) { controller.SetPendantConnected(valid); });
+    });
+    joystickMode_ = new QComboBox(group);
+    joystickMode_->setObjectName(QStringLiteral("simJoystickMode"));
+    joystickMode_->addItems(
+        {QStringLiteral("Not connected"), QStringLiteral("Slow"), QStringLiteral("Rapid")});
+    connect(joystickMode_, &QComboBox::activated, this, [this](int index) {
+        const auto mode = static_cast<link::JoystickMode>(index);
+        machine_->WithController(
+            [mode](sim::Controller& controller) { controller.SetJoystickMode(mode); });
+    });
+    grid->addWidget(pendantValid_, 0, 0, 1, 2);
+    grid->addWidget(joystickMode_, 0, 2, 1, 2);
+
+    // Buttons 1 to 8 stay down until clicked again, so several can be held at once.
+    auto* buttons = new QHBoxLayout();
+    buttons->setSpacing(2);
+    for (int n = 1; n <= 8; ++n) {
+        auto* b = Button(group, QString::number(n), QStringLiteral("simButton%1").arg(n));
+        b->setCheckable(true);
+        b->setToolTip(QStringLiteral("Pendant button %1: down while checked").arg(n));
+        b->setMaximumWidth(b->fontMetrics().horizontalAdvance(QStringLiteral("88")) * 2);
+        connect(b, &QPushButton::toggled, this, [this, n](bool pressed) {
+            machine_->WithController([n, pressed](sim::Controller& controller) {
+                controller.SetPendantButton(n, pressed);
+            });
+        });
+        buttons->addWidget(b);
+    }
+    grid->addLayout(buttons, 1, 0, 1, 4);
+
+    static constexpr std::array<const char*, 3> kAxes{"X", "Y", "Z"};
+    for (std::size_t i = 0; i < kAxes.size(); ++i) {
+        const int row = 2 + static_cast<int>(i);
+        auto* slider = new QSlider(Qt::Horizontal, group);
+        slider->setObjectName(QStringLiteral("simJoystick") + QLatin1String(kAxes[i]));
+        slider->setRange(0, 1023);
+        slider->setValue(512);
+        auto* value = new QLabel(QStringLiteral("512"), group);
+        value->setMinimumWidth(value->fontMetrics().horizontalAdvance(QStringLiteral("0000")));
+        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        connect(slider, &QSlider::valueChanged, this, &SimulatorPanel::SendJoystick);
+        joystick_[i] = slider;
+        joystickValue_[i] = value;
+        grid->addWidget(new QLabel(QLatin1String(kAxes[i]), group), row, 0);
+        grid->addWidget(slider, row, 1, 1, 2);
+        grid->addWidget(value, row, 3);
+    }
+    auto* centre = Button(group, QStringLiteral("Centre"), QStringLiteral("simJoystickCentre"));
+    connect(centre, &QPushButton::clicked, this, [this] {
+        for (QSlider* slider : joystick_) {
+            slider->setValue(512);
+        }
+    });
+    grid->addWidget(centre, 5, 1, 1, 2);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(2, 1);
+    return group;
+}
+
+void SimulatorPanel::SendJoystick() {
+    std::array<std::uint16_t, 3> raw{};
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        raw[i] = static_cast<std::uint16_t>(joystick_[i]->value());
+        joystickValue_[i]->setText(QString::number(raw[i]));
+    }
+    machine_->WithController([raw](sim::Controller& controller) { controller.SetJoystick(raw); });
+}
+
+QWidget* SimulatorPanel::BuildProbe() {
+    auto* group = new QGroupBox(QStringLiteral("Probe interface"), this);
+    auto* grid = new QGridLayout(group);
+    probeConnected_ = new QCheckBox(QStringLiteral("Connected"), group);
+    probeConnected_->setObjectName(QStringLiteral("simProbeConnected"));
+    connect(probeConnected_, &QCheckBox::toggled, this, [this](bool connected) {
+        machine_->WithController([connected](sim::Controller& controller) {
+            controller.SetProbeSignal(sim::probe_bits::kDisconnected, !connected);
+        });
+    });
+    auto* touch = Button(group, QStringLiteral("Touch"), QStringLiteral("simProbeTouch"));
+    touch->setToolTip(QStringLiteral("The stylus is deflected while the button is held down"));
+    connect(touch, &QPushButton::pressed, this, [this] {
+        machine_->WithController(
+            [](sim::Controller& controller) { controller.SetProbeTouched(true); });
+        RefreshSignals();
+    });
+    connect(touch, &QPushButton::released, this, [this] {
+        machine_->WithController(
+            [](sim::Controller& controller) { controller.SetProbeTouched(false); });
+        RefreshSignals();
+    });
+    grid->addWidget(probeConnected_, 0, 0, 1, 2);
+    grid->addWidget(touch, 0, 2);
+    static constexpr std::array<const char*, 5> kBits{"STOP", "PPOFF", "PDAMP", "HALT", "SYNC"};
+    for (std::size_t bit = 0; bit < kBits.size(); ++bit) {
+        auto* box = new QCheckBox(QLatin1String(kBits[bit]), group);
+        box->setObjectName(QStringLiteral("simProbeBit%1").arg(bit));
+        connect(box, &QCheckBox::toggled, this, [this, bit](bool on) {
+            machine_->WithController([bit, on](sim::Controller& controller) {
+                controller.SetProbeSignal(static_cast<unsigned>(bit), on);
+            });
+        });
+        probeBits_[bit] = box;
+        grid->addWidget(box, 1 + static_cast<int>(bit) / 3, static_cast<int>(bit) % 3);
+    }
+    return group;
+}
+
+void SimulatorPanel::RefreshSignals() {
+    const link::MachineStatus status = machine_->Status();
+    const QSignalBlocker blockConnected(probeConnected_);
+    probeConnected_->setChecked(
+        (status.probeInterfaceBits & (1U << sim::probe_bits::kDisconnected)) == 0);
+    for (std::size_t bit = 0; bit < probeBits_.size(); ++bit) {
+        const QSignalBlocker block(probeBits_[bit]);
+        probeBits_[bit]->setChecked((status.probeInterfaceBits & (1U << bit)) != 0);
+    }
+    const QSignalBlocker blockMode(joystickMode_);
+    joystickMode_->setCurrentIndex(static_cast<int>(status.Joystick()));
+    const QSignalBlocker blockValid(pendantValid_);
+    pendantValid_->setChecked(status.PendantDataValid());
 }
 
 void SimulatorPanel::Unplug() {

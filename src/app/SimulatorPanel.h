@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QDockWidget>
+#include <array>
 #include <memory>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QSlider;
 
 namespace velmora::sim {
 class SimulatedMachine;
@@ -25,12 +28,18 @@ public:
     // What the panel shows of the machine: presence and whether an upgrade failure is armed. A
     // timer calls it too, since the machine changes by itself (a restart, an install).
     void RefreshPresence();
+    // The probe-interface bits and the joystick mode as the machine reports them: the tool
+    // switches STOP, PPOFF and PDAMP, and a touch sets SYNC and HALT.
+    void RefreshSignals();
 
 private:
     QWidget* BuildEStops();
     QWidget* BuildConnection();
     QWidget* BuildFaults();
     QWidget* BuildLights();
+    QWidget* BuildPendant();
+    QWidget* BuildProbe();
+    void SendJoystick();
 
     std::shared_ptr<sim::SimulatedMachine> machine_;
     QLabel* presence_ = nullptr;
@@ -39,6 +48,12 @@ private:
     QComboBox* faultAxis_ = nullptr;
     QComboBox* fault_ = nullptr;
     QComboBox* lightChannel_ = nullptr;
+    QCheckBox* pendantValid_ = nullptr;
+    QComboBox* joystickMode_ = nullptr;
+    std::array<QSlider*, 3> joystick_{};
+    std::array<QLabel*, 3> joystickValue_{};
+    QCheckBox* probeConnected_ = nullptr;
+    std::array<QCheckBox*, 5> probeBits_{}; // bits 0 to 4 of the probe-interface word
 };
 
 } // namespace velmora::app

@@ -82,6 +82,7 @@ void Controller::HandleSystem(Request rq, Reply& reply) {
             a.ClearFaults();
         }
         platen_.ClearFaults();
+        SetProbeSignal(probe_bits::kHalt, false);
         if (state_ == link::MachineState::InFault || state_ == link::MachineState::Asleep) {
             for (ServoAxis& a : axes_) {
                 a.Enable();
@@ -109,9 +110,12 @@ void Controller::HandleMotion(Request rq, Reply& reply) {
             }
         }
         return;
-    case 1:
-        tripBlock_ = records::DecodeProbeTripBlock(Field<records::ProbeTripBlock::kSize>(rq, 4));
+    case 1: {
+        const auto block =
+            records::DecodeProbeTripBlock(Field<records::ProbeTripBlock::kSize>(rq, 4));
+        motionTrip_ = TripOf(block.mode[0], block.mode[1]);
         return;
+    }
     case 2:
         for (ServoAxis& a : axes_) {
             a.Stop();
@@ -123,6 +127,7 @@ void Controller::HandleMotion(Request rq, Reply& reply) {
             return;
         }
         const auto move = records::DecodeMoveRecord(Field<records::MoveRecord::kSize>(rq, 4));
+        motionTrip_ = TripOf(move.probeTripArmed, move.probeTripMode);
         for (std::size_t i = 0; i < axes_.size(); ++i) {
             if ((move.axisMask & (1U << i)) == 0) {
                 continue;
@@ -140,6 +145,9 @@ void Controller::HandleMotion(Request rq, Reply& reply) {
     }
     case 4: {
         const std::uint8_t mask = rq[4];
+        const auto block =
+            records::DecodeProbeTripBlock(Field<records::ProbeTripBlock::kSize>(rq, 36));
+        motionTrip_ = TripOf(block.mode[0], block.mode[1]);
         for (std::size_t i = 0; i < axes_.size(); ++i) {
             if ((mask & (1U << i)) == 0) {
                 continue;
@@ -413,21 +421,10 @@ void Controller::HandleSensors(Request rq, Reply& reply) {
         records::EncodeLightModuleReply(module, Field<records::LightModuleReply::kSize>(reply, 0));
         return;
     }
-    case 70: {
-        records::TemperatureSensors t;
-        const link::MachineStatus s = Status();
-        for (std::size_t i = 0; i < 4; ++i) {
-            t.sensors[i].celsius =
-                s.temperature + 0.7F * static_cast<float>(i) + s.motorCurrent[i % 3] * 0.2F;
-            t.sensors[i].location = static_cast<std::uint16_t>(i + 1);
-            t.sensors[i].identifier = {
-                0x28, static_cast<std::uint8_t>(0x10 + i), 0x4C, 0x91, 0x0B, 0,
-                0,    static_cast<std::uint8_t>(0xA0 + i)};
-        }
-        records::EncodeTemperatureSensors(t,
+    case 70:
+        records::EncodeTemperatureSensors(thermometers_.Reading(),
                                           Field<records::TemperatureSensors::kReplySize>(reply, 0));
         return;
-    }
     default:
         Refuse(reply, reply_status::kUnknownCommand);
         return;

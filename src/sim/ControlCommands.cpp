@@ -176,10 +176,24 @@ ControlResult Run(SimulatedMachine& machine, const Words& w) {
         machine.WithController([&](Controller& c) { c.SetJoystick(raw); });
         return Ok();
     }
+    if (verb == QLatin1String("pendant")) {
+        if (arg(1) != QLatin1String("on") && arg(1) != QLatin1String("off")) {
+            return Bad("usage: pendant on|off");
+        }
+        machine.WithController(
+            [&](Controller& c) { c.SetPendantConnected(arg(1) == QLatin1String("on")); });
+        return Ok();
+    }
+    if (verb == QLatin1String("probe") &&
+        (arg(1) == QLatin1String("touch") || arg(1) == QLatin1String("release"))) {
+        machine.WithController(
+            [&](Controller& c) { c.SetProbeTouched(arg(1) == QLatin1String("touch")); });
+        return Ok();
+    }
     if (verb == QLatin1String("probe")) {
         const auto bit = Number(arg(1), 0, 5);
         if (!bit || (arg(2) != QLatin1String("on") && arg(2) != QLatin1String("off"))) {
-            return Bad("usage: probe 0-5 on|off");
+            return Bad("usage: probe 0-5 on|off | probe touch|release");
         }
         machine.WithController([&](Controller& c) {
             c.SetProbeSignal(static_cast<unsigned>(*bit), arg(2) == QLatin1String("on"));
@@ -304,7 +318,9 @@ std::string ControlCommandHelp() {
            "button 1-8 press|release                 pendant buttons\n"
            "joystick X Y Z                           deflection 0-1023, 512 = centre\n"
            "joystick mode off|slow|rapid\n"
-           "probe 0-5 on|off                         probe-interface signal bits\n"
+           "pendant on|off                           pendant data valid (status bit 15)\n"
+           "probe 0-5 on|off                         probe-interface bits (5 = disconnected)\n"
+           "probe touch|release                      deflect the probe stylus, or let it go\n"
            "fault x|y|z following|stall|encoder|limit|sync|overcurrent|runaway\n"
            "light add 0-3 MODEL [CHANNELS]           e.g. light add 2 0x92C88102 12\n"
            "light remove 0-3\n"

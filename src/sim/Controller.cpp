@@ -17,13 +17,20 @@ static_assert(kTickNs * 2000 == 1'000'000'000);
 constexpr std::int64_t kMaxCatchUpNs = 120'000'000'000;
 constexpr double kJoystickDeadBand = 0.05;
 constexpr std::uint16_t kPendantValid = 0x8000;
+// The largest distance, in counts, between a recorded index count and the mark's own count.
+constexpr int kIndexJitter = 3;
+
+constexpr std::uint16_t Bit(unsigned bit) {
+    return static_cast<std::uint16_t>(1U << bit);
+}
+constexpr unsigned kMovingBit = 1; // of an axis status word
 } // namespace
 
 Controller::Controller(std::uint32_t seed)
     : rng_(seed),
       versions_(FactoryVersions()), axes_{ServoAxis(-1.0, 301.0), ServoAxis(-1.0, 201.0),
                                           ServoAxis(-1.0, 151.0)},
-      lights_(FactoryLights()) {
+      lights_(FactoryLights()), thermometers_(seed) {
     flash_.Provision(BlockKind::SnModel, WrapSnModel(FactorySnModel()));
     flash_.Provision(BlockKind::Define, WrapDefineSet(FactoryDefineSet()));
     flash_.Provision(BlockKind::Tuning, WrapTuningSet(FactoryTuningSet()));
@@ -96,14 +103,17 @@ void Controller::Tick() {
     const double dt = static_cast<double>(kTickNs) * 1e-9;
     for (std::size_t i = 0; i < axes_.size(); ++i) {
         axes_[i].Tick(nowNs_, [this, i](std::int32_t count) {
+            // The index pulse is seen a few counts early or late, mostly within one.
             records::IndexCountRecord& r = indexCounts_[i];
-            std::uniform_int_distribution<int> jitter(-1, 1);
-            r.ring[r.next] = count + jitter(rng_);
+            std::binomial_distribution<int> jitter(2 * kIndexJitter, 0.5);
+            r.ring[r.next] = count + jitter(rng_) - kIndexJitter;
             r.next = (r.next + 1) % records::IndexCountRecord::kRing;
             r.count = std::min<std::uint32_t>(r.count + 1, records::IndexCountRecord::kRing);
             triggers_.IndexPassed(i, nowNs_, Positions(), Encoders());
         });
     }
+    thermometers_.Tick(dt, static_cast<double>(nowNs_) * 1e-9,
+                       {axes_[0].Current(), axes_[1].Current(), axes_[2].Current()});
     zoom_.Tick(dt);
     platen_.Tick(dt);
     triggers_.Advance(nowNs_, Positions(), Encoders());
@@ -271,6 +281,50 @@ void Controller::SetProbeSignal(unsigned bit, bool on) {
     }
 }
 
+void Controller::SetProbeTouched(bool touched) {
+    const bool wasTouched = probeTouched_;
+    probeTouched_ = touched;
+    const bool live =
+        (probeBits_ & (Bit(probe_bits::kDisconnected) | Bit(probe_bits::kPowerOff))) == 0;
+    if (!touched || !live) {
+        probeBits_ = static_cast<std::uint16_t>(probeBits_ & ~Bit(probe_bits::kSync));
+        return;
+    }
+    probeBits_ = static_cast<std::uint16_t>(probeBits_ | Bit(probe_bits::kSync));
+    if (!wasTouched) {
+        ProbeTouched();
+    }
+}
+
+// A touch latches a probe trigger; during motion an expected touch ends the moves under way
+// and an unexpected one halts every axis and holds HALT until the faults are cleared.
+void Controller::ProbeTouched() {
+    triggers_.ProbeTouched(nowNs_, Positions(), Encoders());
+    const bool moving = std::ranges::any_of(
+        axes_, [](const ServoAxis& a) { return (a.StatusWord() & Bit(kMovingBit)) != 0; });
+    if (!moving || motionTrip_ == ProbeTrip::Ignore) {
+        return;
+    }
+    for (ServoAxis& a : axes_) {
+        a.Stop();
+    }
+    if (motionTrip_ == ProbeTrip::Unexpected) {
+        probeBits_ = static_cast<std::uint16_t>(probeBits_ | Bit(probe_bits::kHalt));
+        log_.Line("Unexpected probe touch: motion halted", ControllerLog::Tone::Error);
+    } else {
+        log_.Line("Probe touch: move ended");
+    }
+}
+
+// The two mode bytes of the probe trip block (or of a move record): 0,0 Ignore; 2,2 Expected;
+// 0,2 Unexpected.
+ProbeTrip Controller::TripOf(std::uint8_t armed, std::uint8_t mode) {
+    if (mode == 0) {
+        return ProbeTrip::Ignore;
+    }
+    return armed != 0 ? ProbeTrip::Expected : ProbeTrip::Unexpected;
+}
+
 void Controller::FaultAxis(std::size_t axis, AxisFault fault) {
     if (axis < axes_.size()) {
         axes_[axis].Fault(fault);
@@ -317,16 +371,13 @@ link::MachineStatus Controller::Status() const {
     s.pendantWord = pendantConnected_ ? static_cast<std::uint16_t>(kPendantValid | pendantButtons_)
                                       : std::uint16_t{0xFF};
     s.joystickRaw = joystick_;
-    double heat = 0.0;
     for (std::size_t i = 0; i < axes_.size(); ++i) {
         s.positionCounts[i] = axes_[i].PositionCounts();
         s.velocity[i] = static_cast<float>(axes_[i].VelocityMm());
         s.motorCurrent[i] = static_cast<float>(axes_[i].Current());
         s.axisStatus[i] = axes_[i].StatusWord();
-        heat += std::abs(axes_[i].Current());
     }
-    s.temperature = static_cast<float>(
-        21.5 + 0.4 * std::sin(static_cast<double>(nowNs_) * 1e-9 / 60.0) + 0.3 * heat);
+    s.temperature = static_cast<float>(thermometers_.Celsius()[0]);
     s.zoomFeedback = {zoom_.Position(), zoom_.Velocity(), zoom_.Current()};
     s.zoomState = static_cast<std::uint8_t>(zoom_.CurrentState());
     s.platenStatus = platen_.Status();

@@ -20,6 +20,7 @@
 #include "sim/FlashImage.h"
 #include "sim/Platen.h"
 #include "sim/ServoAxis.h"
+#include "sim/Thermometers.h"
 #include "sim/TriggerUnit.h"
 #include "sim/ZoomMotor.h"
 
@@ -45,6 +46,20 @@ inline constexpr std::uint8_t kUnknownCommand = 0xFE;
 } // namespace reply_status
 
 enum class EStopCircuit : std::uint8_t { Pendant, Chassis, Software };
+
+// What a probe touch does to the motion under way, as the last move or jog asked: nothing, end
+// the move (a measuring touch), or halt every axis (a collision).
+enum class ProbeTrip : std::uint8_t { Ignore, Expected, Unexpected };
+
+// Bits of probeInterfaceBits.
+namespace probe_bits {
+inline constexpr unsigned kStop = 0;
+inline constexpr unsigned kPowerOff = 1; // PPOFF: a powered-off probe never trips
+inline constexpr unsigned kDamp = 2;
+inline constexpr unsigned kHalt = 3;         // set by an unexpected touch until faults are cleared
+inline constexpr unsigned kSync = 4;         // set while the stylus is deflected
+inline constexpr unsigned kDisconnected = 5; // the interface is not connected
+} // namespace probe_bits
 
 class Controller {
 public:
@@ -76,6 +91,9 @@ public:
     void SetJoystick(const std::array<std::uint16_t, 3>& raw); // 512 = centre
     void SetJoystickMode(link::JoystickMode mode);
     void SetProbeSignal(unsigned bit, bool on); // bits 0 to 5 of the probe word
+    // The stylus deflected (or back at rest). A touch while the interface is connected and the
+    // probe powered latches a probe trigger and acts on the motion as its trip mode says.
+    void SetProbeTouched(bool touched);
     void FaultAxis(std::size_t axis, AxisFault fault);
     void SetLight(std::size_t spiChannel, std::optional<records::LightModuleReply> module);
     // Unplugging keeps the module aside; plugging in puts back the one last unplugged from that
@@ -91,6 +109,7 @@ public:
     const records::VersionRecord& Versions() const { return versions_; }
     const FlashImage& Flash() const { return flash_; }
     const ServoAxis& Axis(std::size_t i) const { return axes_.at(i); }
+    const Thermometers& Temperatures() const { return thermometers_; }
     std::uint32_t ConnectionValue() const { return connectionValue_; }
     // Requests refused so far because their check word did not carry the connection
     // value: a tool that stamps a request before its handshake, or keeps an old value.
@@ -109,6 +128,8 @@ private:
     void UpdateMachineState();
     bool AnyEStopActivated() const;
     bool CanMove() const;
+    void ProbeTouched();
+    static ProbeTrip TripOf(std::uint8_t armed, std::uint8_t mode);
     std::array<std::int32_t, 3> Positions() const;
     std::array<std::int32_t, 3> Encoders() const;
 
@@ -143,7 +164,8 @@ private:
     std::array<std::uint16_t, 3> joystick_{512, 512, 512};
     link::JoystickMode joystickMode_ = link::JoystickMode::Slow;
     std::uint16_t probeBits_ = 0;
-    records::ProbeTripBlock tripBlock_;
+    bool probeTouched_ = false;
+    ProbeTrip motionTrip_ = ProbeTrip::Ignore;
     std::array<std::optional<records::LightModuleReply>, 4> lights_;
     std::array<std::optional<records::LightModuleReply>, 4> unpluggedLights_;
     std::array<std::array<std::uint32_t, 40>, 4> lightValues_{};
@@ -154,6 +176,7 @@ private:
     int volumePhase_ = 0; // 0 idle, 1 to negative end, 2 to positive end, 3 to centre
     std::int64_t configBusyUntilNs_ = 0;
     TriggerUnit triggers_;
+    Thermometers thermometers_;
     ZoomMotor zoom_;
     Platen platen_;
     ControllerLog log_;

@@ -16,8 +16,10 @@ constexpr double kWindUpPerAmp = 0.002; // mm per A
 // An index mark per this many mm of travel, offset from zero.
 constexpr double kIndexPitch = 5.0;
 constexpr double kIndexOffset = 0.731;
-// Stall: current at its limit while the stage stands still.
+// A stall is current at its limit while the stage stands still, below this speed.
 constexpr double kStallSpeed = 0.05; // mm/s
+// The share of the amplifier limit that counts as held at the limit.
+constexpr double kSaturated = 0.99;
 
 double SafeResolution(std::uint32_t counts) {
     return counts == 0 ? 1.0 : static_cast<double>(counts);
@@ -90,7 +92,8 @@ void ServoAxis::Fault(AxisFault fault) {
 
 void ServoAxis::ClearFaults() {
     faults_ = 0;
-    stallSeconds_ = 0.0;
+    meanCurrent_ = 0.0;
+    meanSignedCurrent_ = 0.0;
 }
 
 std::int32_t ServoAxis::PositionCounts() const {
@@ -199,12 +202,20 @@ void ServoAxis::CheckFaults(double posErrCounts) {
         Fault(AxisFault::NegLimit);
         return;
     }
-    const bool saturated = std::abs(current_) >= define_.fAmplifierCurrentLimit * 0.999F;
-    stallSeconds_ =
-        saturated && std::abs(velocity_) < kStallSpeed ? stallSeconds_ + kTickSeconds : 0.0;
-    if (define_.uiOverCurrentTime != 0 &&
-        stallSeconds_ * 1000.0 > static_cast<double>(define_.uiOverCurrentTime)) {
-        Fault(AxisFault::Stall);
+    // Current at the amplifier's limit for about the over-current time (its mean magnitude,
+    // averaged over that time, reaches the limit): a stall when it pushes one way against a
+    // stage that stands still, otherwise an over-current (a loop chattering between the limits).
+    if (define_.uiOverCurrentTime == 0) {
+        return;
+    }
+    const double averaging =
+        static_cast<double>(define_.uiOverCurrentTime) * 1e-3 / std::log(100.0);
+    meanCurrent_ += (std::abs(current_) - meanCurrent_) * kTickSeconds / averaging;
+    meanSignedCurrent_ += (current_ - meanSignedCurrent_) * kTickSeconds / averaging;
+    if (meanCurrent_ >= define_.fAmplifierCurrentLimit * kSaturated) {
+        const bool pushing = std::abs(meanSignedCurrent_) >= meanCurrent_ * kSaturated;
+        Fault(pushing && std::abs(velocity_) < kStallSpeed ? AxisFault::Stall
+                                                           : AxisFault::Overcurrent);
     }
 }
 

@@ -95,7 +95,8 @@ private:
     double velInteg_ = 0.0; // mm
     double posInteg_ = 0.0; // counts x s
     int settleCycles_ = 0;
-    double stallSeconds_ = 0.0;
+    double meanCurrent_ = 0.0;       // |A|, averaged over the over-current time
+    double meanSignedCurrent_ = 0.0; // A, averaged likewise
     records::AxisTuningSample sample_;
 };
 

@@ -6,8 +6,10 @@ namespace velmora::sim {
 namespace {
 using records::SyncAction;
 using records::TriggerMode;
-// Sources a generated pulse is reported from: every enabled signal except the encoder indexes.
-constexpr std::uint32_t kIndexBits = 0x3FU << TriggerUnit::kLinearIndexBit;
+// Sources a generated pulse is reported from: every enabled signal except the encoder indexes
+// and the probe, which trigger only when they are seen.
+constexpr std::uint32_t kSeenBits =
+    (0x3FU << TriggerUnit::kLinearIndexBit) | (1U << TriggerUnit::kProbeBit);
 constexpr std::uint32_t kSourceBits = 0x03FFFFFFU;
 // A continuous trigger runs at the unit's fastest rate.
 constexpr std::int64_t kContinuousPeriodNs = 1'000'000;
@@ -74,7 +76,7 @@ void TriggerUnit::Advance(std::int64_t nowNs, const std::array<std::int32_t, 3>&
     if (period <= 0) {
         return;
     }
-    const std::uint32_t source = settings_.enableMask & kSourceBits & ~kIndexBits;
+    const std::uint32_t source = settings_.enableMask & kSourceBits & ~kSeenBits;
     std::int64_t emitted = 0;
     while (nextPulseNs_ <= nowNs && (!counted || pulsesLeft_ > 0)) {
         if (emitted++ < kMaxPulsesPerAdvance) {
@@ -93,6 +95,13 @@ void TriggerUnit::IndexPassed(std::size_t axis, std::int64_t nowNs,
     const std::uint32_t bit = 1U << (kLinearIndexBit + axis);
     if (applied_ && (settings_.enableMask & bit) != 0) {
         Latch(bit, nowNs, positions, encoders);
+    }
+}
+
+void TriggerUnit::ProbeTouched(std::int64_t nowNs, const std::array<std::int32_t, 3>& positions,
+                               const std::array<std::int32_t, 3>& encoders) {
+    if (applied_ && (settings_.enableMask & (1U << kProbeBit)) != 0) {
+        Latch(1U << kProbeBit, nowNs, positions, encoders);
     }
 }
 

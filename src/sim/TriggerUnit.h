@@ -2,8 +2,9 @@
 
 // The synchronization and trigger unit: holds the settings record, and while the settings are
 // applied latches a trigger record (time and positions) for every generated pulse (one shot,
-// periodic at the set frequency, counted, continuous) and for every encoder index the enabled
-// encoder signals see. Records queue for 13/10; the newest one and the count go into the status.
+// periodic at the set frequency, counted, continuous), for every encoder index the enabled
+// encoder signals see and for every probe touch. Records queue for 13/10; the newest one and
+// the count go into the status.
 
 #include "link/records/SyncSettings.h"
 #include "link/records/TriggerRecord.h"
@@ -21,6 +22,8 @@ public:
     static constexpr std::size_t kQueueLimit = 4096;
     // Enable and source bit of the linear encoder index of axis 0 (X); Y and Z follow.
     static constexpr unsigned kLinearIndexBit = 9;
+    // Enable and source bit of the probe's trigger (PROBE_SYNC).
+    static constexpr unsigned kProbeBit = 4;
 
     const records::SyncSettings& Settings() const { return settings_; }
     // Acts on the record's action word: apply, disable or clear the count.
@@ -33,6 +36,10 @@ public:
     void IndexPassed(std::size_t axis, std::int64_t nowNs,
                      const std::array<std::int32_t, 3>& positions,
                      const std::array<std::int32_t, 3>& encoders);
+
+    // The touch probe tripped.
+    void ProbeTouched(std::int64_t nowNs, const std::array<std::int32_t, 3>& positions,
+                      const std::array<std::int32_t, 3>& encoders);
 
     // Up to maxCount queued records, oldest first, removed from the queue.
     std::vector<records::TriggerRecord> Take(std::size_t maxCount);

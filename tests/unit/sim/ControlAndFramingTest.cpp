@@ -39,8 +39,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LineCase{"estop press chassis", true}, LineCase{"estop press elbow", false},
                       LineCase{"button 8 press", true}, LineCase{"button 9 press", false},
                       LineCase{"joystick 600 512 400", true}, LineCase{"joystick 600 512", false},
-                      LineCase{"joystick mode rapid", true}, LineCase{"fault y following", true},
-                      LineCase{"fault w following", false},
+                      LineCase{"joystick mode rapid", true}, LineCase{"pendant off", true},
+                      LineCase{"pendant maybe", false}, LineCase{"probe 5 on", true},
+                      LineCase{"probe 6 on", false}, LineCase{"probe touch", true},
+                      LineCase{"fault y following", true}, LineCase{"fault w following", false},
                       LineCase{"light add 2 0x92C88102 12", true},
                       LineCase{"light add 4 0x92C88102", false}, LineCase{"refuse 11/3 2", true},
                       LineCase{"refuse always", false}, LineCase{"stall always", true},
@@ -56,6 +58,11 @@ TEST_F(Control, CommandsReachTheMachine) {
 
     ASSERT_TRUE(RunControlCommand(machine_, "button 3 press").ok);
     EXPECT_EQ(machine_.Status().pendantWord & 0x04U, 0U) << "pressed reads as 0";
+
+    ASSERT_TRUE(RunControlCommand(machine_, "pendant off").ok);
+    EXPECT_EQ(machine_.Status().pendantWord & 0x8000U, 0U) << "pendant data no longer valid";
+    ASSERT_TRUE(RunControlCommand(machine_, "probe touch").ok);
+    EXPECT_NE(machine_.Status().probeInterfaceBits & 0x10U, 0U) << "SYNC while deflected";
 
     ASSERT_TRUE(RunControlCommand(machine_, "unplug").ok);
     EXPECT_FALSE(machine_.IsPresent(link::ExchangeDevice::Controller));
