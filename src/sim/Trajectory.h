@@ -34,8 +34,10 @@ public:
 private:
     enum class Mode { Hold, Move, Jog };
 
-    double BrakingSpeed(double distance) const;
-    void Accelerate(double wantedVelocity, double dt);
+    double StoppingDistance(double v, double a) const;
+    double NextAcceleration(double wantedVelocity, double dt) const;
+    void Apply(double acceleration, double dt);
+    void StepMove(double dt);
 
     Mode mode_ = Mode::Hold;
     ProfileLimits limits_{1.0, 1.0, 1.0};

@@ -281,7 +281,16 @@ std::vector<std::uint16_t> MotionBits(ControllerBench& b, std::size_t axis,
 TEST_F(Live, AMoveReportsMovingThenMotionDoneThenSettled) {
     ASSERT_EQ(Move(0b010, {0, 60.0, 0}), 0);
     const auto seen = MotionBits(b_, 1, 3s);
-    EXPECT_EQ(seen, (std::vector<std::uint16_t>{kMoving, kMotionDone, kMotionDone | kSettled}));
+    // The servo may ring once out of the 2 um settle window after the trajectory has arrived;
+    // it never moves again and ends settled.
+    ASSERT_GE(seen.size(), 3U);
+    EXPECT_EQ(seen[0], kMoving);
+    EXPECT_EQ(seen[1], kMotionDone);
+    EXPECT_EQ(seen.back(), kMotionDone | kSettled);
+    EXPECT_LE(seen.size(), 5U);
+    for (std::size_t i = 1; i < seen.size(); ++i) {
+        EXPECT_EQ(seen[i] & kMoving, 0U) << "moving again after arriving";
+    }
     EXPECT_NEAR(PositionMm(1), 60.0, 0.002);
     EXPECT_EQ(b_.ReadStatus().axisStatus[0] & (kMoving | kMotionDone), 0U) << "X was not moved";
 }

@@ -105,8 +105,11 @@ TEST_F(AxisMotionSimTest, GoArrivesAndSettles) {
         int profile;
         double distance;
     };
-    const Case cases[] = {
-        {kProfileSCurve, 100.0}, {kProfileTrapezoidal, 25.0}, {kProfileTrapezoidal, -40.0}};
+    const Case cases[] = {{kProfileSCurve, 100.0},
+                          {kProfileSCurve, 25.0},
+                          {kProfileSCurve, -5.0},
+                          {kProfileTrapezoidal, 25.0},
+                          {kProfileTrapezoidal, -40.0}};
     for (const Case& c : cases) {
         MoveForm form = TargetsFromHere(c.distance);
         form.axes[kAxisX].profile = c.profile;
@@ -132,7 +135,7 @@ TEST_F(AxisMotionSimTest, GoArrivesAndSettles) {
 // reports the moves done and counts each move to Position 2 once.
 TEST_F(AxisMotionSimTest, AGroupedCycleCountsItsMovesToPosition2) {
     MoveForm form = TargetsFromHere(10.0);
-    form.axes[kAxisX].profile = kProfileTrapezoidal;
+    form.axes[kAxisX].profile = kProfileSCurve;
     form.axes[kAxisY].profile = kProfileTrapezoidal;
     form.enable = {true, true, false};
     form.synchronized = true;
