@@ -60,6 +60,7 @@ bool RecordingCommandPort::Move(const records::MoveRecord& move) {
 bool RecordingCommandPort::Jog(std::uint8_t axisMask, const std::array<float, 3>& velocity,
                                std::span<const std::uint8_t, 64> probeTripBlock) {
     lastJogVelocity = velocity;
+    jogVelocities.push_back(velocity);
     lastTripBlock.assign(probeTripBlock.begin(), probeTripBlock.end());
     return Log("jog " + std::to_string(axisMask));
 }

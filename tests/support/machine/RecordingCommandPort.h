@@ -61,6 +61,8 @@ public:
     std::vector<std::uint8_t> lastTripBlock;
     std::vector<records::MoveRecord> moves;
     std::array<float, 3> lastJogVelocity{};
+    // The velocities of every jog, in order.
+    std::vector<std::array<float, 3>> jogVelocities;
     std::optional<records::PlatenRecord> writtenPlaten;
     std::optional<config::SnModelParams> writtenSnModel;
     std::optional<config::AxisDefineSet> writtenDefine;
