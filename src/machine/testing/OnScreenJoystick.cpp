@@ -46,7 +46,7 @@ QPointF AreaDeflection(const QRect& area, const QPoint& pointer) {
     const double bottom = area.y() + height;
     const double u = (pointer.x() - area.x()) * 2.0 / width - 1.0;
     const double v = (bottom - pointer.y()) * 2.0 / height - 1.0;
-    return {std::clamp(u, -1.0, 1.0), std::clamp(v, -1.0, 1.0)};
+    return {u, v};
 }
 
 double JoystickVelocity(double deflection, double topSpeed) {
@@ -93,10 +93,18 @@ bool OnScreenJoystick::ToggleArmed(JoystickArea area) {
     return armed;
 }
 
+void OnScreenJoystick::Disarm() {
+    screen_.xyArmed = false;
+    screen_.zArmed = false;
+}
+
 void OnScreenJoystick::Tick(const QRect& xyArea, const QRect& zArea, const QPoint& pointer,
                             bool testingViewShown) {
-    screen_.xyDeflection = AreaDeflection(xyArea, pointer);
-    screen_.zDeflection = AreaDeflection(zArea, pointer).y();
+    const auto deflectionIn = [&pointer](const QRect& area) {
+        return area.contains(pointer) ? AreaDeflection(area, pointer) : QPointF();
+    };
+    screen_.xyDeflection = deflectionIn(xyArea);
+    screen_.zDeflection = deflectionIn(zArea).y();
     const std::array<double, 3> deflection = {screen_.xyDeflection.x(), screen_.xyDeflection.y(),
                                               screen_.zDeflection};
     std::array<float, 3> velocity{};
@@ -136,8 +144,7 @@ void OnScreenJoystick::Close() {
             lastTick_ = {};
         }
     }
-    screen_.xyArmed = false;
-    screen_.zArmed = false;
+    Disarm();
 }
 
 } // namespace velmora::machine

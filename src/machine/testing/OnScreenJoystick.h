@@ -41,11 +41,12 @@ JoystickSpeedRanges JoystickSpeeds(const config::AccessoryParams& accessory,
 
 // Where the pointer stands in an area, from -1 (left, bottom) to 1 (right, top) each way; area
 // and pointer in the same coordinates, the area's right and bottom edges as x + width and
-// y + height. A pointer outside counts as on the nearest edge; an empty area gives 0.
+// y + height (beyond them the values go past 1). An empty area gives 0.
 QPointF AreaDeflection(const QRect& area, const QPoint& pointer);
 // The velocity a deflection (-1 to 1) commands at the given top speed: the top speed at the
 // edge, falling off exponentially towards the centre (about 0.0067 of it there) so that small
-// movements near the centre are fine; exactly 0 on the centre line.
+// movements near the centre are fine; exactly 0 on the centre line. Beyond the edge the edge's
+// speed holds: never more than the top speed.
 double JoystickVelocity(double deflection, double topSpeed);
 // The point of the area nearest to the pointer: where an armed area keeps the pointer.
 QPoint ConfinePointer(const QRect& area, const QPoint& pointer);
@@ -68,7 +69,7 @@ struct JoystickScreen {
                                        QStringLiteral("0.00")}; // "%.2f" of each velocity
     bool xyArmed = false;
     bool zArmed = false;
-    // The pointer's place in each area at the last tick, for drawing.
+    // The pointer's place in each area at the last tick, for drawing (0 when outside).
     QPointF xyDeflection;
     double zDeflection = 0.0;
 };
@@ -86,11 +87,15 @@ public:
     void SliderSet(int axis, int position);
     // A double-click inside the area; returns whether it is armed now.
     bool ToggleArmed(JoystickArea area);
+    // The dialog lost the user's attention (another window became active): both areas are
+    // disarmed, so their zero commands follow at the next tick.
+    void Disarm();
     // One tick: the areas and the pointer in screen coordinates. Velocities are computed and
-    // shown always; they are sent only while the Testing view is the one shown: X and Y while
-    // the X/Y area is armed, Z while the Z area is armed, and once more (at 0) after an area
-    // was disarmed. A failed command is not repeated as such, but the zero command after a
-    // disarm is sent again at each tick until it is taken.
+    // shown always (0 for an area the pointer is not in: an armed area whose hold on the
+    // pointer failed stops rather than runs on); they are sent only while the Testing view is
+    // the one shown: X and Y while the X/Y area is armed, Z while the Z area is armed, and once
+    // more (at 0) after an area was disarmed. A failed command is not repeated as such, but the
+    // zero command after a disarm is sent again at each tick until it is taken.
     void Tick(const QRect& xyArea, const QRect& zArea, const QPoint& pointer,
               bool testingViewShown);
     // The dialog closes: an armed area, or a disarmed one whose zero command has not gone out

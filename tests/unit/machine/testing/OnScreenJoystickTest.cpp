@@ -67,10 +67,9 @@ TEST(JoystickCurve, DeflectionFromThePointer) {
         {kXYArea, {200, 100}, {0.0, 1.0}},  // up is positive
         {kXYArea, {200, 299}, {0.0, -0.99}},
         {kXYArea, {150, 250}, {-0.5, -0.5}},
-        {kXYArea, {1000, -40}, {1.0, 1.0}}, // outside: the nearest edge
-        {kXYArea, {0, 900}, {-1.0, -1.0}},
+        {kXYArea, {1000, -40}, {8.0, 2.4}}, // outside: past the edges
+        {kXYArea, {0, 900}, {-2.0, -7.0}},
         {kZArea, {420, 150}, {0.0, 0.5}},
-        {kZArea, {0, 150}, {-1.0, 0.5}},              // Z reads only the height
         {QRect(10, 10, 0, 50), {10, 20}, {0.0, 0.0}}, // an area not laid out yet
     };
     for (const Case& c : cases) {
@@ -203,9 +202,12 @@ TEST(OnScreenJoystick, SlidersChooseTheTopSpeedBetweenTheRangeEnds) {
 
 TEST(OnScreenJoystick, DisarmedAreasShowTheVelocityButSendNothing) {
     Bench bench;
-    bench.Tick({150, 250}); // left of and below the X/Y centre; Z at the same height
+    bench.Tick({150, 250}); // left of and below the X/Y centre
     EXPECT_EQ(bench.Screen().commandText,
-              (std::array<QString, 3>{"-0.82", "-0.82", "-0.33"})); // 10, 10, 4 x e^-2.5
+              (std::array<QString, 3>{"-0.82", "-0.82", "0.00"})); // 10 x e^-2.5
+    bench.Tick({420, 150}); // in the upper half of the Z area
+    EXPECT_EQ(bench.Screen().commandText,
+              (std::array<QString, 3>{"0.00", "0.00", "0.33"})); // 4 x e^-2.5
     EXPECT_TRUE(bench.port.calls.empty());
 }
 
@@ -232,11 +234,39 @@ TEST(OnScreenJoystick, BothAreasArmedSendTwoCommands) {
     Bench bench;
     bench.joystick.ToggleArmed(JoystickArea::XY);
     bench.joystick.ToggleArmed(JoystickArea::Z);
-    bench.Tick({100, 300});
+    bench.Tick({100, 299}); // the lower left corner of the X/Y area: Z's area is left alone
     EXPECT_EQ(bench.port.calls, (Calls{"jog 3", "jog 4"}));
-    const Velocity expected = {-10.0F, -10.0F, -4.0F};
-    EXPECT_EQ(bench.port.jogVelocities[0], expected);
-    EXPECT_EQ(bench.port.jogVelocities[1], expected);
+    ASSERT_EQ(bench.port.jogVelocities.size(), 2U);
+    EXPECT_EQ(bench.port.jogVelocities[0], bench.port.jogVelocities[1]);
+    EXPECT_EQ(bench.port.jogVelocities[0][0], -10.0F);
+    EXPECT_NEAR(bench.port.jogVelocities[0][1], -10.0 * kNearEdge, 1e-5);
+    EXPECT_EQ(bench.port.jogVelocities[0][2], 0.0F);
+}
+
+TEST(OnScreenJoystick, APointerThatGotOutOfItsArmedAreaCommandsZero) {
+    Bench bench;
+    bench.joystick.ToggleArmed(JoystickArea::XY);
+    bench.Tick({299, 150});
+    bench.Tick({300, 150}); // one pixel past the right edge: the hold on it failed
+    EXPECT_EQ(bench.port.calls, (Calls{"jog 3", "jog 3"}));
+    EXPECT_GT(bench.port.jogVelocities[0][0], 0.0F);
+    EXPECT_EQ(bench.port.jogVelocities[1], (Velocity{0.0F, 0.0F, 0.0F}));
+    EXPECT_EQ(bench.Screen().commandText[0], QStringLiteral("0.00"));
+}
+
+TEST(OnScreenJoystick, LosingTheUsersAttentionDisarmsBothAreas) {
+    Bench bench;
+    bench.joystick.ToggleArmed(JoystickArea::XY);
+    bench.joystick.ToggleArmed(JoystickArea::Z);
+    bench.Tick({280, 120});
+    bench.joystick.Disarm();
+    EXPECT_FALSE(bench.Screen().xyArmed);
+    EXPECT_FALSE(bench.Screen().zArmed);
+    bench.Tick({280, 120});
+    bench.Tick({280, 120});
+    EXPECT_EQ(bench.port.calls, (Calls{"jog 3", "jog 4", "jog 3", "jog 4"}));
+    EXPECT_EQ(bench.port.jogVelocities[2], (Velocity{0.0F, 0.0F, 0.0F}));
+    EXPECT_EQ(bench.port.jogVelocities[3], (Velocity{0.0F, 0.0F, 0.0F}));
 }
 
 TEST(OnScreenJoystick, APointerOnTheCentreLineCommandsZeroOnThatAxis) {
@@ -253,14 +283,16 @@ TEST(OnScreenJoystick, DisarmingSendsExactlyOneZeroCommand) {
     struct Case {
         JoystickArea area;
         std::string command;
+        QPoint pointer; // in the area's upper right quarter
     };
-    for (const Case& c : {Case{JoystickArea::XY, "jog 3"}, Case{JoystickArea::Z, "jog 4"}}) {
+    for (const Case& c : {Case{JoystickArea::XY, "jog 3", {280, 120}},
+                          Case{JoystickArea::Z, "jog 4", {430, 120}}}) {
         Bench bench;
         bench.joystick.ToggleArmed(c.area);
-        bench.Tick({280, 120});
+        bench.Tick(c.pointer);
         EXPECT_FALSE(bench.joystick.ToggleArmed(c.area));
-        bench.Tick({280, 120});
-        bench.Tick({280, 120});
+        bench.Tick(c.pointer);
+        bench.Tick(c.pointer);
         EXPECT_EQ(bench.port.calls, (Calls{c.command, c.command})) << c.command;
         EXPECT_NE(bench.port.jogVelocities[0], (Velocity{0.0F, 0.0F, 0.0F}));
         EXPECT_EQ(bench.port.jogVelocities[1], (Velocity{0.0F, 0.0F, 0.0F}));
