@@ -10,6 +10,7 @@
 #include "machine/model/ControllerModel.h"
 #include "machine/polling/PollScheduler.h"
 #include "machine/testing/ChartHistory.h"
+#include "machine/testing/OnScreenJoystick.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -113,6 +114,8 @@ public:
     machine::ChartHistory& Charts() { return charts_; }
     // The axis test moves and their cycles, shared by the views that move the machine.
     machine::AxisMotion& Motion() const { return *motion_; }
+    // The on-screen joystick's areas as armed at its last tick, kept across its dialogs.
+    machine::JoystickArming& LastJoystickTick() { return lastJoystickTick_; }
     // The folder of the tool's own log files.
     machine::LogFolder& Logs() const { return *logFolder_; }
     // Tools > Log Folder...: asks for a folder and keeps it.
@@ -183,6 +186,7 @@ private:
     machine::StatusBarPresenter statusBar_;
     machine::FrameTools tools_;
     machine::ChartHistory charts_;
+    machine::JoystickArming lastJoystickTick_;
     std::unique_ptr<machine::LogFolder> logFolder_;
     std::unique_ptr<machine::CycleFiles> cycleFiles_;
     std::unique_ptr<machine::AxisMotion> motion_;

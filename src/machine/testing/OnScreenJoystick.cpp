@@ -58,6 +58,10 @@ double JoystickVelocity(double deflection, double topSpeed) {
     return w > 0.0 ? magnitude : -magnitude;
 }
 
+double JoystickDeflectionAt(double speedShare) {
+    return 1.0 + std::log(speedShare) / kFallOff;
+}
+
 QPoint ConfinePointer(const QRect& area, const QPoint& pointer) {
     if (area.isEmpty()) {
         return pointer;

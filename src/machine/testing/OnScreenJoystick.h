@@ -48,6 +48,9 @@ QPointF AreaDeflection(const QRect& area, const QPoint& pointer);
 // movements near the centre are fine; exactly 0 on the centre line. Beyond the edge the edge's
 // speed holds: never more than the top speed.
 double JoystickVelocity(double deflection, double topSpeed);
+// The deflection at which the velocity reaches the given share (above 0, up to 1) of the top
+// speed, for the marks drawn in the areas.
+double JoystickDeflectionAt(double speedShare);
 // The point of the area nearest to the pointer: where an armed area keeps the pointer.
 QPoint ConfinePointer(const QRect& area, const QPoint& pointer);
 

@@ -1,6 +1,7 @@
 #include "app/views/testing/CVelmoraDlg.h"
 
 #include "app/CMainFrame.h"
+#include "app/dialogs/COnScreenJoystickDlg.h"
 #include "app/views/testing/LightsPanel.h"
 #include "app/views/testing/MovePanels.h"
 #include "app/views/testing/TestingCharts.h"
@@ -46,6 +47,9 @@ void CVelmoraDlg::BuildLayout() {
         QMessageBox::warning(this, QStringLiteral("Velmora"), text);
     });
     connect(panels_, &TestingPanels::EStopDoubleClicked, this, [this] { Frame().ClearFaults(); });
+    connect(panels_, &TestingPanels::OnScreenJoystickClicked, this, [this] {
+        COnScreenJoystickDlg::OpenOver(Frame(), presenter_.Flags().volumeKnown, this);
+    });
     connect(panels_, &TestingPanels::ProbeSignalClicked, this, [this](int which, bool checked) {
         presenter_.ProbeSignalClicked(which, checked);
         Draw();

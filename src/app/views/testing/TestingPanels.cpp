@@ -197,7 +197,8 @@ QGroupBox* TestingPanels::BuildPendant() {
     buttons->addStretch(1);
     grid->addLayout(buttons, 2, 0, 1, 4);
     onScreenJoystick_ = MakeButton(group, 1231, QStringLiteral("On-Screen Joystick..."));
-    NotYetWired(onScreenJoystick_);
+    connect(onScreenJoystick_, &QPushButton::clicked, this,
+            &TestingPanels::OnScreenJoystickClicked);
     grid->addWidget(onScreenJoystick_, 3, 0, 1, 4);
     grid->setColumnStretch(3, 1);
     return group;
@@ -277,6 +278,8 @@ void TestingPanels::Show(const machine::TestingScreen& screen,
     for (std::size_t i = 0; i < buttons_.size(); ++i) {
         ShowLamp(buttons_[i], screen.buttonPressed[i]);
     }
+    onScreenJoystick_->setEnabled(screen.joystickEnabled);
+    onScreenJoystick_->setToolTip(screen.joystickWhy);
     ShowEStop(estop);
 }
 

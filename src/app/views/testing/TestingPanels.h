@@ -20,9 +20,8 @@ namespace velmora::app {
 class IconLabel;
 
 // The Testing view's indicator groups: ESTOP, Pendant, PI-200, Sensors, thermometers and USB
-// log. They draw the presenter's screen and report the user's clicks; the USB log switch, the
-// synchronization buttons and the on-screen joystick are shown but stay disabled in this
-// version.
+// log. They draw the presenter's screen and report the user's clicks; the USB log switch and
+// the synchronization buttons are shown but stay disabled in this version.
 class TestingPanels : public QWidget {
     Q_OBJECT
 public:
@@ -34,6 +33,7 @@ signals:
     void ProbeSignalClicked(int which, bool checked); // 0 PDAMP, 1 PPOFF, 2 STOP
     void TripModeSelected(int index);
     void EStopDoubleClicked();
+    void OnScreenJoystickClicked();
 
 private:
     QGroupBox* BuildSensors();

@@ -53,6 +53,16 @@ TEST(JoystickCurve, VelocityFromDeflection) {
     }
 }
 
+TEST(JoystickCurve, TheMarksSitWhereTheirShareOfTheTopSpeedIsReached) {
+    for (const double share : {0.1, 0.5, 1.0}) {
+        const double w = JoystickDeflectionAt(share);
+        EXPECT_GT(w, 0.0) << share;
+        EXPECT_LE(w, 1.0) << share;
+        EXPECT_NEAR(JoystickVelocity(w, 20.0), 20.0 * share, 1e-9) << share;
+        EXPECT_NEAR(JoystickVelocity(-w, 20.0), -20.0 * share, 1e-9) << share;
+    }
+}
+
 TEST(JoystickCurve, DeflectionFromThePointer) {
     struct Case {
         QRect area;
