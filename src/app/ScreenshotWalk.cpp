@@ -4,6 +4,7 @@
 #include "app/DesktopTransferWorkflow.h"
 #include "app/dialogs/CAboutDlg.h"
 #include "app/dialogs/CCheckIndexCountDlg.h"
+#include "app/dialogs/COnScreenJoystickDlg.h"
 #include "app/dialogs/CPasswordDlg.h"
 #include "app/dialogs/CPositionLimitDlg.h"
 #include "app/dialogs/CUpgradeProgressBar.h"
@@ -17,11 +18,13 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QBuffer>
+#include <QCursor>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
@@ -196,8 +199,8 @@ void ScreenshotWalk::ShootFailedUpgrade() {
     dialog.OkButton()->click();
 }
 
-// The Testing view idle, in a dark palette, during a grouped cycle of all three axes, with an
-// axis fault and with the pendant e-stop pressed.
+// The Testing view idle, with the on-screen joystick, in a dark palette, during a grouped cycle
+// of all three axes, with an axis fault and with the pendant e-stop pressed.
 void ScreenshotWalk::ShootTestingView() {
     const QSize size = frame_.size();
     frame_.resize(1880, 1000); // the view at its natural size, beside the Simulator panel
@@ -212,6 +215,7 @@ void ScreenshotWalk::ShootTestingView() {
             button->click();
         }
     };
+    ShootJoystick(click);
     // Targets around where the axes stand, typed as a user would.
     const std::array<std::pair<const char*, const char*>, 6> targets = {{{"edit1005", "100"},
                                                                          {"edit1006", "150"},
@@ -254,6 +258,28 @@ void ScreenshotWalk::ShootTestingView() {
     }
     frame_.SwitchToView(ViewKind::Configuration);
     frame_.resize(size);
+}
+
+// The on-screen joystick with its X/Y area armed and the pointer up and to the right: X and Y
+// jog for a second, then Cancel stops them.
+void ScreenshotWalk::ShootJoystick(const std::function<void(const char*)>& click) {
+    click("button1231");
+    auto* dialog = ShownDialog<COnScreenJoystickDlg>(frame_);
+    auto* pad =
+        dialog != nullptr ? dialog->findChild<QWidget*>(QStringLiteral("area1232")) : nullptr;
+    if (pad == nullptr) {
+        ok_ = false;
+        return;
+    }
+    Settle();
+    const QPointF centre = QRectF(pad->rect()).center();
+    QMouseEvent doubleClick(QEvent::MouseButtonDblClick, centre, pad->mapToGlobal(centre),
+                            Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(pad, &doubleClick);
+    QCursor::setPos(pad->mapToGlobal(QPoint(pad->width() * 4 / 5, pad->height() / 4)));
+    Settle(1000);
+    Shoot(QStringLiteral("testing-joystick"));
+    dialog->reject();
 }
 
 // Find Volume: the Volume Data dialog opens when the volume is found; the travel end to end has

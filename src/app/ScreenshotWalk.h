@@ -35,6 +35,7 @@ private:
     void ShootFailedUpgrade();
     void ShootMeasurements();
     void ShootTestingView();
+    void ShootJoystick(const std::function<void(const char*)>& click);
 
     CMainFrame& frame_;
     std::shared_ptr<sim::SimulatedMachine> machine_;

@@ -85,6 +85,8 @@ COnScreenJoystickDlg* COnScreenJoystickDlg::OpenOver(CMainFrame& frame, bool vol
 void COnScreenJoystickDlg::BuildLayout() {
     const machine::JoystickScreen& screen = joystick_.Screen();
     auto* layout = new QVBoxLayout(this);
+    // The areas have fixed sizes; the rest fits around them.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     xyPad_ = new JoystickPad(JoystickPad::Kind::XY, this);
     xyPad_->setObjectName(QStringLiteral("area1232"));
@@ -109,8 +111,8 @@ void COnScreenJoystickDlg::BuildLayout() {
     areas->addLayout(zCaption, 0, 1);
     areas->addWidget(xyPad_, 1, 0);
     areas->addWidget(zPad_, 1, 1);
-    areas->setColumnStretch(0, 1);
-    layout->addLayout(areas, 1);
+    areas->setColumnStretch(2, 1);
+    layout->addLayout(areas);
     layout->addWidget(new QLabel(
         QStringLiteral("NOTE: Double click in the above area to activate the on-screen joystick."),
         this));

@@ -16,10 +16,10 @@ const QColor kArmedColour(0x2e, 0xa0, 0x43);
 // Where the speed marks go: these shares of the top speed.
 constexpr std::array<std::pair<double, const char*>, 2> kSpeedMarks = {
     {{0.1, "10%"}, {0.5, "50%"}}};
+// The X/Y area is square, as the pendant's stick moves as far in X as in Y.
 constexpr int kLongSide = 240;
 constexpr int kZWidth = 64;
-constexpr int kMinimumLongSide = 160;
-constexpr int kMinimumZWidth = 48;
+constexpr double kTextGap = 3.0;
 constexpr double kMarkerRadius = 5.0;
 
 QColor Mixed(const QColor& base, const QColor& tint, double share) {
@@ -32,17 +32,7 @@ QColor Mixed(const QColor& base, const QColor& tint, double share) {
 
 JoystickPad::JoystickPad(Kind kind, QWidget* parent) : QWidget(parent), kind_(kind) {
     setMouseTracking(true);
-    setSizePolicy(kind == Kind::XY ? QSizePolicy::Expanding : QSizePolicy::Fixed,
-                  QSizePolicy::Expanding);
-}
-
-QSize JoystickPad::sizeHint() const {
-    return kind_ == Kind::XY ? QSize(kLongSide, kLongSide) : QSize(kZWidth, kLongSide);
-}
-
-QSize JoystickPad::minimumSizeHint() const {
-    return kind_ == Kind::XY ? QSize(kMinimumLongSide, kMinimumLongSide)
-                             : QSize(kMinimumZWidth, kMinimumLongSide);
+    setFixedSize(kind == Kind::XY ? QSize(kLongSide, kLongSide) : QSize(kZWidth, kLongSide));
 }
 
 QRect JoystickPad::ScreenRect() const {
@@ -116,10 +106,11 @@ void JoystickPad::paintEvent(QPaintEvent* /*event*/) {
     painter.fillRect(rect(), armed_ ? Mixed(base, kArmedColour, 0.18) : base);
 
     // Where the velocity reaches a tenth and a half of the top speed: the curve is steep, so
-    // most of the area is fine movement.
+    // most of the area is fine movement. Each mark is named at its upper right.
     QFont small = font();
     small.setPointSizeF(small.pointSizeF() * 0.8);
     painter.setFont(small);
+    const QFontMetricsF metrics(small);
     QColor markColour = colours.color(QPalette::Text);
     markColour.setAlpha(90);
     painter.setPen(QPen(markColour, 1.0, Qt::DashLine));
@@ -134,11 +125,15 @@ void JoystickPad::paintEvent(QPaintEvent* /*event*/) {
             painter.drawLine(QPointF(0.0, topRight.y()), QPointF(width(), topRight.y()));
             painter.drawLine(QPointF(0.0, bottomLeft.y()), QPointF(width(), bottomLeft.y()));
         }
-        painter.drawText(QPointF(kind_ == Kind::XY ? topRight.x() + 3.0 : 3.0, topRight.y() - 3.0),
-                         QLatin1String(text));
+        const QString name = QLatin1String(text);
+        const double right = kind_ == Kind::XY ? topRight.x() : width();
+        painter.drawText(
+            QPointF(right - metrics.horizontalAdvance(name) - kTextGap, topRight.y() - kTextGap),
+            name);
     }
 
-    // The crosshair through the centre, where the velocity is 0, and the axes' directions.
+    // The crosshair through the centre, where the velocity is 0, and the axes' positive
+    // directions beside it.
     QColor axisColour = colours.color(QPalette::Text);
     axisColour.setAlpha(150);
     painter.setPen(QPen(axisColour, 1.0));
@@ -146,19 +141,15 @@ void JoystickPad::paintEvent(QPaintEvent* /*event*/) {
     painter.drawLine(QPointF(0.0, centre.y()), QPointF(width(), centre.y()));
     if (kind_ == Kind::XY) {
         painter.drawLine(QPointF(centre.x(), 0.0), QPointF(centre.x(), height()));
-    }
-    const QFontMetricsF metrics(small);
-    const auto label = [&](const QString& text, QPointF at) {
-        painter.drawText(at - QPointF(metrics.horizontalAdvance(text) / 2.0, 0.0), text);
-    };
-    if (kind_ == Kind::XY) {
-        label(QStringLiteral("+Y"), {centre.x() + metrics.horizontalAdvance(QStringLiteral("+Y")),
-                                     metrics.ascent() + 2.0});
-        label(QStringLiteral("+X"),
-              {width() - metrics.horizontalAdvance(QStringLiteral("+X")), centre.y() - 4.0});
+        const QString x = QStringLiteral("+X");
+        painter.drawText(
+            QPointF(width() - metrics.horizontalAdvance(x) - kTextGap, centre.y() - kTextGap), x);
+        painter.drawText(QPointF(centre.x() + kTextGap, metrics.ascent() + kTextGap),
+                         QStringLiteral("+Y"));
     } else {
-        label(QStringLiteral("+Z"), {centre.x(), metrics.ascent() + 2.0});
-        label(QStringLiteral("\u2212Z"), {centre.x(), height() - metrics.descent() - 2.0});
+        painter.drawText(QPointF(kTextGap, centre.y() - kTextGap), QStringLiteral("+Z"));
+        painter.drawText(QPointF(kTextGap, centre.y() + metrics.ascent() + kTextGap),
+                         QStringLiteral("\u2212Z"));
     }
 
     // The deflection the last tick commanded.

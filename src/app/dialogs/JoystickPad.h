@@ -27,9 +27,6 @@ public:
     // this also holds it where the window system does not tell about moves outside the window.
     void HoldPointer();
 
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
 signals:
     void DoubleClicked();
 
