@@ -1,6 +1,7 @@
 // The on-screen joystick opened from the Testing view on the simulated controller: an armed
 // area holds the pointer and jogs its axes from where the pointer is, disarming stops them,
-// closing the dialog stops them and lets the pointer go; Enter and Esc leave it open.
+// closing the dialog or turning to another window stops them and lets the pointer go; Enter and
+// Esc leave it open.
 
 #include "GuiRig.h"
 #include "app/ResultIcon.h"
@@ -143,6 +144,29 @@ private slots:
         QVERIFY(rig.WaitFor([&dialog] { return dialog.isNull(); }));
         QCOMPARE(QWidget::mouseGrabber(), nullptr);
         QVERIFY(Stopped(rig, 2, "label3447"));
+    }
+
+    void AnotherWindowTakingOverDisarmsAndStops() {
+        GuiRig rig;
+        QTemporaryDir logs;
+        QVERIFY(OpenTesting(rig, logs));
+        QPointer<COnScreenJoystickDlg> dialog = OpenJoystick(rig);
+        QVERIFY(dialog != nullptr);
+        auto* xy = Find<JoystickPad>(dialog, "area1232");
+        const double start = Position(rig, 1);
+        QTest::mouseDClick(xy, Qt::LeftButton, {}, xy->rect().center());
+        QCursor::setPos(Inside(xy, 0.5, 0.95)); // near the top: Y up
+        QVERIFY(rig.WaitFor([&] { return Position(rig, 1) > start + 2.0; }));
+
+        QWidget other;
+        other.setWindowTitle(QStringLiteral("another program"));
+        other.show();
+        other.activateWindow();
+        QVERIFY(rig.WaitFor([xy] { return !xy->Armed(); }));
+        QCOMPARE(QWidget::mouseGrabber(), nullptr);
+        QVERIFY(Stopped(rig, 1, "label3437"));
+        QVERIFY(dialog->isVisible());
+        dialog->reject();
     }
 
     void EnterAndEscapeLeaveItOpen() {
