@@ -5,6 +5,7 @@
 #include "app/FrameStatusBar.h"
 #include "app/ResultIcon.h"
 #include "app/UpgradeFirmwareCommand.h"
+#include "app/console/DiagnosticsConsole.h"
 #include "app/dialogs/CAboutDlg.h"
 #include "app/dialogs/CCheckIndexCountDlg.h"
 #include "app/dialogs/CPasswordDlg.h"
@@ -23,6 +24,8 @@
 #include "machine/LogFolder.h"
 #include "machine/WindowPlacement.h"
 #include "machine/access/PasswordCheck.h"
+#include "machine/console/ConsoleFeed.h"
+#include "machine/console/UsbLog.h"
 #include "machine/testing/AxisMotion.h"
 #include "machine/testing/CycleFiles.h"
 #include "machine/volume/IndexCountPlot.h"
@@ -72,7 +75,9 @@ CMainFrame::CMainFrame(link::LinkContext& link, config::ParameterStore& store,
       warning_(*this), tools_(*commands_, statusBar_),
       logFolder_(std::make_unique<machine::LogFolder>(settingsPath)),
       cycleFiles_(std::make_unique<machine::CycleFiles>(*logFolder_)),
-      motion_(std::make_unique<machine::AxisMotion>(*commands_, model_->State(), *cycleFiles_)) {
+      motion_(std::make_unique<machine::AxisMotion>(*commands_, model_->State(), *cycleFiles_)),
+      consoleFeed_(std::make_unique<machine::ConsoleFeed>(machine::ReadLogPieces(link))),
+      usbLog_(std::make_unique<machine::UsbLog>(*logFolder_, machine::ReadLogPieces(link))) {
     transfer_->SetSettingsPath(settingsPath);
     setObjectName(QStringLiteral("CMainFrame"));
     LoadIndicatorPictures();
@@ -127,6 +132,9 @@ void CMainFrame::ShutDown() {
     }
     activeView_ = nullptr;
     polls_->Pause();
+    consoleFeed_->Stop();
+    usbLog_->Close();
+    delete console_.data();
     model_->State().ShutDown();
     link::StopLink(link_);
     link_.SetTarget(nullptr);
@@ -273,9 +281,10 @@ void CMainFrame::BuildMenus() {
             &QAction::triggered, this, &CMainFrame::CalibrateVolume);
     connect(AddCommand(tools, cmd::kFindVolume, QStringLiteral("&Find Volume")),
             &QAction::triggered, this, &CMainFrame::FindVolume);
-    // The console and the light diagnostics are windows of their own, built separately.
-    AddCommand(tools, cmd::kDiagnosticsConsole, QStringLiteral("&Diagnostics Console"))
-        ->setCheckable(true);
+    QAction* console =
+        AddCommand(tools, cmd::kDiagnosticsConsole, QStringLiteral("&Diagnostics Console"));
+    console->setCheckable(true);
+    connect(console, &QAction::triggered, this, &CMainFrame::ToggleDiagnosticsConsole);
     connect(AddCommand(tools, cmd::kLogFolder, QStringLiteral("Log &Folder...")),
             &QAction::triggered, this, &CMainFrame::ChooseLogFolder);
     connect(AddCommand(tools, cmd::kClearAllFault, QStringLiteral("&Clear All Fault")),
@@ -293,10 +302,7 @@ void CMainFrame::BuildMenus() {
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     connect(AddCommand(help, cmd::kAbout, QStringLiteral("&About Velmora...")), &QAction::triggered,
-            this, [this] {
-                CAboutDlg about(this);
-                about.exec();
-            });
+            this, &CMainFrame::ShowAbout);
 
     // Accelerators the views handle: the password gates.
     auto* unlock = new QAction(this);
@@ -342,10 +348,9 @@ void CMainFrame::UpdateLinkDependentItems() {
                    cmd::kLightCycleDisable, -1, -2}) {
         enable(Action(id), machine::Needs::Controller);
     }
-    // Not built yet: these never pretend to work.
-    for (int id : {cmd::kDiagnosticsConsole, cmd::kLightDiagnostics}) {
-        enable(Action(id), machine::Needs::LaterVersion);
-    }
+    // Not built yet: it never pretends to work.
+    enable(Action(cmd::kLightDiagnostics), machine::Needs::LaterVersion);
+    Action(cmd::kDiagnosticsConsole)->setChecked(console_ != nullptr);
     for (int id : {cmd::kLoadConfigFromPc, cmd::kSaveConfiguration}) {
         if (QAction* item = Action(id)) {
             enable(item, machine::Needs::Unlock);
@@ -517,6 +522,7 @@ void CMainFrame::ForwardModelToActiveView() {
     });
     connect(model, &ControllerModel::Disconnected, this, [this] {
         motion_->LinkLost();
+        usbLog_->Close();
         UpdateLinkDependentItems();
         emit LinkStateChanged(false);
         if (activeView_) {
@@ -605,6 +611,50 @@ void CMainFrame::RunCycleStep(const link::MachineStatus& status) {
     if (const QString failure = cycleFiles_->TakeFailure(); !failure.isEmpty()) {
         statusBar_.ActionFailed(failure);
     }
+    // The USB log writes on its timer thread; a failure waits there until a status comes by.
+    if (const QString failure = usbLog_->TakeFailure(); !failure.isEmpty()) {
+        statusBar_.ActionFailed(failure);
+    }
+}
+
+void CMainFrame::ToggleDiagnosticsConsole() {
+    if (console_) {
+        consoleFeed_->SetWanted(false);
+        // The window may be asking from its own close event: it goes once that has returned.
+        DiagnosticsConsole* closing = console_.data();
+        console_ = nullptr;
+        closing->hide();
+        closing->deleteLater();
+    } else {
+        consoleFeed_->SetWanted(true);
+        console_ = new DiagnosticsConsole(*consoleFeed_, *logFolder_, this);
+        connect(console_, &DiagnosticsConsole::CloseRequested, this,
+                &CMainFrame::ToggleDiagnosticsConsole);
+        connect(console_, &DiagnosticsConsole::Saved, this, [this](const QString& path) {
+            statusBar_.ActionDone(
+                QStringLiteral("Console text saved to %1").arg(QDir::toNativeSeparators(path)));
+        });
+        console_->show();
+    }
+    UpdateLinkDependentItems();
+}
+
+DiagnosticsConsole* CMainFrame::Console() const {
+    return console_.data();
+}
+
+void CMainFrame::ToggleUsbLog() {
+    usbLog_->Toggle();
+    if (const QString failure = usbLog_->TakeFailure(); !failure.isEmpty()) {
+        statusBar_.ActionFailed(failure);
+    } else {
+        statusBar_.ActionDone(usbLog_->SwitchedText());
+    }
+}
+
+void CMainFrame::ShowAbout() {
+    CAboutDlg about(this);
+    about.exec();
 }
 
 void CMainFrame::ChooseLogFolder() {

@@ -30,13 +30,16 @@ class ParameterStore;
 }
 namespace velmora::machine {
 class AxisMotion;
+class ConsoleFeed;
 class CycleFiles;
 class LinkCommandPort;
 class LogFolder;
+class UsbLog;
 } // namespace velmora::machine
 
 namespace velmora::app {
 
+class DiagnosticsConsole;
 class EStopDialog;
 class DesktopTransferWorkflow;
 
@@ -123,6 +126,18 @@ public:
     // The status bar's fields; views, dialogs and workflows report their results here.
     machine::StatusBarPresenter& StatusBar() { return statusBar_; }
 
+    // Tools > Diagnostics Console: opens the console window, or closes the one that is open.
+    void ToggleDiagnosticsConsole();
+    DiagnosticsConsole* Console() const;
+    // The console's log timer, one for the whole run.
+    machine::ConsoleFeed& ConsoleLog() const { return *consoleFeed_; }
+    // The USB log, kept for the whole run across view switches.
+    const machine::UsbLog& UsbLogFile() const { return *usbLog_; }
+    // Switches the USB log and says in the status bar what became of it.
+    void ToggleUsbLog();
+    // Help > About Velmora..., also offered by the Testing view.
+    void ShowAbout();
+
     QAction* Action(int id) const;
     QMenu* FileMenu() const { return fileMenu_; }
 
@@ -190,6 +205,10 @@ private:
     std::unique_ptr<machine::LogFolder> logFolder_;
     std::unique_ptr<machine::CycleFiles> cycleFiles_;
     std::unique_ptr<machine::AxisMotion> motion_;
+    // Both read the controller's log on timer threads of their own; they end before the folder.
+    std::unique_ptr<machine::ConsoleFeed> consoleFeed_;
+    std::unique_ptr<machine::UsbLog> usbLog_;
+    QPointer<DiagnosticsConsole> console_;
     QPointer<EStopDialog> estopDialog_;
 
     std::map<int, QAction*> actions_;

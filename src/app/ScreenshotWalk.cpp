@@ -2,6 +2,7 @@
 
 #include "app/CMainFrame.h"
 #include "app/DesktopTransferWorkflow.h"
+#include "app/console/DiagnosticsConsole.h"
 #include "app/dialogs/CAboutDlg.h"
 #include "app/dialogs/CCheckIndexCountDlg.h"
 #include "app/dialogs/COnScreenJoystickDlg.h"
@@ -282,6 +283,18 @@ void ScreenshotWalk::ShootJoystick(const std::function<void(const char*)>& click
     dialog->reject();
 }
 
+// The Diagnostics Console with what the controller logged while the Testing view was walked:
+// moves, the fault, the e-stop and the clearing, in the controller's colours.
+void ScreenshotWalk::ShootConsole() {
+    DiagnosticsConsole* console = frame_.Console();
+    if (console == nullptr) {
+        return;
+    }
+    Settle();
+    Save(QStringLiteral("console"), WithTitle(*console));
+    frame_.ToggleDiagnosticsConsole();
+}
+
 // Find Volume: the Volume Data dialog opens when the volume is found; the travel end to end has
 // filled the index-count rings, which Check Index Count then shows for Y.
 void ScreenshotWalk::ShootMeasurements() {
@@ -364,7 +377,9 @@ bool ScreenshotWalk::Run() {
     ShootModal(QStringLiteral("about"), [this] { frame_.Action(cmd::kAbout)->trigger(); });
     ShootFailedUpgrade();
     ShootMeasurements();
+    frame_.ToggleDiagnosticsConsole();
     ShootTestingView();
+    ShootConsole();
 
     machine_->WithController([](sim::Controller& c) { c.PressEStop(sim::EStopCircuit::Pendant); });
     Settle();

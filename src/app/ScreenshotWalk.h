@@ -36,6 +36,7 @@ private:
     void ShootMeasurements();
     void ShootTestingView();
     void ShootJoystick(const std::function<void(const char*)>& click);
+    void ShootConsole();
 
     CMainFrame& frame_;
     std::shared_ptr<sim::SimulatedMachine> machine_;

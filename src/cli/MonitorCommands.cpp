@@ -6,10 +6,11 @@
 #include "link/Commands.h"
 #include "link/records/LightModuleReply.h"
 #include "link/records/VersionRecord.h"
+#include "machine/console/LogText.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
-#include <QRegularExpression>
+#include <QStringDecoder>
 #include <QThread>
 #include <array>
 
@@ -72,13 +73,6 @@ QString Pca(std::uint32_t pca) {
 }
 
 } // namespace
-
-QString WithoutEscapes(const QString& text) {
-    static const QRegularExpression kEscape(QStringLiteral("\x1b\\[[0-9;?]*[@-~]"));
-    QString plain = text;
-    plain.remove(kEscape);
-    return plain;
-}
 
 int RunStatus(ControllerSession& session, const QStringList& args, QTextStream& out,
               QTextStream& err) {
@@ -154,6 +148,9 @@ int RunLog(ControllerSession& session, const QStringList& args, QTextStream& out
     }
     const bool follow = args.contains(QStringLiteral("--follow"));
     const bool raw = args.contains(QStringLiteral("--raw"));
+    // Both keep what a piece cuts off (a character, an escape sequence) for the next piece.
+    QStringDecoder rawText(QStringDecoder::Utf8);
+    machine::LogTextDecoder plainText;
     while (true) {
         std::string text;
         if (!link::CMD_READ_LOG_TEXT(session.Link(), text)) {
@@ -162,9 +159,9 @@ int RunLog(ControllerSession& session, const QStringList& args, QTextStream& out
                 return kExitFailed;
             }
         } else if (!text.empty()) {
-            const QString piece =
-                QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-            out << (raw ? piece : WithoutEscapes(piece));
+            out << (raw ? QString(rawText(
+                              QByteArrayView(text.data(), static_cast<qsizetype>(text.size()))))
+                        : machine::PlainText(plainText.Decode(text)));
             out.flush();
             continue; // more may be waiting
         } else if (!follow) {

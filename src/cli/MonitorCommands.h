@@ -3,8 +3,8 @@
 // The velmora-cli subcommands that talk to a connected controller:
 //   status [--json]                         the machine status once
 //   watch [--period MS] [--count N] [--json] a status line every period (default 500 ms)
-//   log [--follow] [--raw]                   the controller's log text (colour escapes
-//                                            removed unless --raw)
+//   log [--follow] [--raw]                   the controller's log text (escape sequences
+//                                            and control characters removed unless --raw)
 //   versions                                 firmware versions, boards and light modules
 
 #include "cli/ControllerSession.h"
@@ -22,8 +22,5 @@ int RunWatch(ControllerSession& session, const QStringList& args, QTextStream& o
 int RunLog(ControllerSession& session, const QStringList& args, QTextStream& out, QTextStream& err);
 int RunVersions(ControllerSession& session, const QStringList& args, QTextStream& out,
                 QTextStream& err);
-
-// The text with every ESC [ ... final-byte sequence removed.
-QString WithoutEscapes(const QString& text);
 
 } // namespace velmora::cli

@@ -3,7 +3,6 @@
 #include "cli/CliMain.h"
 #include "cli/ControllerSession.h"
 #include "cli/ExitCodes.h"
-#include "cli/MonitorCommands.h"
 #include "config/SpiHeader.h"
 #include "firmware/ComponentTags.h"
 #include "firmware/PackageBuilder.h"
@@ -80,8 +79,6 @@ TEST(CliOnSimulator, LogComesWithoutColourEscapesUnlessRaw) {
     const CliRun raw = Cli({QStringLiteral("--device"), QStringLiteral("sim"),
                             QStringLiteral("log"), QStringLiteral("--raw")});
     EXPECT_TRUE(raw.out.contains(QChar(0x1B)));
-    EXPECT_EQ(WithoutEscapes(QStringLiteral("\x1b[1;31mfault\x1b[0m ok")),
-              QStringLiteral("fault ok"));
 }
 
 TEST(CliOnSimulator, VersionsOverLoopbackTcpFromVelmoraSimsServer) {

@@ -7,9 +7,11 @@
 #include "app/views/testing/TestingCharts.h"
 #include "app/views/testing/TestingPanels.h"
 #include "machine/LogFolder.h"
+#include "machine/console/UsbLog.h"
 #include "machine/polling/PollSteps.h"
 #include "machine/testing/AxisMotion.h"
 
+#include <QAction>
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,6 +27,13 @@ CVelmoraDlg::CVelmoraDlg(CMainFrame& frame)
     setObjectName(QStringLiteral("CVelmoraDlg"));
     setWindowTitle(QStringLiteral("Testing"));
     BuildLayout();
+    // The view's window menu has no place in a desktop window here: its About entry is the
+    // view's context menu (a right-click on the view), besides Help > About.
+    auto* about = new QAction(QStringLiteral("&About Velmora..."), this);
+    about->setObjectName(QStringLiteral("cmd16"));
+    connect(about, &QAction::triggered, &Frame(), &CMainFrame::ShowAbout);
+    addAction(about);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
 void CVelmoraDlg::BuildLayout() {
@@ -49,6 +58,15 @@ void CVelmoraDlg::BuildLayout() {
     connect(panels_, &TestingPanels::EStopDoubleClicked, this, [this] { Frame().ClearFaults(); });
     connect(panels_, &TestingPanels::OnScreenJoystickClicked, this, [this] {
         COnScreenJoystickDlg::OpenOver(Frame(), presenter_.Flags().volumeKnown, this);
+    });
+    connect(panels_, &TestingPanels::UsbLogDoubleClicked, this, [this] {
+        const auto answer =
+            QMessageBox::question(this, QStringLiteral("Velmora"), machine::kUsbLogQuestion,
+                                  QMessageBox::Yes | QMessageBox::No);
+        if (answer == QMessageBox::Yes) {
+            Frame().ToggleUsbLog();
+            Draw();
+        }
     });
     connect(panels_, &TestingPanels::ProbeSignalClicked, this, [this](int which, bool checked) {
         presenter_.ProbeSignalClicked(which, checked);
@@ -138,6 +156,7 @@ void CVelmoraDlg::Draw() {
     const machine::TestingScreen& screen = presenter_.Screen();
     Frame().SetCaption(screen.title);
     panels_->Show(screen, presenter_.EStop());
+    panels_->ShowUsbLog(Frame().UsbLogFile().Indicator(), screen.syncEnabled, screen.controlsWhy);
     moves_->ShowAxisRows(screen.axes);
     if (screen.motionEnabled != motionEnabled_) {
         motionEnabled_ = screen.motionEnabled;

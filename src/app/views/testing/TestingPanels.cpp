@@ -1,6 +1,7 @@
 #include "app/views/testing/TestingPanels.h"
 
 #include "app/ResultIcon.h"
+#include "machine/console/UsbLog.h"
 #include "machine/estop/EStopIndicators.h"
 #include "machine/testing/TestingPresenter.h"
 #include "machine/testing/TestingTips.h"
@@ -234,9 +235,10 @@ QGroupBox* TestingPanels::BuildEStop() {
 QGroupBox* TestingPanels::BuildUsbLog() {
     auto* group = new QGroupBox(QStringLiteral("USB Log"), this);
     usbLog_ = MakeIcon(group, 3460, {});
-    NotYetWired(usbLog_);
+    usbLogLabel_ = MakeLabel(group, 1420, QStringLiteral("USB Log"));
+    connect(usbLog_, &IconLabel::DoubleClicked, this, &TestingPanels::UsbLogDoubleClicked);
     auto* layout = new QHBoxLayout(group);
-    layout->addWidget(MakeLabel(group, 1420, QStringLiteral("USB Log")));
+    layout->addWidget(usbLogLabel_);
     layout->addWidget(usbLog_);
     layout->addStretch(1);
     return group;
@@ -281,6 +283,14 @@ void TestingPanels::Show(const machine::TestingScreen& screen,
     onScreenJoystick_->setEnabled(screen.joystickEnabled);
     onScreenJoystick_->setToolTip(screen.joystickWhy);
     ShowEStop(estop);
+}
+
+void TestingPanels::ShowUsbLog(const machine::UsbLogIndicator& indicator, bool enabled,
+                               const QString& why) {
+    ShowLamp(usbLog_, indicator.on);
+    usbLog_->setEnabled(enabled);
+    usbLog_->setToolTip(enabled ? indicator.tip : why);
+    SetText(usbLogLabel_, indicator.label);
 }
 
 void TestingPanels::ShowEStop(const machine::EStopIndicators& estop) {

@@ -13,6 +13,7 @@ class QPushButton;
 namespace velmora::machine {
 class EStopIndicators;
 struct TestingScreen;
+struct UsbLogIndicator;
 } // namespace velmora::machine
 
 namespace velmora::app {
@@ -20,20 +21,23 @@ namespace velmora::app {
 class IconLabel;
 
 // The Testing view's indicator groups: ESTOP, Pendant, PI-200, Sensors, thermometers and USB
-// log. They draw the presenter's screen and report the user's clicks; the USB log switch and
-// the synchronization buttons are shown but stay disabled in this version.
+// log. They draw the presenter's screen and report the user's clicks; the synchronization
+// buttons are shown but stay disabled in this version.
 class TestingPanels : public QWidget {
     Q_OBJECT
 public:
     explicit TestingPanels(QWidget* parent = nullptr);
 
     void Show(const machine::TestingScreen& screen, const machine::EStopIndicators& estop);
+    // The USB log switch: its state, and whether it can be switched (why not, when not).
+    void ShowUsbLog(const machine::UsbLogIndicator& indicator, bool enabled, const QString& why);
 
 signals:
     void ProbeSignalClicked(int which, bool checked); // 0 PDAMP, 1 PPOFF, 2 STOP
     void TripModeSelected(int index);
     void EStopDoubleClicked();
     void OnScreenJoystickClicked();
+    void UsbLogDoubleClicked();
 
 private:
     QGroupBox* BuildSensors();
@@ -67,6 +71,7 @@ private:
     std::array<QLabel*, 3> estopLines_{};
 
     IconLabel* usbLog_ = nullptr;
+    QLabel* usbLogLabel_ = nullptr;
 };
 
 } // namespace velmora::app
