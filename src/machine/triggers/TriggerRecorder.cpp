@@ -50,12 +50,30 @@ std::optional<QString> TriggerRecorder::Start(const QString& folder, const QDate
                     .arg(QDir::toNativeSeparators(folder));
         return std::nullopt;
     }
+    Run();
+    return path_;
+}
+
+bool TriggerRecorder::StartFile(const QString& path, QString& error) {
+    Stop();
+    file_.setFileName(path);
+    if (!file_.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+        error = file_.exists() ? QStringLiteral("%1 exists already: give a new file name.")
+                                     .arg(QDir::toNativeSeparators(path))
+                               : QStringLiteral("The trigger data file %1 cannot be created: %2")
+                                     .arg(QDir::toNativeSeparators(path), file_.errorString());
+        return false;
+    }
+    Run();
+    return true;
+}
+
+void TriggerRecorder::Run() {
     path_ = file_.fileName();
     written_.store(0);
     writeFailed_.store(false);
     recording_.store(true);
     timer_.Start(kPeriod, [this] { Tick(); });
-    return path_;
 }
 
 void TriggerRecorder::Stop() {

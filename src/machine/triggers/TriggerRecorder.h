@@ -49,6 +49,8 @@ public:
     // folder and starts the timer. The file's path; nothing, with the reason in error, when no
     // file could be created (nothing records then).
     std::optional<QString> Start(const QString& folder, const QDateTime& now, QString& error);
+    // The same into the file at path, which must not exist yet.
+    bool StartFile(const QString& path, QString& error);
     // Stops the timer, waits for a tick in progress, then flushes and closes the file. Nothing
     // when no recording runs.
     void Stop();
@@ -64,6 +66,8 @@ public:
 
 private:
     void Tick();
+    // Starts the timer on the file just opened.
+    void Run();
 
     ReadRecords read_;
     FailureReport failed_;
