@@ -6,9 +6,13 @@
 #include "cli/ModelsCommand.h"
 #include "cli/MonitorCommands.h"
 #include "cli/PkgCommand.h"
+#include "cli/TriggerCommands.h"
 #include "cli/UpgradeCommand.h"
 #include "firmware/InstalledVersionsReader.h"
+#include "sim/StopSignals.h"
 
+#include <QCoreApplication>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <velmora/BuildSettings.h>
@@ -50,6 +54,10 @@ QString HelpText() {
         "  models list|export ...                   the catalogue's machine models\n"
         "  pkg inspect|build|verify ...             firmware packages\n"
         "  upgrade FILE [--yes] [--only TAG,...]    install a firmware package\n"
+        "  triggers record [--seconds N] -o FILE    trigger records into a new FILE (Ctrl+C "
+        "stops)\n"
+        "  triggers convert FILE [--input1 IN] [--input2 IN]  a recording as text (FILE.txt)\n"
+        "  sync show|apply|disable [OPTIONS]        synchronization settings (velmora-cli sync)\n"
         "\n");
     return commands + kExitCodeHelp;
 }
@@ -117,6 +125,24 @@ int RunCli(const QStringList& argsIn, QTextStream& in, QTextStream& out, QTextSt
         firmware::ThreadSleeper sleeper;
         return RunUpgradeCommand(args, UpgradeCommandIo{in, out, err, StdoutIsTerminal()},
                                  UpgradeCommandEnv{connect, sleeper});
+    }
+    if (command == QLatin1String("triggers")) {
+        // Ctrl+C (or SIGTERM) ends a recording cleanly: the file keeps every whole record.
+        sim::StopSignals stopSignals;
+        std::atomic<bool> stop{false};
+        QObject::connect(&stopSignals, &sim::StopSignals::Received, &stopSignals,
+                         [&stop] { stop.store(true); });
+        if (!stopSignals.Install()) {
+            err << "velmora-cli: " << stopSignals.Error() << "\n";
+        }
+        const auto stopRequested = [&stop] {
+            QCoreApplication::processEvents();
+            return stop.load();
+        };
+        return RunTriggersCommand(args, TriggerCommandIo{out, err, stopRequested}, connect);
+    }
+    if (command == QLatin1String("sync")) {
+        return RunSyncCommand(args, out, err, connect);
     }
     if (command == QLatin1String("models")) {
         return RunModelsCommand(args, out, err);

@@ -13,7 +13,8 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;        // bad arguments or unreadable input
 inline constexpr int kExitNoController = 3; // nothing answered within the connect time
-inline constexpr int kExitRefused = 4;      // (upgrade) declined, refused package, nothing to send
+// (upgrade) declined, refused package, nothing to send; (sync apply) no signal to apply.
+inline constexpr int kExitRefused = 4;
 
 // The table as --help prints it.
 inline const QString kExitCodeHelp = QStringLiteral(
@@ -23,7 +24,7 @@ inline const QString kExitCodeHelp = QStringLiteral(
     "     not be written, or (config diff) the files differ\n"
     "  2  bad usage or unreadable input\n"
     "  3  no controller answered within 3 s\n"
-    "  4  (upgrade) declined, refused package or nothing to send\n");
+    "  4  (upgrade) declined, refused package or nothing to send; (sync apply) no signal\n");
 
 // The code for a failed connection: a device name the tool does not know is bad usage, any
 // other failure means no controller answered.

@@ -4,6 +4,7 @@
 #include "link/records/LightModuleReply.h"
 #include "link/records/MoveRecord.h"
 #include "link/records/PlatenRecord.h"
+#include "link/records/SyncSettings.h"
 #include "link/records/VersionRecord.h"
 
 #include <array>
@@ -73,6 +74,12 @@ public:
     virtual bool ResetZbUsb() = 0;
     // Starts or stops the lights' cycle test; sent without waiting for an answer.
     virtual bool LightCycle(bool on) = 0;
+
+    // Synchronization settings (the Sensors buttons of the Testing view).
+    // Asks for the settings; the reply arrives as WM_CTRL_SYNC_SETTINGS.
+    virtual bool RequestSyncSettings() = 0;
+    // Writes the settings; their action word applies them, disables them or clears the count.
+    virtual bool WriteSyncSettings(const records::SyncSettings& settings) = 0;
 };
 
 } // namespace velmora::machine

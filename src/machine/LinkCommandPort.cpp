@@ -171,4 +171,14 @@ bool LinkCommandPort::LightCycle(bool on) {
     return on ? link::CMD_LIGHT_CYCLE_ON(link_) : link::CMD_LIGHT_CYCLE_OFF(link_);
 }
 
+bool LinkCommandPort::RequestSyncSettings() {
+    return link::CMD_READ_SYNC_SETTINGS(link_);
+}
+
+bool LinkCommandPort::WriteSyncSettings(const records::SyncSettings& settings) {
+    std::array<std::uint8_t, records::SyncSettings::kSize> bytes{};
+    records::EncodeSyncSettings(settings, bytes);
+    return link::CMD_WRITE_SYNC_SETTINGS(link_, bytes);
+}
+
 } // namespace velmora::machine

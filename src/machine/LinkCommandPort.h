@@ -53,6 +53,9 @@ public:
     bool ResetZbUsb() override;
     bool LightCycle(bool on) override;
 
+    bool RequestSyncSettings() override;
+    bool WriteSyncSettings(const records::SyncSettings& settings) override;
+
 private:
     link::LinkContext& link_;
     config::ParameterStore& store_;

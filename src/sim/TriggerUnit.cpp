@@ -7,9 +7,9 @@ namespace {
 using records::SyncAction;
 using records::TriggerMode;
 // Sources a generated pulse is reported from: every enabled signal except the encoder indexes
-// and the probe, which trigger only when they are seen.
+// and the probe, which trigger only when they are seen (enable bits 3 and 4 name nothing).
 constexpr std::uint32_t kSeenBits =
-    (0x3FU << TriggerUnit::kLinearIndexBit) | (1U << TriggerUnit::kProbeBit);
+    (0x3FU << TriggerUnit::kLinearIndexBit) | (1U << TriggerUnit::kProbeEnableBit) | (0x3U << 3);
 constexpr std::uint32_t kSourceBits = 0x03FFFFFFU;
 // A continuous trigger runs at the unit's fastest rate.
 constexpr std::int64_t kContinuousPeriodNs = 1'000'000;
@@ -100,8 +100,8 @@ void TriggerUnit::IndexPassed(std::size_t axis, std::int64_t nowNs,
 
 void TriggerUnit::ProbeTouched(std::int64_t nowNs, const std::array<std::int32_t, 3>& positions,
                                const std::array<std::int32_t, 3>& encoders) {
-    if (applied_ && (settings_.enableMask & (1U << kProbeBit)) != 0) {
-        Latch(1U << kProbeBit, nowNs, positions, encoders);
+    if (applied_ && (settings_.enableMask & (1U << kProbeEnableBit)) != 0) {
+        Latch(1U << kProbeSourceBit, nowNs, positions, encoders);
     }
 }
 

@@ -5,6 +5,11 @@
 // periodic at the set frequency, counted, continuous), for every encoder index the enabled
 // encoder signals see and for every probe touch. Records queue for 13/10; the newest one and
 // the count go into the status.
+//
+// The enable mask and a record's source mask share their bits but for the probe: SYNC (PROBE)
+// is enable bit 2 and source bit 4 (PROBE_SYNC; source bits 2 and 3 are the white-light and
+// laser sync inputs, which are enabled through the channels). A generated pulse names every
+// enabled signal but the encoder indexes and the probe, which latch only when they fire.
 
 #include "link/records/SyncSettings.h"
 #include "link/records/TriggerRecord.h"
@@ -22,8 +27,9 @@ public:
     static constexpr std::size_t kQueueLimit = 4096;
     // Enable and source bit of the linear encoder index of axis 0 (X); Y and Z follow.
     static constexpr unsigned kLinearIndexBit = 9;
-    // Enable and source bit of the probe's trigger (PROBE_SYNC).
-    static constexpr unsigned kProbeBit = 4;
+    // Enable bit of SYNC (PROBE) and source bit of the records it latches (PROBE_SYNC).
+    static constexpr unsigned kProbeEnableBit = 2;
+    static constexpr unsigned kProbeSourceBit = 4;
 
     const records::SyncSettings& Settings() const { return settings_; }
     // Acts on the record's action word: apply, disable or clear the count.

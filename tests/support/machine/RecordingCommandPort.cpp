@@ -152,4 +152,13 @@ bool RecordingCommandPort::LightCycle(bool on) {
     return Log(on ? "lightcycle on" : "lightcycle off");
 }
 
+bool RecordingCommandPort::RequestSyncSettings() {
+    return Log("sync read");
+}
+
+bool RecordingCommandPort::WriteSyncSettings(const records::SyncSettings& settings) {
+    syncWrites.push_back(settings);
+    return Log("sync write " + std::to_string(settings.action));
+}
+
 } // namespace velmora::test

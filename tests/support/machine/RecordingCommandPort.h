@@ -49,6 +49,9 @@ public:
     bool ResetZbUsb() override;
     bool LightCycle(bool on) override;
 
+    bool RequestSyncSettings() override;
+    bool WriteSyncSettings(const records::SyncSettings& settings) override;
+
     std::vector<std::string> calls;
     std::vector<std::string> refused;
 
@@ -67,6 +70,7 @@ public:
     std::optional<config::SnModelParams> writtenSnModel;
     std::optional<config::AxisDefineSet> writtenDefine;
     std::optional<config::AxisTuningSet> writtenTuning;
+    std::vector<records::SyncSettings> syncWrites; // every synchronization settings write
 
 private:
     bool Log(std::string entry);

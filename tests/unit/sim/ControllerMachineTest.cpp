@@ -252,6 +252,32 @@ TEST_F(Machine, IndexCountsGrowAsAnAxisCrossesIndexMarks) {
     EXPECT_EQ(y.count, 0U);
 }
 
+// With XLINENC enabled and no generator, a moving X axis latches one record per index mark it
+// crosses, each where the stage was at that moment.
+TEST_F(Machine, AMovingAxisLatchesItsIndexMarksAsTriggers) {
+    records::SyncSettings s;
+    s.enableMask = 1U << 9; // XLINENC
+    s.action = static_cast<std::uint16_t>(records::SyncAction::Apply);
+    b_.Send(12, 31, 508, [&](std::span<std::uint8_t> rq) {
+        records::EncodeSyncSettings(s, rq.subspan(4).first<64>());
+    });
+    Move(1, {120, 0, 0}, 100.0F, 1000.0F, INFINITY);
+    ASSERT_TRUE(b_.RunUntil([&] { return (b_.ReadStatus().axisStatus[0] & 1U) != 0; }));
+    const std::uint32_t made = b_.ReadStatus().triggerCount;
+    EXPECT_GE(made, 5U) << "about 30 mm at one mark per 5 mm";
+    const auto reply = b_.Send(13, 10, 32, {}, 1);
+    const std::uint32_t n = test::GetU32(reply, 4);
+    ASSERT_EQ(n, std::min(made, 40U));
+    std::int32_t lastX = 0;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const auto r = records::DecodeTriggerRecord(
+            std::span<const std::uint8_t>(reply).subspan(8 + 48 * i).first<48>());
+        EXPECT_EQ(r.sourceMask, 1U << 9) << i;
+        EXPECT_NE(r.position[0], lastX) << "each mark at its own place, record " << i;
+        lastX = r.position[0];
+    }
+}
+
 TEST_F(Machine, PeriodicTriggersArriveAtTheSetFrequencyAndAreReadFortyAtATime) {
     records::SyncSettings s;
     s.enableMask = 1U << 5; // EXP_SYNC_IN

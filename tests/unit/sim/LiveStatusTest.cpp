@@ -386,7 +386,7 @@ class ProbeTouch : public Live, public ::testing::WithParamInterface<TouchCase> 
 TEST_P(ProbeTouch, ActsOnTheMoveAsItsTripModeSays) {
     const TouchCase& c = GetParam();
     records::SyncSettings sync;
-    sync.enableMask = 1U << TriggerUnit::kProbeBit;
+    sync.enableMask = 1U << TriggerUnit::kProbeEnableBit;
     sync.action = static_cast<std::uint16_t>(records::SyncAction::Apply);
     b_.Send(12, 31, 508, [&](std::span<std::uint8_t> rq) {
         records::EncodeSyncSettings(sync, rq.subspan(4).first<64>());
@@ -408,7 +408,7 @@ TEST_P(ProbeTouch, ActsOnTheMoveAsItsTripModeSays) {
     EXPECT_EQ(s.triggerCount, c.interfaceConnected ? 1U : 0U) << "a touch is a probe trigger";
     if (c.interfaceConnected) {
         const auto last = records::DecodeTriggerRecord(s.lastTrigger);
-        EXPECT_EQ(last.sourceMask, 1U << TriggerUnit::kProbeBit);
+        EXPECT_EQ(last.sourceMask, 1U << TriggerUnit::kProbeSourceBit);
     }
     ASSERT_EQ(ClearFaults(), 0);
     EXPECT_EQ(b_.ReadStatus().probeInterfaceBits & (1U << probe_bits::kHalt), 0U);

@@ -1,0 +1,34 @@
+#pragma once
+
+// velmora-cli's trigger and synchronization subcommands:
+//   triggers record [--seconds N] -o FILE   the controller's trigger records into a new FILE
+//                                           until N seconds passed or Ctrl+C
+//   triggers convert FILE [--input1 NAME] [--input2 NAME]
+//                                           FILE as text beside it (FILE with ".txt")
+//   sync show                               the controller's synchronization settings
+//   sync apply [options]                    settings built from the options, or the
+//                                           controller's own, applied
+//   sync disable                            the controller's settings with the disable action
+
+#include "cli/ConfigCommand.h"
+
+#include <QStringList>
+#include <QTextStream>
+#include <functional>
+
+namespace velmora::cli {
+
+struct TriggerCommandIo {
+    QTextStream& out;
+    QTextStream& err;
+    // Asked between the record command's waits; true ends the recording (Ctrl+C).
+    std::function<bool()> stopRequested;
+};
+
+// args are the words after "triggers" / "sync". Each returns an exit code of ExitCodes.h.
+int RunTriggersCommand(const QStringList& args, const TriggerCommandIo& io,
+                       const LinkProvider& connect);
+int RunSyncCommand(const QStringList& args, QTextStream& out, QTextStream& err,
+                   const LinkProvider& connect);
+
+} // namespace velmora::cli

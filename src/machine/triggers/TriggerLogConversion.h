@@ -1,0 +1,41 @@
+#pragma once
+
+// The conversion of a trigger recording (raw 48-byte records) to a tab-separated text file in
+// the same folder with the same base name and the extension ".txt": a header line, then one
+// line per record with its sources, X, Y, Z, E0, E1, E2 and time (seconds, nanoseconds). The
+// routed inputs (source bits 0 and 1) are named after the channel inputs in force when the
+// conversion runs. The text file is written whole or not at all. A recording whose length is not
+// a whole number of records (a copy cut short) has its trailing bytes skipped and reported.
+
+#include "link/records/TriggerRecord.h"
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+namespace velmora::machine {
+
+inline constexpr char kTriggerLogHeader[] =
+    "SOURCE\tX (counts)\tY (counts)\tZ (counts)\tE0\tE1\tE2\tt (s)\tt (ns)\r\n";
+inline constexpr char kConversionDone[] = "File Conversion Is Done!";
+
+struct TriggerLogConversion {
+    QString textPath;
+    std::uint64_t records = 0;
+    std::uint64_t trailingBytes = 0; // after the last whole record, skipped
+};
+
+// The channel inputs are the LB <-- ZB input selection words (bit k = input k).
+std::optional<TriggerLogConversion> ConvertTriggerLog(const QString& dataPath,
+                                                      std::uint16_t channel1Input,
+                                                      std::uint16_t channel2Input, QString& error);
+
+// One line of the text file, "\r\n" included.
+QString TriggerLogLine(const records::TriggerRecord& record, std::uint16_t channel1Input,
+                       std::uint16_t channel2Input);
+
+// What the user is told when the conversion is done: "File Conversion Is Done!", and a second
+// line naming skipped trailing bytes when there were any.
+QString ConversionDoneText(const TriggerLogConversion& done);
+
+} // namespace velmora::machine
