@@ -73,6 +73,11 @@ public:
     virtual bool ResetZbUsb() = 0;
     // Starts or stops the lights' cycle test; sent without waiting for an answer.
     virtual bool LightCycle(bool on) = 0;
+
+    // Lights of the Testing view.
+    // The channel values of the light module on spiChannel (at most 40, the rest sent as 0);
+    // sent without waiting for an answer.
+    virtual bool SetLights(std::uint8_t spiChannel, std::span<const std::uint32_t> values) = 0;
 };
 
 } // namespace velmora::machine

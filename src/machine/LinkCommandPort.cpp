@@ -171,4 +171,8 @@ bool LinkCommandPort::LightCycle(bool on) {
     return on ? link::CMD_LIGHT_CYCLE_ON(link_) : link::CMD_LIGHT_CYCLE_OFF(link_);
 }
 
+bool LinkCommandPort::SetLights(std::uint8_t spiChannel, std::span<const std::uint32_t> values) {
+    return link::CMD_SET_LIGHTS(link_, spiChannel, values);
+}
+
 } // namespace velmora::machine

@@ -53,6 +53,8 @@ public:
     bool ResetZbUsb() override;
     bool LightCycle(bool on) override;
 
+    bool SetLights(std::uint8_t spiChannel, std::span<const std::uint32_t> values) override;
+
 private:
     link::LinkContext& link_;
     config::ParameterStore& store_;

@@ -151,4 +151,10 @@ bool RecordingCommandPort::LightCycle(bool on) {
     return Log(on ? "lightcycle on" : "lightcycle off");
 }
 
+bool RecordingCommandPort::SetLights(std::uint8_t spiChannel,
+                                     std::span<const std::uint32_t> values) {
+    sentLights[spiChannel].assign(values.begin(), values.end());
+    return Log("setlights " + std::to_string(spiChannel));
+}
+
 } // namespace velmora::test

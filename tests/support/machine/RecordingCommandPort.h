@@ -49,6 +49,9 @@ public:
     bool ResetZbUsb() override;
     bool LightCycle(bool on) override;
 
+    // Logged as "setlights <channel>"; the values land in sentLights.
+    bool SetLights(std::uint8_t spiChannel, std::span<const std::uint32_t> values) override;
+
     std::vector<std::string> calls;
     std::vector<std::string> refused;
 
@@ -65,6 +68,7 @@ public:
     std::optional<config::SnModelParams> writtenSnModel;
     std::optional<config::AxisDefineSet> writtenDefine;
     std::optional<config::AxisTuningSet> writtenTuning;
+    std::map<std::uint8_t, std::vector<std::uint32_t>> sentLights; // per SPI channel, the last
 
 private:
     bool Log(std::string entry);
