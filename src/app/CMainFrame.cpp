@@ -5,8 +5,10 @@
 #include "app/FrameStatusBar.h"
 #include "app/ResultIcon.h"
 #include "app/UpgradeFirmwareCommand.h"
+#include "app/VideoInputs.h"
 #include "app/dialogs/CAboutDlg.h"
 #include "app/dialogs/CCheckIndexCountDlg.h"
+#include "app/dialogs/CLightDiagnosticsDlg.h"
 #include "app/dialogs/CPasswordDlg.h"
 #include "app/dialogs/CPositionLimitDlg.h"
 #include "app/dialogs/CUnsafeModeDlg.h"
@@ -273,7 +275,7 @@ void CMainFrame::BuildMenus() {
             &QAction::triggered, this, &CMainFrame::CalibrateVolume);
     connect(AddCommand(tools, cmd::kFindVolume, QStringLiteral("&Find Volume")),
             &QAction::triggered, this, &CMainFrame::FindVolume);
-    // The console and the light diagnostics are windows of their own, built separately.
+    // The console is a window of its own, built separately.
     AddCommand(tools, cmd::kDiagnosticsConsole, QStringLiteral("&Diagnostics Console"))
         ->setCheckable(true);
     connect(AddCommand(tools, cmd::kLogFolder, QStringLiteral("Log &Folder...")),
@@ -282,7 +284,12 @@ void CMainFrame::BuildMenus() {
             &QAction::triggered, this, [this] { ClearFaults(); });
     connect(AddCommand(tools, cmd::kResetZbUsb, QStringLiteral("&Reset ZB USB")),
             &QAction::triggered, this, [this] { tools_.ResetZbUsb(); });
-    AddCommand(tools, cmd::kLightDiagnostics, QStringLiteral("&Light Diagnostics"));
+    connect(AddCommand(tools, cmd::kLightDiagnostics, QStringLiteral("&Light Diagnostics")),
+            &QAction::triggered, this, [this] {
+                CLightDiagnosticsDlg::OpenOver(this, [this] {
+                    return machine::RunLightDiagnostics(*commands_, VideoInputNames());
+                });
+            });
     QMenu* lightCycle = tools->addMenu(QStringLiteral("Light C&ycle Test"));
     lightCycle->setToolTipsVisible(true);
     actions_[-2] = lightCycle->menuAction();
@@ -339,11 +346,11 @@ void CMainFrame::UpdateLinkDependentItems() {
     for (int id : {cmd::kSaveConfigToPc, cmd::kReloadFirmwareConfig, cmd::kUpgradeFirmware,
                    cmd::kCalibrateVolume, cmd::kFindVolume, cmd::kClearAllFault, cmd::kResetZbUsb,
                    cmd::kIndexCountX, cmd::kIndexCountY, cmd::kIndexCountZ, cmd::kLightCycleEnable,
-                   cmd::kLightCycleDisable, -1, -2}) {
+                   cmd::kLightCycleDisable, cmd::kLightDiagnostics, -1, -2}) {
         enable(Action(id), machine::Needs::Controller);
     }
     // Not built yet: these never pretend to work.
-    for (int id : {cmd::kDiagnosticsConsole, cmd::kLightDiagnostics}) {
+    for (int id : {cmd::kDiagnosticsConsole}) {
         enable(Action(id), machine::Needs::LaterVersion);
     }
     for (int id : {cmd::kLoadConfigFromPc, cmd::kSaveConfiguration}) {

@@ -76,6 +76,7 @@ void LightsPresenter::SelectModule(int index) {
         return;
     }
     selected_ = static_cast<std::size_t>(index);
+    screen_.moduleIndex = index;
     const Module& module = modules_[selected_];
     screen_.sliderEnabled = true;
     screen_.sliderMinimum = AsInt(module.lowestValue);

@@ -16,7 +16,8 @@ inline constexpr std::size_t kLightValuesPerModule = 40;
 // What the Lights group of the Testing view draws, apart from what follows the connection (the
 // drop-down and the four buttons are usable exactly while the view is connected).
 struct LightsScreen {
-    QStringList modules; // the drop-down: "Light %d: 0x%lx" per module read, in SPI order
+    QStringList modules;  // the drop-down: "Light %d: 0x%lx" per module read, in SPI order
+    int moduleIndex = -1; // the entry chosen; none after a read
     // The slider and its value label.
     bool sliderEnabled = false;
     int sliderMinimum = 0;

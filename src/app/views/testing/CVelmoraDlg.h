@@ -7,12 +7,13 @@ class QLabel;
 
 namespace velmora::app {
 
+class LightsPanel;
 class MovePanels;
 class TestingCharts;
 class TestingPanels;
 
 // The Testing view: the machine watched live (charts, axis states, sensors, probe interface,
-// thermometers, pendant and e-stops) and moved on command. The presenter holds the rules, the
+// thermometers, pendant and e-stops), moved on command and lit. The presenter holds the rules, the
 // frame's axis motion the move settings and cycles; this widget binds them and draws.
 class CVelmoraDlg : public CControllerView {
     Q_OBJECT
@@ -41,6 +42,7 @@ private:
     TestingCharts* charts_ = nullptr;
     MovePanels* moves_ = nullptr;
     TestingPanels* panels_ = nullptr;
+    LightsPanel* lights_ = nullptr;
     QLabel* logFolder_ = nullptr;
     bool motionEnabled_ = true;
 };

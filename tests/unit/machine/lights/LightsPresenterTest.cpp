@@ -84,6 +84,7 @@ TEST(LightsPresenterTest, SelectingAModuleSetsTheSliderToItsRangeAndOpensItsChan
     bench.lights.SelectModule(0);
     const LightsScreen& screen = bench.Screen();
     EXPECT_EQ(bench.lights.SelectedChannel(), 0u);
+    EXPECT_EQ(screen.moduleIndex, 0);
     EXPECT_TRUE(screen.sliderEnabled);
     EXPECT_EQ(screen.sliderMinimum, 10);
     EXPECT_EQ(screen.sliderMaximum, 1000);
@@ -186,6 +187,7 @@ TEST(LightsPresenterTest, ReloadEmptiesThePanelAndReadsAgain) {
     EXPECT_EQ(bench.port.calls, (Calls{"light 0", "light 1", "light 2", "light 3"}));
     EXPECT_EQ(bench.Screen().modules.size(), 4);
     EXPECT_EQ(bench.lights.SelectedChannel(), 0u);
+    EXPECT_EQ(bench.Screen().moduleIndex, -1);
     EXPECT_FALSE(bench.Screen().sliderEnabled);
     EXPECT_EQ(bench.Screen().sliderMaximum, 0);
     EXPECT_EQ(bench.lights.Values(3)[0], 100u);
