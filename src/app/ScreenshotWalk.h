@@ -35,6 +35,7 @@ private:
     void ShootFailedUpgrade();
     void ShootMeasurements();
     void ShootTestingView();
+    void ShootLights();
 
     CMainFrame& frame_;
     std::shared_ptr<sim::SimulatedMachine> machine_;

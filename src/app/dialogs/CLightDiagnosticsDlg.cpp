@@ -18,9 +18,11 @@ QPlainTextEdit* ResultEdit(int id, QWidget* parent) {
     edit->setReadOnly(true);
     edit->setLineWrapMode(QPlainTextEdit::NoWrap);
     edit->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    // A channel's description is seven lines of at most 48 characters; two fit unscrolled.
     const QFontMetrics metrics(edit->font());
-    edit->setMinimumSize(metrics.horizontalAdvance(QLatin1Char('0')) * 44,
-                         metrics.lineSpacing() * 12);
+    const int character = metrics.horizontalAdvance(QLatin1Char('0'));
+    edit->setTabStopDistance(character * 4);
+    edit->setMinimumSize(character * 52, metrics.lineSpacing() * 18);
     return edit;
 }
 
