@@ -13,8 +13,8 @@ class TestingCharts;
 class TestingPanels;
 
 // The Testing view: the machine watched live (charts, axis states, sensors, probe interface,
-// thermometers, pendant and e-stops), moved on command and lit. The presenter holds the rules, the
-// frame's axis motion the move settings and cycles; this widget binds them and draws.
+// thermometers, pendant and e-stops), moved on command, its lights set. The presenter holds the
+// rules, the frame's axis motion the move settings and cycles; this widget binds them and draws.
 class CVelmoraDlg : public CControllerView {
     Q_OBJECT
 public:
