@@ -6,8 +6,10 @@
 #include "app/ResultIcon.h"
 #include "app/UpgradeFirmwareCommand.h"
 #include "app/console/DiagnosticsConsole.h"
+#include "app/VideoInputs.h"
 #include "app/dialogs/CAboutDlg.h"
 #include "app/dialogs/CCheckIndexCountDlg.h"
+#include "app/dialogs/CLightDiagnosticsDlg.h"
 #include "app/dialogs/CPasswordDlg.h"
 #include "app/dialogs/CPositionLimitDlg.h"
 #include "app/dialogs/CUnsafeModeDlg.h"
@@ -291,7 +293,12 @@ void CMainFrame::BuildMenus() {
             &QAction::triggered, this, [this] { ClearFaults(); });
     connect(AddCommand(tools, cmd::kResetZbUsb, QStringLiteral("&Reset ZB USB")),
             &QAction::triggered, this, [this] { tools_.ResetZbUsb(); });
-    AddCommand(tools, cmd::kLightDiagnostics, QStringLiteral("&Light Diagnostics"));
+    connect(AddCommand(tools, cmd::kLightDiagnostics, QStringLiteral("&Light Diagnostics")),
+            &QAction::triggered, this, [this] {
+                CLightDiagnosticsDlg::OpenOver(this, [this] {
+                    return machine::RunLightDiagnostics(*commands_, VideoInputNames());
+                });
+            });
     QMenu* lightCycle = tools->addMenu(QStringLiteral("Light C&ycle Test"));
     lightCycle->setToolTipsVisible(true);
     actions_[-2] = lightCycle->menuAction();
@@ -345,11 +352,9 @@ void CMainFrame::UpdateLinkDependentItems() {
     for (int id : {cmd::kSaveConfigToPc, cmd::kReloadFirmwareConfig, cmd::kUpgradeFirmware,
                    cmd::kCalibrateVolume, cmd::kFindVolume, cmd::kClearAllFault, cmd::kResetZbUsb,
                    cmd::kIndexCountX, cmd::kIndexCountY, cmd::kIndexCountZ, cmd::kLightCycleEnable,
-                   cmd::kLightCycleDisable, -1, -2}) {
+                   cmd::kLightCycleDisable, cmd::kLightDiagnostics, -1, -2}) {
         enable(Action(id), machine::Needs::Controller);
     }
-    // Not built yet: it never pretends to work.
-    enable(Action(cmd::kLightDiagnostics), machine::Needs::LaterVersion);
     Action(cmd::kDiagnosticsConsole)->setChecked(console_ != nullptr);
     for (int id : {cmd::kLoadConfigFromPc, cmd::kSaveConfiguration}) {
         if (QAction* item = Action(id)) {

@@ -6,6 +6,7 @@
 #include "app/dialogs/CAboutDlg.h"
 #include "app/dialogs/CCheckIndexCountDlg.h"
 #include "app/dialogs/COnScreenJoystickDlg.h"
+#include "app/dialogs/CLightDiagnosticsDlg.h"
 #include "app/dialogs/CPasswordDlg.h"
 #include "app/dialogs/CPositionLimitDlg.h"
 #include "app/dialogs/CUpgradeProgressBar.h"
@@ -14,12 +15,14 @@
 #include "config/ParameterStore.h"
 #include "fileio/WholeFile.h"
 #include "firmware/UpgradeMessages.h"
+#include "sim/FactoryConfiguration.h"
 #include "sim/SimulatedMachine.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QBuffer>
 #include <QCursor>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
@@ -29,6 +32,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QSlider>
 #include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QThread>
@@ -324,6 +328,45 @@ void ScreenshotWalk::ShootMeasurements() {
     ShownDialog<CCheckIndexCountDlg>(frame_)->reject();
 }
 
+// The Lights group driving a few channels of the ringlight, and Light Diagnostics after a green
+// light of the earlier generation took the coax light's place.
+void ScreenshotWalk::ShootLights() {
+    const QSize size = frame_.size();
+    frame_.resize(1880, 1000);
+    frame_.SwitchToView(ViewKind::Testing);
+    WaitUntil([this] { return frame_.windowTitle().contains(QLatin1String("Machine Idle")); },
+              kMachineUpMs);
+    auto* modules = frame_.findChild<QComboBox*>(QStringLiteral("combo4098"));
+    auto* slider = frame_.findChild<QSlider*>(QStringLiteral("slider4016"));
+    if (modules == nullptr || slider == nullptr || modules->count() == 0) {
+        ok_ = false;
+        return;
+    }
+    modules->setCurrentIndex(0);
+    emit modules->activated(0);
+    for (int box = 4058; box < 4064; ++box) {
+        if (auto* check = frame_.findChild<QAbstractButton*>(QStringLiteral("check%1").arg(box))) {
+            check->click();
+        }
+    }
+    slider->setValue(slider->minimum() + (slider->maximum() - slider->minimum()) * 3 / 4);
+    Settle();
+    Shoot(QStringLiteral("testing-lights"));
+
+    machine_->WithController([](sim::Controller& c) {
+        c.SetLight(1, sim::MakeLightModule(sim::LightModel(0x9190, 1, sim::LightClass::Coax), 4));
+    });
+    frame_.Action(cmd::kLightDiagnostics)->trigger();
+    Settle();
+    Shoot(QStringLiteral("light-diagnostics"));
+    if (auto* dialog = ShownDialog<CLightDiagnosticsDlg>(frame_)) {
+        dialog->reject();
+    }
+    machine_->WithController([](sim::Controller& c) { c.SetLight(1, sim::FactoryLights()[1]); });
+    frame_.SwitchToView(ViewKind::Configuration);
+    frame_.resize(size);
+}
+
 bool ScreenshotWalk::Run() {
     if (!QDir().mkpath(folder_) || !machine_) {
         return false;
@@ -378,6 +421,7 @@ bool ScreenshotWalk::Run() {
     ShootFailedUpgrade();
     ShootMeasurements();
     frame_.ToggleDiagnosticsConsole();
+    ShootLights();
     ShootTestingView();
     ShootConsole();
 

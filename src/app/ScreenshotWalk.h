@@ -37,6 +37,7 @@ private:
     void ShootTestingView();
     void ShootJoystick(const std::function<void(const char*)>& click);
     void ShootConsole();
+    void ShootLights();
 
     CMainFrame& frame_;
     std::shared_ptr<sim::SimulatedMachine> machine_;

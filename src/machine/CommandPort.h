@@ -80,6 +80,11 @@ public:
     virtual bool RequestSyncSettings() = 0;
     // Writes the settings; their action word applies them, disables them or clears the count.
     virtual bool WriteSyncSettings(const records::SyncSettings& settings) = 0;
+
+    // Lights of the Testing view.
+    // The channel values of the light module on spiChannel (at most 40, the rest sent as 0);
+    // sent without waiting for an answer.
+    virtual bool SetLights(std::uint8_t spiChannel, std::span<const std::uint32_t> values) = 0;
 };
 
 } // namespace velmora::machine

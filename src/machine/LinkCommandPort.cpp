@@ -181,4 +181,8 @@ bool LinkCommandPort::WriteSyncSettings(const records::SyncSettings& settings) {
     return link::CMD_WRITE_SYNC_SETTINGS(link_, bytes);
 }
 
+bool LinkCommandPort::SetLights(std::uint8_t spiChannel, std::span<const std::uint32_t> values) {
+    return link::CMD_SET_LIGHTS(link_, spiChannel, values);
+}
+
 } // namespace velmora::machine

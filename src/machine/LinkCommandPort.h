@@ -55,6 +55,7 @@ public:
 
     bool RequestSyncSettings() override;
     bool WriteSyncSettings(const records::SyncSettings& settings) override;
+    bool SetLights(std::uint8_t spiChannel, std::span<const std::uint32_t> values) override;
 
 private:
     link::LinkContext& link_;

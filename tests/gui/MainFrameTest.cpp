@@ -102,7 +102,7 @@ private slots:
         }
         QVERIFY(rig.frame->Action(cmd::kViewConfiguration)->isChecked());
         // Views and tools that later versions bring never pretend to be there.
-        for (int id : {cmd::kViewTuning, cmd::kLightDiagnostics}) {
+        for (int id : {cmd::kViewTuning}) {
             QVERIFY(!rig.frame->Action(id)->isEnabled());
         }
     }

@@ -46,7 +46,7 @@ QString Celsius(float value) {
 
 TestingPresenter::TestingPresenter(CommandPort& port, ControllerState& state, ChartHistory& history,
                                    EStopWarning& warning)
-    : port_(port), state_(state), history_(history), estop_(warning) {}
+    : port_(port), state_(state), history_(history), estop_(warning), lights_(port) {}
 
 QStringList TestingPresenter::TripModeItems() {
     return {QStringLiteral("Ignore"), QStringLiteral("Expected"), QStringLiteral("Unexpected")};
@@ -71,6 +71,7 @@ void TestingPresenter::SetUp() {
     }
     ShowMachineState(0);
     screen_.title = QStringLiteral("Testing (Disconnected from Machine )");
+    lights_.Reset();
 }
 
 void TestingPresenter::OnConnected() {
@@ -79,6 +80,8 @@ void TestingPresenter::OnConnected() {
     screen_.windowText = QStringLiteral("Connected to Machine");
     screen_.title = QStringLiteral("Testing (Connected to Machine ) : ");
     screen_.connectedMenus = true;
+    lights_.LockChannels();
+    lights_.ReadModules();
     screen_.pollingWanted = true;
     ShowMachineState(kInitialization);
 }
@@ -94,6 +97,7 @@ void TestingPresenter::OnDisconnected() {
     // The e-stop states and the PI-200 link are not known again until the next status.
     estop_.ShowUnknown();
     screen_.probeLinkKnown = false;
+    lights_.Reset();
 }
 
 void TestingPresenter::OnStatus(const link::MachineStatus& status) {
@@ -195,6 +199,11 @@ void TestingPresenter::ShowJoystickMode(std::uint8_t mode) {
 void TestingPresenter::ShowMachineState(std::uint8_t state) {
     if (state == stateShown_) {
         return;
+    }
+    // The menu rules run when the state leaves or enters 0 (disconnected) or 6 (asleep); they
+    // lock the light channels until the next module selection.
+    if (stateShown_ == 0 || stateShown_ == kAsleep || state == 0 || state == kAsleep) {
+        lights_.LockChannels();
     }
     if (stateShown_ == 0 || stateShown_ == kAsleep) {
         screen_.connectedMenus = true;

@@ -3,6 +3,7 @@
 #include "link/records/SyncSettings.h"
 #include "machine/ControlTips.h"
 #include "machine/estop/EStopIndicators.h"
+#include "machine/lights/LightsPresenter.h"
 #include "machine/testing/AxisIndicators.h"
 
 #include <QString>
@@ -83,6 +84,10 @@ public:
     const TestingScreen& Screen() const { return screen_; }
     const EStopIndicators& EStop() const { return estop_; }
     const TestingFlags& Flags() const { return flags_; }
+    // The Lights group: reset at set-up and disconnection, read at connection, its channels
+    // locked whenever the menu rules run.
+    LightsPresenter& Lights() { return lights_; }
+    const LightsPresenter& Lights() const { return lights_; }
     // Whether a status stored chart samples since the last call; asking clears it.
     bool ChartsChanged();
 
@@ -121,6 +126,7 @@ private:
     ControllerState& state_;
     ChartHistory& history_;
     EStopIndicators estop_;
+    LightsPresenter lights_;
     TestingScreen screen_;
     TestingFlags flags_;
     records::SyncSettings sync_;

@@ -161,4 +161,10 @@ bool RecordingCommandPort::WriteSyncSettings(const records::SyncSettings& settin
     return Log("sync write " + std::to_string(settings.action));
 }
 
+bool RecordingCommandPort::SetLights(std::uint8_t spiChannel,
+                                     std::span<const std::uint32_t> values) {
+    sentLights[spiChannel].assign(values.begin(), values.end());
+    return Log("setlights " + std::to_string(spiChannel));
+}
+
 } // namespace velmora::test

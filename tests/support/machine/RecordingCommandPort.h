@@ -51,6 +51,8 @@ public:
 
     bool RequestSyncSettings() override;
     bool WriteSyncSettings(const records::SyncSettings& settings) override;
+    // Logged as "setlights <channel>"; the values land in sentLights.
+    bool SetLights(std::uint8_t spiChannel, std::span<const std::uint32_t> values) override;
 
     std::vector<std::string> calls;
     std::vector<std::string> refused;
@@ -71,6 +73,7 @@ public:
     std::optional<config::AxisDefineSet> writtenDefine;
     std::optional<config::AxisTuningSet> writtenTuning;
     std::vector<records::SyncSettings> syncWrites; // every synchronization settings write
+    std::map<std::uint8_t, std::vector<std::uint32_t>> sentLights; // per SPI channel, the last
 
 private:
     bool Log(std::string entry);

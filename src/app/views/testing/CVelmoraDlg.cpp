@@ -40,6 +40,7 @@ void CVelmoraDlg::BuildLayout() {
     charts_ = new TestingCharts(this);
     moves_ = new MovePanels(Frame().Motion(), this);
     panels_ = new TestingPanels(this);
+    lights_ = new LightsPanel(presenter_.Lights(), this);
 
     logFolder_ = new QLabel(this);
     logFolder_->setObjectName(QStringLiteral("logFolder"));
@@ -81,7 +82,7 @@ void CVelmoraDlg::BuildLayout() {
     auto* middle = new QVBoxLayout;
     middle->addWidget(moves_);
     middle->addWidget(logFolder_);
-    middle->addWidget(new LightsPanel(this));
+    middle->addWidget(lights_);
     middle->addStretch(1);
 
     auto* layout = new QHBoxLayout(this);
@@ -158,6 +159,7 @@ void CVelmoraDlg::Draw() {
     panels_->Show(screen, presenter_.EStop());
     panels_->ShowUsbLog(Frame().UsbLogFile().Indicator(), screen.syncEnabled, screen.controlsWhy);
     moves_->ShowAxisRows(screen.axes);
+    lights_->Show(screen.connected, screen.controlsWhy);
     if (screen.motionEnabled != motionEnabled_) {
         motionEnabled_ = screen.motionEnabled;
         moves_->SetMotionEnabled(screen.motionEnabled, screen.motionWhy);

@@ -7,13 +7,14 @@ class QLabel;
 
 namespace velmora::app {
 
+class LightsPanel;
 class MovePanels;
 class TestingCharts;
 class TestingPanels;
 
 // The Testing view: the machine watched live (charts, axis states, sensors, probe interface,
-// thermometers, pendant and e-stops) and moved on command. The presenter holds the rules, the
-// frame's axis motion the move settings and cycles; this widget binds them and draws.
+// thermometers, pendant and e-stops), moved on command, its lights set. The presenter holds the
+// rules, the frame's axis motion the move settings and cycles; this widget binds them and draws.
 class CVelmoraDlg : public CControllerView {
     Q_OBJECT
 public:
@@ -41,6 +42,7 @@ private:
     TestingCharts* charts_ = nullptr;
     MovePanels* moves_ = nullptr;
     TestingPanels* panels_ = nullptr;
+    LightsPanel* lights_ = nullptr;
     QLabel* logFolder_ = nullptr;
     bool motionEnabled_ = true;
 };
