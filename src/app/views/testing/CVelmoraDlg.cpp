@@ -38,6 +38,8 @@ CVelmoraDlg::CVelmoraDlg(CMainFrame& frame)
 
 void CVelmoraDlg::BuildLayout() {
     charts_ = new TestingCharts(this);
+    // The charts never shrink below a readable plot: a narrow window scrolls the view instead.
+    charts_->setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('0')) * 64);
     moves_ = new MovePanels(Frame().Motion(), this);
     panels_ = new TestingPanels(this);
     lights_ = new LightsPanel(presenter_.Lights(), this);

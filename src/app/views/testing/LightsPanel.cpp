@@ -57,7 +57,7 @@ LightsPanel::LightsPanel(machine::LightsPresenter& presenter, QWidget* parent)
         actions->addWidget(button);
     }
 
-    constexpr int kColumns = 8;
+    constexpr int kColumns = 6;
     const int valueWidth = QFontMetrics(font()).horizontalAdvance(QStringLiteral("00000"));
     auto* channels = new QGridLayout;
     channels->setHorizontalSpacing(10);
