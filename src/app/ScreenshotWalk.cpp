@@ -5,8 +5,8 @@
 #include "app/console/DiagnosticsConsole.h"
 #include "app/dialogs/CAboutDlg.h"
 #include "app/dialogs/CCheckIndexCountDlg.h"
-#include "app/dialogs/COnScreenJoystickDlg.h"
 #include "app/dialogs/CLightDiagnosticsDlg.h"
+#include "app/dialogs/COnScreenJoystickDlg.h"
 #include "app/dialogs/CPasswordDlg.h"
 #include "app/dialogs/CPositionLimitDlg.h"
 #include "app/dialogs/CUpgradeProgressBar.h"
@@ -21,8 +21,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QBuffer>
-#include <QCursor>
 #include <QComboBox>
+#include <QCursor>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
