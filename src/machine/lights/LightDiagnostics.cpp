@@ -1,5 +1,6 @@
 #include "machine/lights/LightDiagnostics.h"
 
+#include "link/records/LightModuleReply.h"
 #include "machine/CommandPort.h"
 
 #include <algorithm>
@@ -144,18 +145,10 @@ void WriteTexts(LightDiagnosticsReport& report) {
 } // namespace
 
 QString DiagnosticsClassName(std::uint8_t lightClass) {
-    switch (lightClass) {
-    case 0:
-        return QStringLiteral("Generic");
-    case 1:
-        return QStringLiteral("Profile");
-    case 2:
-        return QStringLiteral("Coax");
-    case 3:
-        return QStringLiteral("Ringlight");
-    default:
-        return QStringLiteral("Unknown");
-    }
+    // The module's own class names; the diagnostics call a class out of the table "Unknown".
+    constexpr std::uint8_t kLastClass = 3;
+    return lightClass <= kLastClass ? records::LightClassName(lightClass)
+                                    : QStringLiteral("Unknown");
 }
 
 std::uint8_t CommonCameraType(const QStringList& cameraNames) {
