@@ -30,6 +30,8 @@
 #include "machine/console/UsbLog.h"
 #include "machine/testing/AxisMotion.h"
 #include "machine/testing/CycleFiles.h"
+#include "machine/triggers/SyncSettingsControl.h"
+#include "machine/triggers/TriggerRecorder.h"
 #include "machine/volume/IndexCountPlot.h"
 #include "machine/volume/VolumeDataText.h"
 
@@ -79,7 +81,16 @@ CMainFrame::CMainFrame(link::LinkContext& link, config::ParameterStore& store,
       cycleFiles_(std::make_unique<machine::CycleFiles>(*logFolder_)),
       motion_(std::make_unique<machine::AxisMotion>(*commands_, model_->State(), *cycleFiles_)),
       consoleFeed_(std::make_unique<machine::ConsoleFeed>(machine::ReadLogPieces(link))),
-      usbLog_(std::make_unique<machine::UsbLog>(*logFolder_, machine::ReadLogPieces(link))) {
+      usbLog_(std::make_unique<machine::UsbLog>(*logFolder_, machine::ReadLogPieces(link))),
+      triggers_(std::make_unique<machine::TriggerRecorder>(
+          machine::ReadTriggerRecordsFrom(link),
+          // Told on the recorder's timer thread: the status bar is the UI thread's.
+          [this](const QString& message) {
+              QMetaObject::invokeMethod(
+                  this, [this, message] { statusBar_.ActionFailed(message); },
+                  Qt::QueuedConnection);
+          })),
+      sync_(std::make_unique<machine::SyncSettingsControl>(*commands_, *triggers_, *logFolder_)) {
     transfer_->SetSettingsPath(settingsPath);
     setObjectName(QStringLiteral("CMainFrame"));
     LoadIndicatorPictures();
@@ -136,6 +147,7 @@ void CMainFrame::ShutDown() {
     polls_->Pause();
     consoleFeed_->Stop();
     usbLog_->Close();
+    triggers_->Stop();
     delete console_.data();
     model_->State().ShutDown();
     link::StopLink(link_);

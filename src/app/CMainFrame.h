@@ -34,6 +34,8 @@ class ConsoleFeed;
 class CycleFiles;
 class LinkCommandPort;
 class LogFolder;
+class SyncSettingsControl;
+class TriggerRecorder;
 class UsbLog;
 } // namespace velmora::machine
 
@@ -135,6 +137,10 @@ public:
     const machine::UsbLog& UsbLogFile() const { return *usbLog_; }
     // Switches the USB log and says in the status bar what became of it.
     void ToggleUsbLog();
+    // The synchronization settings and the Sensors buttons that act on them, with the trigger
+    // recording they start: application-wide, across view switches and disconnections.
+    machine::SyncSettingsControl& Sync() const { return *sync_; }
+    const machine::TriggerRecorder& Triggers() const { return *triggers_; }
     // Help > About Velmora..., also offered by the Testing view.
     void ShowAbout();
 
@@ -208,6 +214,9 @@ private:
     // Both read the controller's log on timer threads of their own; they end before the folder.
     std::unique_ptr<machine::ConsoleFeed> consoleFeed_;
     std::unique_ptr<machine::UsbLog> usbLog_;
+    // Records on a 1 ms timer thread until "Disable Sync", the next apply or the end of the run.
+    std::unique_ptr<machine::TriggerRecorder> triggers_;
+    std::unique_ptr<machine::SyncSettingsControl> sync_;
     QPointer<DiagnosticsConsole> console_;
     QPointer<EStopDialog> estopDialog_;
 

@@ -9,6 +9,7 @@
 #include "app/dialogs/COnScreenJoystickDlg.h"
 #include "app/dialogs/CPasswordDlg.h"
 #include "app/dialogs/CPositionLimitDlg.h"
+#include "app/dialogs/CTriggerSourceSelectDlg.h"
 #include "app/dialogs/CUpgradeProgressBar.h"
 #include "app/dialogs/EStopDialog.h"
 #include "config/ConfigXml.h"
@@ -363,8 +364,47 @@ void ScreenshotWalk::ShootLights() {
         dialog->reject();
     }
     machine_->WithController([](sim::Controller& c) { c.SetLight(1, sim::FactoryLights()[1]); });
+    ShootSyncSettings();
     frame_.SwitchToView(ViewKind::Configuration);
     frame_.resize(size);
+}
+
+// Synchronization Settings as the controller's reply opens it, then set for a periodic 1 kHz
+// trigger on EXP_SYNC_IN, the probe's sync line and CAM1_OUT1 routed on channel 1.
+void ScreenshotWalk::ShootSyncSettings() {
+    auto* button = frame_.findChild<QPushButton*>(QStringLiteral("button1062"));
+    if (button == nullptr) {
+        ok_ = false;
+        return;
+    }
+    bool shot = false;
+    QTimer watch;
+    watch.setInterval(50);
+    QObject::connect(&watch, &QTimer::timeout, &frame_, [this, &shot, &watch] {
+        auto* dialog = qobject_cast<CTriggerSourceSelectDlg*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) {
+            return;
+        }
+        watch.stop();
+        for (const int box : {1246, 1259, 1256, 1269, 1348, 1397}) {
+            if (auto* check =
+                    dialog->findChild<QAbstractButton*>(QStringLiteral("check%1").arg(box))) {
+                check->click();
+            }
+        }
+        if (auto* hz = dialog->findChild<QLineEdit*>(QStringLiteral("edit1072"))) {
+            hz->setText(QStringLiteral("1000"));
+        }
+        Settle();
+        Shoot(QStringLiteral("sync-settings"));
+        shot = true;
+        dialog->reject();
+    });
+    watch.start();
+    button->click();
+    if (!WaitUntil([&shot] { return shot; }, kMachineUpMs)) {
+        ok_ = false;
+    }
 }
 
 bool ScreenshotWalk::Run() {

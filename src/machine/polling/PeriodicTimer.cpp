@@ -1,5 +1,8 @@
 #include "machine/polling/PeriodicTimer.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace velmora::machine {
 
 PeriodicTimer::~PeriodicTimer() {
@@ -23,6 +26,9 @@ bool PeriodicTimer::Start(Clock::duration period, Tick tick) {
     ticks_.store(0);
     missed_.store(0);
     maxJitter_.store(0);
+    for (auto& bucket : lateness_) {
+        bucket.store(0);
+    }
     running_.store(true);
     thread_ = std::thread([this, period, tick = std::move(tick)] { Run(period, tick); });
     return true;
@@ -57,10 +63,7 @@ bool PeriodicTimer::SleepUntil(Clock::time_point deadline) {
 void PeriodicTimer::Run(Clock::duration period, const Tick& tick) {
     Clock::time_point deadline = Clock::now() + period;
     while (SleepUntil(deadline)) {
-        const Clock::duration late = Clock::now() - deadline;
-        Clock::rep seen = maxJitter_.load();
-        while (late.count() > seen && !maxJitter_.compare_exchange_weak(seen, late.count())) {
-        }
+        CountLateness(Clock::now() - deadline);
         tick();
         ticks_.fetch_add(1);
         deadline += period;
@@ -74,6 +77,37 @@ void PeriodicTimer::Run(Clock::duration period, const Tick& tick) {
         }
     }
     running_.store(false);
+}
+
+void PeriodicTimer::CountLateness(Clock::duration late) {
+    Clock::rep seen = maxJitter_.load();
+    while (late.count() > seen && !maxJitter_.compare_exchange_weak(seen, late.count())) {
+    }
+    const auto steps =
+        late <= Clock::duration::zero() ? 0 : (late - Clock::duration(1)) / kJitterStep;
+    lateness_[static_cast<std::size_t>(std::min<Clock::rep>(steps, kJitterSteps))].fetch_add(1);
+}
+
+PeriodicTimer::Clock::duration PeriodicTimer::JitterPercentile(double fraction) const {
+    std::array<std::uint64_t, kJitterSteps + 1> counts{};
+    std::uint64_t total = 0;
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+        counts[i] = lateness_[i].load();
+        total += counts[i];
+    }
+    if (total == 0) {
+        return Clock::duration::zero();
+    }
+    const auto wanted = static_cast<std::uint64_t>(
+        std::ceil(std::clamp(fraction, 0.0, 1.0) * static_cast<double>(total)));
+    std::uint64_t seen = 0;
+    for (std::size_t i = 0; i < kJitterSteps; ++i) {
+        seen += counts[i];
+        if (seen >= std::max<std::uint64_t>(wanted, 1)) {
+            return kJitterStep * static_cast<Clock::rep>(i + 1);
+        }
+    }
+    return MaxJitter();
 }
 
 } // namespace velmora::machine

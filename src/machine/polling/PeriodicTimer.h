@@ -5,8 +5,10 @@
 // tick (it runs at once) and deadlines that passed entirely during it are skipped and counted as
 // missed; the lateness of every tick against its deadline is kept as jitter. Stop and Join may
 // be called from any thread, the tick function included (Join is then a no-op); Start from any
-// thread but the tick function's own.
+// thread but the tick function's own. The lateness of the ticks is also kept as a histogram
+// (10 µs steps up to 2 ms), so its percentiles can be read while the timer runs or after.
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -42,12 +44,19 @@ public:
     std::uint64_t Ticks() const { return ticks_.load(); }
     std::uint64_t MissedTicks() const { return missed_.load(); }
     Clock::duration MaxJitter() const { return Clock::duration(maxJitter_.load()); }
+    // The lateness that fraction (0..1) of the ticks since the last Start did not exceed, to
+    // the histogram's 10 µs step (rounded up); MaxJitter beyond its 2 ms; zero before a tick.
+    Clock::duration JitterPercentile(double fraction) const;
+
+    static constexpr std::chrono::microseconds kJitterStep{10};
+    static constexpr std::size_t kJitterSteps = 200;
 
 private:
     void Run(Clock::duration period, const Tick& tick);
     // Sleeps until deadline; false when a stop was asked for.
     bool SleepUntil(Clock::time_point deadline);
     void JoinLocked();
+    void CountLateness(Clock::duration late);
 
     std::mutex threadMutex_; // guards thread_ (start and join)
     std::thread thread_;
@@ -58,6 +67,8 @@ private:
     std::atomic<std::uint64_t> ticks_{0};
     std::atomic<std::uint64_t> missed_{0};
     std::atomic<Clock::rep> maxJitter_{0};
+    // Ticks by lateness: bucket i holds lateness up to (i + 1) steps, the last one the rest.
+    std::array<std::atomic<std::uint64_t>, kJitterSteps + 1> lateness_{};
 };
 
 } // namespace velmora::machine

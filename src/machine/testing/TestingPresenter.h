@@ -101,6 +101,8 @@ public:
     // The last synchronization settings read: their channel 1 and 2 input selections name the
     // routed trigger sources (all zero until a read).
     void OnSyncSettings(const records::SyncSettings& settings) { sync_ = settings; }
+    // The count was cleared on the user's word: it shows 0 until the next status.
+    void TriggerCountCleared() { screen_.triggerCount = QStringLiteral("0"); }
     // The frame started "&Reload Firmware Configuration" with this view shown; the joystick
     // dialog waits for a status that reports the configuration no longer busy.
     void ReloadStarted();

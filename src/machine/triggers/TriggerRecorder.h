@@ -63,6 +63,8 @@ public:
     // True once a write failed in the recording running or last run (then nothing more is
     // read or written until the next Start).
     bool WriteFailed() const { return writeFailed_.load(); }
+    // The timer of the recording running or last run: its ticks, missed ticks and lateness.
+    const PeriodicTimer& Timer() const { return timer_; }
 
 private:
     void Tick();

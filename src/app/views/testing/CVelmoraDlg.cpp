@@ -2,6 +2,7 @@
 
 #include "app/CMainFrame.h"
 #include "app/dialogs/COnScreenJoystickDlg.h"
+#include "app/dialogs/CTriggerSourceSelectDlg.h"
 #include "app/views/testing/LightsPanel.h"
 #include "app/views/testing/MovePanels.h"
 #include "app/views/testing/TestingCharts.h"
@@ -10,8 +11,11 @@
 #include "machine/console/UsbLog.h"
 #include "machine/polling/PollSteps.h"
 #include "machine/testing/AxisMotion.h"
+#include "machine/triggers/SyncSettingsControl.h"
+#include "machine/triggers/TriggerRecorder.h"
 
 #include <QAction>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -71,6 +75,17 @@ void CVelmoraDlg::BuildLayout() {
             Draw();
         }
     });
+    connect(panels_, &TestingPanels::SyncButtonClicked, this, &CVelmoraDlg::RunSyncButton);
+    connect(panels_, &TestingPanels::TriggerCountDoubleClicked, this, [this] {
+        const auto answer = QMessageBox::question(
+            this, QStringLiteral("Velmora"), QLatin1String(machine::kClearTriggerCountQuestion),
+            QMessageBox::Yes | QMessageBox::No);
+        if (answer == QMessageBox::Yes) {
+            presenter_.TriggerCountCleared();
+            Frame().Sync().ClearCount();
+            Draw();
+        }
+    });
     connect(panels_, &TestingPanels::ProbeSignalClicked, this, [this](int which, bool checked) {
         presenter_.ProbeSignalClicked(which, checked);
         Draw();
@@ -95,6 +110,8 @@ void CVelmoraDlg::BuildLayout() {
 
 void CVelmoraDlg::InitialUpdate() {
     presenter_.SetUp();
+    // The save flag follows the recording: a view shown while one runs can end it.
+    saveTriggerData_ = Frame().Triggers().Recording();
     Frame().Motion().LoadCounters();
     charts_->ClearAll();
     moves_->ShowSettings();
@@ -141,7 +158,50 @@ void CVelmoraDlg::OnTemperatures(const records::TemperatureSensors& sensors) {
 }
 
 void CVelmoraDlg::OnSyncSettings(const records::SyncSettings& settings) {
-    presenter_.OnSyncSettings(settings);
+    machine::SyncSettingsControl& sync = Frame().Sync();
+    const auto form = sync.OnSettingsReply(settings, saveTriggerData_);
+    presenter_.OnSyncSettings(sync.Settings());
+    if (!form) {
+        return;
+    }
+    const records::SyncSettings& kept = sync.Settings();
+    CTriggerSourceSelectDlg dialog(*form, {kept.channel1Input, kept.channel2Input},
+                                   Frame().Logs().Path(), this);
+    if (dialog.exec() == QDialog::Accepted) {
+        sync.Accept(dialog.Settings());
+        saveTriggerData_ = dialog.SaveToFile();
+        presenter_.OnSyncSettings(sync.Settings());
+        Draw();
+    }
+}
+
+void CVelmoraDlg::RunSyncButton(int which) {
+    machine::SyncSettingsControl& sync = Frame().Sync();
+    bool sent = true;
+    switch (which) {
+    case 0:
+        sent = sync.RequestDialog();
+        break;
+    case 1: {
+        const machine::SyncApplyOutcome outcome =
+            sync.Apply(saveTriggerData_, QDateTime::currentDateTime());
+        sent = outcome.send != machine::SyncSend::Failed;
+        if (outcome.recordingFile) {
+            Frame().StatusBar().ActionDone(
+                QStringLiteral("Recording triggers to %1").arg(*outcome.recordingFile));
+        } else if (!outcome.recordingError.isEmpty()) {
+            Frame().StatusBar().ActionFailed(outcome.recordingError);
+        }
+        break;
+    }
+    default:
+        sent = sync.Disable(saveTriggerData_);
+        break;
+    }
+    if (!sent) {
+        Frame().StatusBar().ActionFailed(
+            QStringLiteral("The controller did not take the synchronization settings."));
+    }
 }
 
 void CVelmoraDlg::ShowLogFolder() {

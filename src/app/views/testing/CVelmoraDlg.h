@@ -37,6 +37,8 @@ private:
     void BuildLayout();
     void Draw();
     void ShowLogFolder();
+    // 0 "Sync Settings...", 1 "Apply Sync Settings", 2 "Disable Sync".
+    void RunSyncButton(int which);
 
     machine::TestingPresenter presenter_;
     TestingCharts* charts_ = nullptr;
@@ -45,6 +47,8 @@ private:
     LightsPanel* lights_ = nullptr;
     QLabel* logFolder_ = nullptr;
     bool motionEnabled_ = true;
+    // "Save Trigger Data to File" as last chosen in the synchronization dialog.
+    bool saveTriggerData_ = false;
 };
 
 } // namespace velmora::app

@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -19,12 +20,6 @@
 namespace velmora::app {
 
 namespace {
-
-// Greyed for good in this version, saying so.
-void NotYetWired(QWidget* widget) {
-    widget->setEnabled(false);
-    widget->setToolTip(machine::NotYetWiredTip());
-}
 
 IconLabel* MakeIcon(QWidget* parent, int id, const QString& tip) {
     auto* icon = new IconLabel(parent);
@@ -91,6 +86,8 @@ TestingPanels::TestingPanels(QWidget* parent) : QWidget(parent) {
 QGroupBox* TestingPanels::BuildSensors() {
     auto* group = new QGroupBox(QStringLiteral("Sensors"), this);
     triggerCount_ = MakeLabel(group, 1211, QStringLiteral("0"));
+    triggerCount_->setToolTip(QStringLiteral("Double-click to clear the trigger count."));
+    triggerCount_->installEventFilter(this);
     triggerSource_ = MakeLabel(group, 1238, QStringLiteral("None"));
     triggerSource_->setWordWrap(true);
     triggerPosition_ = MakeLabel(group, 1239, QStringLiteral("(0, 0, 0)"));
@@ -113,7 +110,8 @@ QGroupBox* TestingPanels::BuildSensors() {
     auto* strip = new QHBoxLayout;
     for (std::size_t i = 0; i < buttons.size(); ++i) {
         syncButtons_[i] = MakeButton(group, buttons[i].first, QLatin1String(buttons[i].second));
-        NotYetWired(syncButtons_[i]);
+        connect(syncButtons_[i], &QPushButton::clicked, this,
+                [this, i] { emit SyncButtonClicked(static_cast<int>(i)); });
         strip->addWidget(syncButtons_[i]);
     }
     grid->addLayout(strip, row, 0, 1, 2);
@@ -244,9 +242,23 @@ QGroupBox* TestingPanels::BuildUsbLog() {
     return group;
 }
 
+bool TestingPanels::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == triggerCount_ && event->type() == QEvent::MouseButtonDblClick &&
+        triggerCount_->isEnabled()) {
+        emit TriggerCountDoubleClicked();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void TestingPanels::Show(const machine::TestingScreen& screen,
                          const machine::EStopIndicators& estop) {
     SetText(triggerCount_, screen.triggerCount);
+    triggerCount_->setEnabled(screen.syncEnabled);
+    for (QPushButton* button : syncButtons_) {
+        button->setEnabled(screen.syncEnabled);
+        button->setToolTip(screen.syncEnabled ? QString() : screen.controlsWhy);
+    }
     SetText(triggerSource_, screen.triggerSource);
     SetText(triggerPosition_, screen.triggerPosition);
     SetText(triggerTime_, screen.triggerTime);

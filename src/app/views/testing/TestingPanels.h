@@ -21,8 +21,7 @@ namespace velmora::app {
 class IconLabel;
 
 // The Testing view's indicator groups: ESTOP, Pendant, PI-200, Sensors, thermometers and USB
-// log. They draw the presenter's screen and report the user's clicks; the synchronization
-// buttons are shown but stay disabled in this version.
+// log. They draw the presenter's screen and report the user's clicks.
 class TestingPanels : public QWidget {
     Q_OBJECT
 public:
@@ -38,6 +37,12 @@ signals:
     void EStopDoubleClicked();
     void OnScreenJoystickClicked();
     void UsbLogDoubleClicked();
+    // 0 "Sync Settings...", 1 "Apply Sync Settings", 2 "Disable Sync".
+    void SyncButtonClicked(int which);
+    void TriggerCountDoubleClicked();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QGroupBox* BuildSensors();

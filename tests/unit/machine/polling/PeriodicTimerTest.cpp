@@ -52,6 +52,20 @@ TEST(PeriodicTimerTest, AnOverrunningTickCountsTheDeadlinesItSwallowed) {
     timer.Join();
     EXPECT_GE(timer.MissedTicks(), 2U * (timer.Ticks() - 1));
     EXPECT_GT(timer.MaxJitter().count(), 0);
+    // The histogram's percentiles rise with the fraction and the whole of it covers the worst.
+    const auto median = timer.JitterPercentile(0.5);
+    const auto all = timer.JitterPercentile(1.0);
+    EXPECT_GT(median.count(), 0);
+    EXPECT_LE(median, all);
+    EXPECT_GE(all, timer.MaxJitter());
+}
+
+TEST(PeriodicTimerTest, NoLatenessBeforeTheFirstTick) {
+    PeriodicTimer timer;
+    ASSERT_TRUE(timer.Start(std::chrono::hours(1), [] {}));
+    EXPECT_EQ(timer.JitterPercentile(0.99), PeriodicTimer::Clock::duration::zero());
+    timer.Stop();
+    timer.Join();
 }
 
 TEST(PeriodicTimerTest, StopAndJoinFromOtherThreadsWhileATickRuns) {
