@@ -124,6 +124,11 @@ QString IntegerText(long long value) {
     return QString::fromLatin1(text.data(), written.ptr - text.data());
 }
 
+TuningDataFormat TuningDataFormatOf(const QString& path) {
+    return path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive) ? TuningDataFormat::Csv
+                                                                      : TuningDataFormat::Text;
+}
+
 QByteArray TuningDataBytes(TuningDataFormat format, const TuningScales& scales,
                            std::span<const TuningRow> rows) {
     if (format == TuningDataFormat::Csv) {

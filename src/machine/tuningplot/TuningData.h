@@ -56,6 +56,9 @@ QString IntegerText(long long value);
 
 enum class TuningDataFormat : std::uint8_t { Text, Csv };
 
+// Csv for a path ending in ".csv" (any case), Text otherwise.
+TuningDataFormat TuningDataFormatOf(const QString& path);
+
 // The bytes of a saved data file; rows oldest first.
 QByteArray TuningDataBytes(TuningDataFormat format, const TuningScales& scales,
                            std::span<const TuningRow> rows);

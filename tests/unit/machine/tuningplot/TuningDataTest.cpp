@@ -65,6 +65,19 @@ TEST(TuningData, CsvHasTheNamesThenOneCommaSeparatedRowPerPoint) {
     EXPECT_TRUE(lines[3].isEmpty());
 }
 
+TEST(TuningData, CsvIsChosenByTheCsvSuffixAlone) {
+    const std::vector<std::pair<const char*, TuningDataFormat>> cases = {
+        {"/tmp/tuning.txt", TuningDataFormat::Text},
+        {"/tmp/tuning.csv", TuningDataFormat::Csv},
+        {"/tmp/TUNING.CSV", TuningDataFormat::Csv},
+        {"/tmp/csv/tuning", TuningDataFormat::Text},
+        {"/tmp/tuning.csv.txt", TuningDataFormat::Text},
+    };
+    for (const auto& [path, format] : cases) {
+        EXPECT_EQ(TuningDataFormatOf(QLatin1String(path)), format) << path;
+    }
+}
+
 TEST(TuningData, ValuesFollowTheSeriesOrderAndTheFlagBits) {
     records::AxisTuningSample s;
     s.linPosCmd = -1;
