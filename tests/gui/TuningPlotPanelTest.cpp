@@ -21,6 +21,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <qcustomplot.h>
 
 using velmora::app::CTuningRangeSettingDlg;
 using velmora::app::TuningPlotPanel;
@@ -179,6 +180,31 @@ private slots:
         period->setCurrentIndex(period->findText(QStringLiteral("200 ms")));
         QCOMPARE(chart.Count(0), std::size_t{0});
         QCOMPARE(panel.Model().Period(), 200);
+    }
+
+    void PointerOverThePlotReadsTheSampleUnderIt() {
+        TuningPlotPanel panel;
+        panel.resize(1000, 600);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        EveryTick(panel);
+        velmora::charts::Chart& chart = *panel.PlotChart();
+        Feeder feeder;
+        for (int i = 0; i < 10; ++i) {
+            panel.OnFeedback(feeder.Next());
+        }
+        auto* plot = chart.findChild<QCustomPlot*>();
+        plot->replot(QCustomPlot::rpImmediateRefresh);
+        const auto& row = panel.Model().Rows()[4];
+        const QPointF at(chart.PixelAtX(row.time) - 1.0, plot->height() / 2.0);
+        QMouseEvent move(QEvent::MouseMove, at, plot->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(plot, &move);
+        QVERIFY(chart.CursorActive());
+        QVERIFY2(
+            chart.AnnotationText().startsWith(QStringLiteral("LinPosCmd: %1    LinPosSrc: 0    ")
+                                                  .arg(static_cast<int>(row.values[0]))),
+            qPrintable(chart.AnnotationText()));
     }
 
     void RangeDialogAnswers_data() {
