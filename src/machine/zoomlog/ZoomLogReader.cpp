@@ -3,6 +3,7 @@
 #include "link/records/VuvTelemetryFrame.h"
 
 #include <QFile>
+#include <algorithm>
 #include <span>
 
 namespace velmora::machine {
@@ -36,6 +37,10 @@ void Append(ZoomLogData& data, const VuvTelemetryFrame& f) {
     Put(s[7], f.velocityIntegral);
 }
 } // namespace
+
+std::size_t ZoomLogSamples(std::int64_t length) {
+    return static_cast<std::size_t>(std::max<std::int64_t>(length, 0)) / kFrameSize * kPerFrame;
+}
 
 std::optional<std::int64_t> ZoomLogLength(const QString& path, QString& error) {
     QFile file(path);

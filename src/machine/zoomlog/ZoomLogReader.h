@@ -22,6 +22,9 @@ inline const QString kEmptyZoomLog = QStringLiteral("Cannot open 0 length loggin
 // it cannot be opened or is empty.
 std::optional<std::int64_t> ZoomLogLength(const QString& path, QString& error);
 
+// The samples per signal of the whole frames in a log of length bytes: what a reading of it gives.
+std::size_t ZoomLogSamples(std::int64_t length);
+
 struct ZoomLogProgress {
     std::atomic<std::int64_t> bytesRead{0};
     std::atomic<bool> cancel{false}; // set by any thread; the reading ends at its next chunk

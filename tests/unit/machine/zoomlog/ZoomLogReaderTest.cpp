@@ -92,6 +92,8 @@ TEST(ZoomLogReaderTest, OnlyWholeFramesCount) {
         const QString path = Write(dir, Frames(c.frames) + QByteArray(c.extraBytes, '\x7f'));
         QString error;
         EXPECT_EQ(ZoomLogLength(path, error), c.frames * 96 + c.extraBytes);
+        EXPECT_EQ(ZoomLogSamples(c.frames * 96 + c.extraBytes),
+                  static_cast<std::size_t>(c.samples));
         ZoomLogProgress progress;
         const ZoomLogReading reading = ReadZoomLog(path, &progress);
         ASSERT_EQ(reading.outcome, ZoomLogReading::Outcome::Done);
