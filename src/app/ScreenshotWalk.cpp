@@ -43,6 +43,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <qcustomplot.h>
 
 namespace velmora::app {
 
@@ -406,15 +407,21 @@ void ScreenshotWalk::ShootZoomReconstruction() {
     }
     zoom.Close();
     CZoomDataReconstructDlg dialog(path, &frame_);
-    dialog.resize(1060, 640);
+    dialog.resize(1160, 660);
     dialog.show();
     if (!WaitUntil([&dialog] { return dialog.Loaded(); }, kMachineUpMs)) {
         return;
     }
     Settle();
+    // The pointer over the plot at a third of the log: the cursor line and the readout follow it.
     charts::Chart& chart = dialog.Graph();
-    const double middle = static_cast<double>(chart.Count(0)) * 0.3;
-    emit chart.MouseMoved(Qt::NoModifier, static_cast<int>(chart.PixelAtX(middle)), 40);
+    if (auto* plot = chart.findChild<QCustomPlot*>()) {
+        const double third = static_cast<double>(chart.Count(0)) / 3.0;
+        const QPointF at(chart.PixelAtX(third), plot->height() / 2.0);
+        QMouseEvent move(QEvent::MouseMove, at, plot->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(plot, &move);
+    }
     Settle();
     Shoot(QStringLiteral("zoom-reconstruction"));
     dialog.reject();

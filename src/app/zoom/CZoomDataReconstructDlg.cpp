@@ -8,6 +8,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QMessageBox>
@@ -63,21 +64,22 @@ CZoomDataReconstructDlg::CZoomDataReconstructDlg(const QString& path, QWidget* p
     chart_ = new charts::Chart(ReconstructionDesign(length ? machine::ZoomLogSamples(*length) : 0),
                                this);
     chart_->setObjectName(QStringLiteral("chart1222"));
-    chart_->setMinimumSize(760, 440);
+    chart_->setMinimumSize(860, 400);
     connect(chart_, &charts::Chart::MouseMoved, this,
             [this](Qt::KeyboardModifiers, int x, int) { OnMouseMoved(x); });
 
+    // Under the chart, so that the chart (and its one-line cursor readout) gets the width.
     auto* axes = new QGroupBox(QStringLiteral("Axis Show"), this);
-    auto* axesLayout = new QVBoxLayout(axes);
+    auto* axesLayout = new QGridLayout(axes);
+    constexpr std::size_t kColumns = 4;
     for (std::size_t i = 0; i < kZoomSignalCount; ++i) {
         auto* box = new QCheckBox(QLatin1String(machine::ZoomSignalInfoOf(i).checkBox), axes);
         box->setObjectName(QStringLiteral("check%1").arg(1225 + i));
         connect(box, &QCheckBox::clicked, this,
                 [this, i](bool checked) { AxisShowClicked(i, checked); });
-        axesLayout->addWidget(box);
+        axesLayout->addWidget(box, static_cast<int>(i / kColumns), static_cast<int>(i % kColumns));
         axisShow_[i] = box;
     }
-    axesLayout->addStretch(1);
 
     auto* saveBmp = new QPushButton(QStringLiteral("Save BMP..."), this);
     saveBmp->setObjectName(QStringLiteral("button1223"));
@@ -98,19 +100,20 @@ CZoomDataReconstructDlg::CZoomDataReconstructDlg(const QString& path, QWidget* p
     progressTimer_->setInterval(50);
     connect(progressTimer_, &QTimer::timeout, this, &CZoomDataReconstructDlg::ShowProgress);
 
-    auto* side = new QVBoxLayout;
-    side->addWidget(axes, 1);
-    side->addWidget(saveBmp);
-    side->addWidget(saveTxt);
-    auto* top = new QHBoxLayout;
-    top->addWidget(chart_, 1);
-    top->addLayout(side);
+    auto* saves = new QVBoxLayout;
+    saves->addWidget(saveBmp);
+    saves->addWidget(saveTxt);
+    saves->addStretch(1);
+    auto* controls = new QHBoxLayout;
+    controls->addWidget(axes, 1);
+    controls->addLayout(saves);
     auto* reading = new QHBoxLayout;
     reading->addWidget(progress_, 1);
     reading->addWidget(stopReading_);
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(top, 1);
+    layout->addWidget(chart_, 1);
     layout->addLayout(reading);
+    layout->addLayout(controls);
     layout->addWidget(buttons);
 
     if (!length) {
