@@ -22,8 +22,8 @@ void ZoomLogLoader::Start(const QString& path, std::int64_t length, Done done) {
     progress_.bytesRead.store(0);
     length_.store(length);
     running_.store(true);
-    worker_ = std::thread([this, path, done = std::move(done)] {
-        auto reading = std::make_shared<ZoomLogReading>(ReadZoomLog(path, &progress_));
+    worker_ = std::thread([this, path, length, done = std::move(done)] {
+        auto reading = std::make_shared<ZoomLogReading>(ReadZoomLog(path, &progress_, length));
         running_.store(false);
         if (done) {
             done(std::move(reading));

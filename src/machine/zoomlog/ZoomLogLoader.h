@@ -22,8 +22,9 @@ public:
     ZoomLogLoader(const ZoomLogLoader&) = delete;
     ZoomLogLoader& operator=(const ZoomLogLoader&) = delete;
 
-    // Starts reading the log at path, whose length is length bytes (for the progress). A reading
-    // still in progress is cancelled first.
+    // Starts reading the log at path up to length bytes (the length taken when it was opened, so
+    // that a log still growing gives no more samples than were made room for). A reading still in
+    // progress is cancelled first.
     void Start(const QString& path, std::int64_t length, Done done);
     void Cancel() { progress_.cancel.store(true); }
     // The share read so far, 0 to 1.

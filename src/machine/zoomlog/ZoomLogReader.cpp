@@ -55,15 +55,18 @@ std::optional<std::int64_t> ZoomLogLength(const QString& path, QString& error) {
     return file.size();
 }
 
-ZoomLogReading ReadZoomLog(const QString& path, ZoomLogProgress* progress) {
+ZoomLogReading ReadZoomLog(const QString& path, ZoomLogProgress* progress,
+                           std::optional<std::int64_t> upTo) {
     ZoomLogReading reading;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         reading.error = kCannotOpenZoomLog;
         return reading;
     }
-    // The frames the file holds now; a file that grows meanwhile is read up to here.
-    const auto frames = static_cast<std::size_t>(file.size()) / kFrameSize;
+    // A file that grows meanwhile is read up to here.
+    const std::int64_t length =
+        std::clamp<std::int64_t>(upTo.value_or(file.size()), 0, file.size());
+    const auto frames = static_cast<std::size_t>(length) / kFrameSize;
     for (auto& signal : reading.data.series) {
         signal.reserve(frames * kPerFrame);
     }

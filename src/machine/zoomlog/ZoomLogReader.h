@@ -37,8 +37,11 @@ struct ZoomLogReading {
     QString error; // Failed: the reason
 };
 
-// Reads the log at path. progress, when given, is updated after every chunk and asked whether to
-// stop; a cancelled reading returns no data.
-ZoomLogReading ReadZoomLog(const QString& path, ZoomLogProgress* progress = nullptr);
+// Reads the log at path: its whole frames within its first upTo bytes when given (a log still
+// being written is read as long as it was when its length was taken), else within its length now.
+// progress, when given, is updated after every chunk and asked whether to stop; a cancelled
+// reading returns no data.
+ZoomLogReading ReadZoomLog(const QString& path, ZoomLogProgress* progress = nullptr,
+                           std::optional<std::int64_t> upTo = std::nullopt);
 
 } // namespace velmora::machine

@@ -103,6 +103,22 @@ TEST(ZoomLogReaderTest, OnlyWholeFramesCount) {
     }
 }
 
+// A log still being written: the reading takes the whole frames of the length it was given, so
+// the samples never outnumber the room made from that length.
+TEST(ZoomLogReaderTest, AReadingStopsAtTheLengthItWasGiven) {
+    velmora::test::TempDir dir;
+    const QString path = Write(dir, Frames(10));
+    struct Case {
+        std::int64_t upTo;
+        int frames;
+    };
+    for (const Case c : {Case{5 * 96 + 10, 5}, Case{0, 0}, Case{95, 0}, Case{50 * 96, 10}}) {
+        const ZoomLogReading reading = ReadZoomLog(path, nullptr, c.upTo);
+        ASSERT_EQ(reading.outcome, ZoomLogReading::Outcome::Done) << c.upTo;
+        ExpectSamplesOfFrames(reading.data, c.frames);
+    }
+}
+
 TEST(ZoomLogReaderTest, MissingAndEmptyFilesGiveTheirTexts) {
     velmora::test::TempDir dir;
     QString error;
