@@ -17,6 +17,7 @@
 #include "app/dialogs/EStopDialog.h"
 #include "app/views/configuration/CMachineSetupAndConfigDlg.h"
 #include "app/views/testing/CVelmoraDlg.h"
+#include "app/zoom/CZoomDataReconstructDlg.h"
 #include "config/ParameterStore.h"
 #include "link/ControllerMessages.h"
 #include "link/LinkContext.h"
@@ -301,6 +302,11 @@ void CMainFrame::BuildMenus() {
     connect(console, &QAction::triggered, this, &CMainFrame::ToggleDiagnosticsConsole);
     connect(AddCommand(tools, cmd::kLogFolder, QStringLiteral("Log &Folder...")),
             &QAction::triggered, this, &CMainFrame::ChooseLogFolder);
+    // A zoom log is read back without the controller: the item is never greyed.
+    connect(AddCommand(tools, cmd::kZoomLogReconstruction,
+                       QStringLiteral("&Zoom Log Reconstruction...")),
+            &QAction::triggered, this,
+            [this] { CZoomDataReconstructDlg::OpenReconstruction(this, logFolder_->Path()); });
     connect(AddCommand(tools, cmd::kClearAllFault, QStringLiteral("&Clear All Fault")),
             &QAction::triggered, this, [this] { ClearFaults(); });
     connect(AddCommand(tools, cmd::kResetZbUsb, QStringLiteral("&Reset ZB USB")),

@@ -73,7 +73,8 @@ inline constexpr int kAbout = 57664;
 inline constexpr int kExit = 57665; // the framework's standard exit command
 inline constexpr int kEngineeringUnlock = 3306;
 inline constexpr int kUnsafeMode = 32774;
-inline constexpr int kLogFolder = 40001; // the tool's own: where the logs go
+inline constexpr int kLogFolder = 40001;             // the tool's own: where the logs go
+inline constexpr int kZoomLogReconstruction = 40002; // the tool's own: a zoom log read back
 } // namespace cmd
 
 // The main window: menu, view switching, the application-wide controller state and the first

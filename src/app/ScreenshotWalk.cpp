@@ -2,6 +2,7 @@
 
 #include "app/CMainFrame.h"
 #include "app/DesktopTransferWorkflow.h"
+#include "app/charts/Chart.h"
 #include "app/console/DiagnosticsConsole.h"
 #include "app/dialogs/CAboutDlg.h"
 #include "app/dialogs/CCheckIndexCountDlg.h"
@@ -12,11 +13,16 @@
 #include "app/dialogs/CTriggerSourceSelectDlg.h"
 #include "app/dialogs/CUpgradeProgressBar.h"
 #include "app/dialogs/EStopDialog.h"
+#include "app/zoom/CZoomDataReconstructDlg.h"
 #include "config/ConfigXml.h"
 #include "config/ParameterStore.h"
 #include "fileio/WholeFile.h"
 #include "firmware/UpgradeMessages.h"
+#include "link/CPH2DeviceFileInfo.h"
+#include "link/records/ZoomParams.h"
+#include "machine/zoomlog/ZoomLogger.h"
 #include "sim/FactoryConfiguration.h"
+#include "sim/SimBackend.h"
 #include "sim/SimulatedMachine.h"
 
 #include <QAbstractButton>
@@ -38,6 +44,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <qcustomplot.h>
 
 namespace velmora::app {
 
@@ -407,6 +414,59 @@ void ScreenshotWalk::ShootSyncSettings() {
     }
 }
 
+// A zoom log recorded from the simulated zoom device while the lens moves between its soft
+// limits, read back, with the cursor readout over the middle of the move.
+void ScreenshotWalk::ShootZoomReconstruction() {
+    QTemporaryDir scratch;
+    link::CPH2DeviceFileInfo zoom(sim::MakeSimBackend(machine_));
+    if (!machine::OpenZoomDevice(zoom)) {
+        return;
+    }
+    QString path;
+    {
+        machine::ZoomLogger logger(machine::ReadZoomTelemetryFrom(zoom));
+        logger.SetLoggingWanted(true);
+        QString error;
+        const auto started = logger.Start(scratch.path(), QDateTime::currentDateTime(), error);
+        if (!started) {
+            return;
+        }
+        path = *started;
+        using Z = records::ZoomParams;
+        machine_->WithController([](sim::Controller& c) {
+            c.Zoom().Move(c.Zoom().Params().values[Z::SoftPosLimit], 60.0F);
+            return 0;
+        });
+        Settle(900);
+        machine_->WithController([](sim::Controller& c) {
+            c.Zoom().Move(c.Zoom().Params().values[Z::InitialPosition], 80.0F);
+            return 0;
+        });
+        Settle(900);
+        logger.Stop();
+    }
+    zoom.Close();
+    CZoomDataReconstructDlg dialog(path, &frame_);
+    dialog.resize(1160, 660);
+    dialog.show();
+    if (!WaitUntil([&dialog] { return dialog.Loaded(); }, kMachineUpMs)) {
+        return;
+    }
+    Settle();
+    // The pointer over the plot at a third of the log: the cursor line and the readout follow it.
+    charts::Chart& chart = dialog.Graph();
+    if (auto* plot = chart.findChild<QCustomPlot*>()) {
+        const double third = static_cast<double>(chart.Count(0)) / 3.0;
+        const QPointF at(chart.PixelAtX(third), plot->height() / 2.0);
+        QMouseEvent move(QEvent::MouseMove, at, plot->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(plot, &move);
+    }
+    Settle();
+    Shoot(QStringLiteral("zoom-reconstruction"));
+    dialog.reject();
+}
+
 bool ScreenshotWalk::Run() {
     if (!QDir().mkpath(folder_) || !machine_) {
         return false;
@@ -460,6 +520,7 @@ bool ScreenshotWalk::Run() {
     ShootModal(QStringLiteral("about"), [this] { frame_.Action(cmd::kAbout)->trigger(); });
     ShootFailedUpgrade();
     ShootMeasurements();
+    ShootZoomReconstruction();
     frame_.ToggleDiagnosticsConsole();
     ShootLights();
     ShootTestingView();

@@ -39,6 +39,7 @@ private:
     void ShootConsole();
     void ShootLights();
     void ShootSyncSettings();
+    void ShootZoomReconstruction();
 
     CMainFrame& frame_;
     std::shared_ptr<sim::SimulatedMachine> machine_;

@@ -8,7 +8,11 @@
 #include "cli/PkgCommand.h"
 #include "cli/TriggerCommands.h"
 #include "cli/UpgradeCommand.h"
+#include "cli/ZoomCommands.h"
+#include "devices/DeviceBackend.h"
 #include "firmware/InstalledVersionsReader.h"
+#include "link/CPH2DeviceFileInfo.h"
+#include "machine/zoomlog/ZoomLogger.h"
 #include "sim/StopSignals.h"
 
 #include <QCoreApplication>
@@ -58,6 +62,9 @@ QString HelpText() {
         "stops)\n"
         "  triggers convert FILE [--input1 IN] [--input2 IN]  a recording as text (FILE.txt)\n"
         "  sync show|apply|disable [OPTIONS]        synchronization settings (velmora-cli sync)\n"
+        "  zoom log [--seconds N] -o FILE           the zoom device's full-rate log into a new "
+        "FILE\n"
+        "  zoom show FILE [--format tsv|csv]        a zoom log's eight signals as text\n"
         "\n");
     return commands + kExitCodeHelp;
 }
@@ -126,7 +133,7 @@ int RunCli(const QStringList& argsIn, QTextStream& in, QTextStream& out, QTextSt
         return RunUpgradeCommand(args, UpgradeCommandIo{in, out, err, StdoutIsTerminal()},
                                  UpgradeCommandEnv{connect, sleeper});
     }
-    if (command == QLatin1String("triggers")) {
+    if (command == QLatin1String("triggers") || command == QLatin1String("zoom")) {
         // Ctrl+C (or SIGTERM) ends a recording cleanly: the file keeps every whole record.
         sim::StopSignals stopSignals;
         std::atomic<bool> stop{false};
@@ -139,7 +146,25 @@ int RunCli(const QStringList& argsIn, QTextStream& in, QTextStream& out, QTextSt
             QCoreApplication::processEvents();
             return stop.load();
         };
-        return RunTriggersCommand(args, TriggerCommandIo{out, err, stopRequested}, connect);
+        if (command == QLatin1String("triggers")) {
+            return RunTriggersCommand(args, TriggerCommandIo{out, err, stopRequested}, connect);
+        }
+        // The zoom device is a USB device of its own, beside the controller.
+        std::unique_ptr<link::CPH2DeviceFileInfo> zoom;
+        const ZoomDeviceProvider openZoom = [&](QString& openError) -> link::CPH2DeviceFileInfo* {
+            zoom = std::make_unique<link::CPH2DeviceFileInfo>(
+                devices::MakeDeviceBackend(*device).backend);
+            if (!machine::OpenZoomDevice(*zoom)) {
+                const QString refusal = QString::fromStdString(zoom->LastOpenRefusal());
+                openError =
+                    QStringLiteral("no zoom device answered on %1%2")
+                        .arg(link::DeviceText(*device),
+                             refusal.isEmpty() ? QString() : QStringLiteral(": ") + refusal);
+                return nullptr;
+            }
+            return zoom.get();
+        };
+        return RunZoomCommand(args, ZoomCommandIo{out, err, stopRequested}, openZoom);
     }
     if (command == QLatin1String("sync")) {
         return RunSyncCommand(args, out, err, connect);

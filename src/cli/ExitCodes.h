@@ -11,8 +11,9 @@ inline constexpr int kExitOk = 0;
 // The controller refused or the link was lost, the upgrade failed, an output file could not be
 // written whole, or (config diff) the files differ.
 inline constexpr int kExitFailed = 1;
-inline constexpr int kExitUsage = 2;        // bad arguments or unreadable input
-inline constexpr int kExitNoController = 3; // nothing answered within the connect time
+inline constexpr int kExitUsage = 2; // bad arguments or unreadable input
+inline constexpr int kExitNoController =
+    3; // nothing answered within the connect time (or no zoom device)
 // (upgrade) declined, refused package, nothing to send; (sync apply) no signal to apply.
 inline constexpr int kExitRefused = 4;
 
@@ -23,7 +24,7 @@ inline const QString kExitCodeHelp = QStringLiteral(
     "  1  the controller refused, the link was lost, the upgrade failed, an output file could\n"
     "     not be written, or (config diff) the files differ\n"
     "  2  bad usage or unreadable input\n"
-    "  3  no controller answered within 3 s\n"
+    "  3  no controller answered within 3 s; (zoom log) no zoom device was found\n"
     "  4  (upgrade) declined, refused package or nothing to send; (sync apply) no signal\n");
 
 // The code for a failed connection: a device name the tool does not know is bad usage, any

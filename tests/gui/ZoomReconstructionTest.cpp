@@ -1,0 +1,221 @@
+// The zoom log reconstruction dialog on real files: the chart gets exactly the samples of the
+// whole frames read (a cut last frame adds none), missing and empty files leave it empty under
+// their message, the cursor readout, the axis check boxes with their range dialog, and the saved
+// bitmap and text.
+
+#include "app/charts/Chart.h"
+#include "app/zoom/CReconstructRangeSettingsDlg.h"
+#include "app/zoom/CZoomDataReconstructDlg.h"
+#include "link/records/VuvTelemetryFrame.h"
+#include "machine/zoomlog/RangeValueText.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using velmora::app::CReconstructRangeSettingsDlg;
+using velmora::app::CZoomDataReconstructDlg;
+
+namespace {
+
+// Frame f: sample i of every signal is a value that tells frame, sample and signal apart.
+QByteArray Frames(int count) {
+    QByteArray bytes;
+    for (int f = 0; f < count; ++f) {
+        velmora::records::VuvTelemetryFrame frame;
+        for (std::size_t i = 0; i < 4; ++i) {
+            const float v = static_cast<float>(f * 4 + static_cast<int>(i));
+            frame.positionReference[i] = v;
+            frame.positionFeedback[i] = v * 0.5F;
+            frame.velocityReference[i] = v * 2.0F;
+            frame.velocityFeedback[i] = v * 1.5F;
+            frame.positionIntegral[i] = -v;
+            frame.velocityIntegral[i] = v + 0.125F;
+        }
+        std::array<std::uint8_t, 96> b{};
+        velmora::records::EncodeVuvTelemetryFrame(frame, b);
+        bytes.append(reinterpret_cast<const char*>(b.data()), 96);
+    }
+    return bytes;
+}
+
+// The dialog on a file holding bytes, shown, once its reading ended.
+std::unique_ptr<CZoomDataReconstructDlg> Opened(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(bytes) != bytes.size()) {
+        return nullptr;
+    }
+    file.close();
+    auto dialog = std::make_unique<CZoomDataReconstructDlg>(path);
+    QSignalSpy ended(dialog.get(), &CZoomDataReconstructDlg::ReadingEnded);
+    dialog->show();
+    if (!ended.wait(20000)) {
+        return nullptr;
+    }
+    return dialog;
+}
+
+QMessageBox* ShownBox(QWidget* over) {
+    QMessageBox* box = nullptr;
+    const bool shown = QTest::qWaitFor([&] {
+        box = over->findChild<QMessageBox*>();
+        return box != nullptr && box->isVisible();
+    });
+    return shown ? box : nullptr;
+}
+
+} // namespace
+
+class ZoomReconstructionTest : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir dir_;
+    QString Path() const { return dir_.filePath(QStringLiteral("vuv_data_log.dat")); }
+
+private slots:
+    void WholeFramesReachTheChart_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("samples");
+        QTest::newRow("96 bytes") << Frames(1) << 4;
+        QTest::newRow("100 bytes") << Frames(1) + QByteArray(4, '\x55') << 4;
+        QTest::newRow("20 bytes") << QByteArray(20, '\x55') << 0;
+        QTest::newRow("a cut last frame") << Frames(250) + QByteArray(95, '\x55') << 1000;
+    }
+    void WholeFramesReachTheChart() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, samples);
+        auto dialog = Opened(Path(), bytes);
+        QVERIFY(dialog);
+        QVERIFY(dialog->Loaded());
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Zoom Motor Tuning Data Reconstruction"));
+        auto& chart = dialog->Graph();
+        QCOMPARE(chart.SeriesCount(), 8);
+        for (int i = 0; i < 8; ++i) {
+            QCOMPARE(chart.Count(i), static_cast<std::size_t>(samples));
+            QVERIFY(chart.SeriesVisible(i));
+            QVERIFY(!chart.AxisVisible(i));
+        }
+        if (samples > 0) {
+            const std::size_t last = static_cast<std::size_t>(samples) - 1;
+            const double v = static_cast<double>(last);
+            QCOMPARE(chart.YValue(0, last).value(), v);
+            QCOMPARE(chart.YValue(2, last).value(), v - v * 0.5);       // Pos Err
+            QCOMPARE(chart.YValue(5, last).value(), v * 2.0 - v * 1.5); // Vel Err
+            QCOMPARE(chart.YValue(7, last).value(), v + 0.125);
+        }
+    }
+
+    void UnreadableFilesLeaveTheChartEmpty_data() {
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing") << false << QStringLiteral("Cannot open logging data!\n");
+        QTest::newRow("empty") << true << QStringLiteral("Cannot open 0 length logging data!\n");
+    }
+    void UnreadableFilesLeaveTheChartEmpty() {
+        QFETCH(bool, exists);
+        QFETCH(QString, message);
+        QFile::remove(Path());
+        if (exists) {
+            QFile file(Path());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        CZoomDataReconstructDlg dialog(Path());
+        dialog.show();
+        QMessageBox* box = ShownBox(&dialog);
+        QVERIFY(box);
+        QCOMPARE(box->text(), message);
+        QCOMPARE(box->icon(), QMessageBox::Critical);
+        box->accept();
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.OpeningError(), message);
+        QVERIFY(!dialog.Loaded());
+        QCOMPARE(dialog.Graph().Count(0), 0U);
+    }
+
+    void CursorReadoutShowsTheSampleUnderThePointer() {
+        auto dialog = Opened(Path(), Frames(10));
+        QVERIFY(dialog);
+        auto& chart = dialog->Graph();
+        emit chart.MouseMoved(Qt::NoModifier, static_cast<int>(std::lround(chart.PixelAtX(6.0))),
+                              10);
+        QCOMPARE(chart.AnnotationText(),
+                 QStringLiteral("Pos Ref: 6.000    Pos Fdbk: 3.000    Pos Err: 3.000    "
+                                "Vel Ref: 12.000    Vel Fdbk: 9.000    Vel Err: 3.000    "
+                                "Pos Integral: -6.000    Vel Integral: 6.125    "));
+        // Sample 0 gives no readout: the text stays.
+        emit chart.MouseMoved(Qt::NoModifier, static_cast<int>(std::lround(chart.PixelAtX(0.0))),
+                              10);
+        QVERIFY(chart.AnnotationText().startsWith(QStringLiteral("Pos Ref: 6.000")));
+    }
+
+    void AxisShowAsksForARangeAndHidesAgain() {
+        auto dialog = Opened(Path(), Frames(10));
+        QVERIFY(dialog);
+        auto& chart = dialog->Graph();
+        const double minimum = chart.AxisMinimum(3);
+        const double maximum = chart.AxisMaximum(3);
+        bool asked = false;
+        QTimer::singleShot(0, [&] {
+            auto* range =
+                qobject_cast<CReconstructRangeSettingsDlg*>(QApplication::activeModalWidget());
+            QVERIFY(range);
+            asked = true;
+            QCOMPARE(range->windowTitle(), QStringLiteral("Y Axis Range Settings"));
+            QCOMPARE(range->MinimumEdit(0)->text(), velmora::machine::RangeValueText(minimum));
+            QCOMPARE(range->MaximumEdit(0)->text(), velmora::machine::RangeValueText(maximum));
+            QCOMPARE(range->MinimumEdit(1)->text(), QStringLiteral("0"));
+            range->MinimumEdit(0)->setText(QStringLiteral("50"));
+            range->MaximumEdit(0)->setText(QStringLiteral("-10.5"));
+            range->accept();
+        });
+        dialog->AxisShow(3)->click();
+        QVERIFY(asked);
+        QVERIFY(chart.AxisVisible(3));
+        QVERIFY(!chart.AxisAutomatic(3));
+        QCOMPARE(chart.AxisMinimum(3), -10.5);
+        QCOMPARE(chart.AxisMaximum(3), 50.0);
+
+        dialog->AxisShow(3)->click();
+        QVERIFY(!chart.AxisVisible(3));
+        QVERIFY(chart.AxisAutomatic(3));
+
+        // Cancel shows the axis and leaves its scaling automatic.
+        QTimer::singleShot(0, [] {
+            if (auto* range = QApplication::activeModalWidget()) {
+                qobject_cast<QDialog*>(range)->reject();
+            }
+        });
+        dialog->AxisShow(6)->click();
+        QVERIFY(chart.AxisVisible(6));
+        QVERIFY(chart.AxisAutomatic(6));
+    }
+
+    void SavesTheChartAsBitmapAndText() {
+        auto dialog = Opened(Path(), Frames(3));
+        QVERIFY(dialog);
+        QString error;
+        const QString bmp = dir_.filePath(QStringLiteral("logging_Zoom.bmp"));
+        QVERIFY2(dialog->SaveBitmapTo(bmp, &error), qPrintable(error));
+        QFile image(bmp);
+        QVERIFY(image.open(QIODevice::ReadOnly));
+        QCOMPARE(image.read(2), QByteArray("BM"));
+        const QString txt = dir_.filePath(QStringLiteral("logging_Zoom.txt"));
+        QVERIFY2(dialog->SaveTextTo(txt, &error), qPrintable(error));
+        QFile text(txt);
+        QVERIFY(text.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = text.readAll().split('\n');
+        QVERIFY(lines.first().contains("Pos Ref"));
+        QVERIFY(lines.first().contains("Vel Integral"));
+        QCOMPARE(lines.size(), 1 + 12 + 1); // header, 12 samples, the empty rest after the last LF
+    }
+};
+
+QTEST_MAIN(ZoomReconstructionTest)
+#include "ZoomReconstructionTest.moc"

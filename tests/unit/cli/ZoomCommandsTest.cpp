@@ -1,0 +1,168 @@
+// velmora-cli's zoom subcommands: a log of the simulated zoom device (in this process, and through
+// velmora-sim's server while another tool holds the controller) holds whole frames only, also when
+// Ctrl+C ends it; the exit codes; and a log shown as tsv and csv.
+
+#include "cli/ZoomCommands.h"
+
+#include "cli/CliMain.h"
+#include "cli/ControllerSession.h"
+#include "cli/ExitCodes.h"
+#include "link/CPH2DeviceFileInfo.h"
+#include "link/records/VuvTelemetryFrame.h"
+#include "machine/zoomlog/ZoomLogReader.h"
+#include "machine/zoomlog/ZoomLogger.h"
+#include "sim/SimBackend.h"
+#include "sim/SimServerThread.h"
+#include "support/TempDir.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+namespace velmora::cli {
+namespace {
+
+struct Outcome {
+    int code = 0;
+    QString out;
+    QString err;
+};
+
+class CliZoom : public ::testing::Test {
+protected:
+    ZoomDeviceProvider Device() {
+        return [this](QString&) -> link::CPH2DeviceFileInfo* {
+            return machine::OpenZoomDevice(zoom_) ? &zoom_ : nullptr;
+        };
+    }
+    static ZoomDeviceProvider NoDevice() {
+        return [](QString& error) -> link::CPH2DeviceFileInfo* {
+            error = QStringLiteral("no zoom device answered on usb");
+            return nullptr;
+        };
+    }
+    Outcome Zoom(const QStringList& args, const ZoomDeviceProvider& open,
+                 const std::function<bool()>& stop = {}) {
+        Outcome run;
+        QTextStream out(&run.out);
+        QTextStream err(&run.err);
+        run.code = RunZoomCommand(args, ZoomCommandIo{out, err, stop}, open);
+        out.flush();
+        err.flush();
+        return run;
+    }
+    QString File(const char* name) const { return dir_.File(QLatin1String(name)); }
+
+    std::shared_ptr<sim::SimulatedMachine> machine_ = sim::MakeRealTimeMachine();
+    link::CPH2DeviceFileInfo zoom_{sim::MakeSimBackend(machine_)};
+    velmora::test::TempDir dir_;
+};
+
+TEST_F(CliZoom, ExitCodes) {
+    QFile taken(File("taken.dat"));
+    ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+    taken.close();
+    QFile empty(File("empty.dat"));
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    struct Case {
+        QStringList args;
+        bool device;
+        int code;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{}, true, kExitUsage, "usage: zoom log"},
+        {{"log"}, true, kExitUsage, "usage: zoom log"},
+        {{"log", "-o", File("a.dat"), "--seconds", "0"}, true, kExitUsage, "usage: zoom log"},
+        {{"log", "-o", File("a.dat"), "--seconds"}, true, kExitUsage, "usage: zoom log"},
+        {{"log", "-o", File("a.dat")}, false, kExitNoController, "no zoom device answered"},
+        {{"log", "-o", File("taken.dat"), "--seconds", "1"}, true, kExitFailed, "exists already"},
+        {{"show"}, true, kExitUsage, "usage: zoom show"},
+        {{"show", File("a.dat"), "--format", "xml"}, true, kExitUsage, "usage: zoom show"},
+        {{"show", File("none.dat")}, true, kExitUsage, "Cannot open logging data!"},
+        {{"show", File("empty.dat")}, true, kExitUsage, "Cannot open 0 length logging data!"},
+    };
+    for (const Case& c : cases) {
+        const Outcome run = Zoom(c.args, c.device ? Device() : NoDevice());
+        EXPECT_EQ(run.code, c.code) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(run.err.contains(QLatin1String(c.says))) << run.err.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(File("a.dat")));
+}
+
+TEST_F(CliZoom, ALogHoldsWholeFramesOfTheDeviceAndShowsAsText) {
+    const Outcome run = Zoom({"log", "--seconds", "1", "-o", File("z.dat")}, Device());
+    ASSERT_EQ(run.code, kExitOk) << run.err.toStdString();
+    const qint64 size = QFileInfo(File("z.dat")).size();
+    ASSERT_GT(size, 0);
+    EXPECT_EQ(size % 96, 0);
+    EXPECT_TRUE(run.out.startsWith(QStringLiteral("%1 zoom frames written to ").arg(size / 96)))
+        << run.out.toStdString();
+
+    // The frames are the device's: the lens rests at its initial position.
+    QFile file(File("z.dat"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const auto first = records::DecodeVuvTelemetryFrame(
+        std::span<const std::uint8_t, 96>(reinterpret_cast<const std::uint8_t*>(bytes.data()), 96));
+    const float rest =
+        machine_->WithController([](sim::Controller& c) { return c.Zoom().Position(); });
+    EXPECT_EQ(first.positionFeedback[3], rest);
+
+    for (const auto& [format, separator] :
+         {std::pair{"tsv", QLatin1Char('\t')}, std::pair{"csv", QLatin1Char(',')}}) {
+        const Outcome shown = Zoom({"show", File("z.dat"), "--format", format}, NoDevice());
+        ASSERT_EQ(shown.code, kExitOk) << shown.err.toStdString();
+        const QStringList lines = shown.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 1 + size / 96 * 4);
+        EXPECT_TRUE(lines[0].startsWith(QStringLiteral("index") + separator + "Pos Ref"));
+        EXPECT_EQ(lines[4].split(separator).value(2).toFloat(), rest) << lines[4].toStdString();
+    }
+}
+
+TEST_F(CliZoom, CtrlCEndsTheLogWithWholeFrames) {
+    int asked = 0;
+    const Outcome run = Zoom({"log", "-o", File("z.dat")}, Device(), [&] {
+        // Ctrl+C once the log holds frames.
+        return ++asked > 1 && QFileInfo(File("z.dat")).size() >= 10 * 96;
+    });
+    ASSERT_EQ(run.code, kExitOk) << run.err.toStdString();
+    const qint64 size = QFileInfo(File("z.dat")).size();
+    EXPECT_GE(size, 10 * 96);
+    EXPECT_EQ(size % 96, 0);
+    EXPECT_TRUE(run.out.startsWith(QStringLiteral("%1 zoom frames").arg(size / 96)));
+}
+
+// Through velmora-sim's server the zoom device is a device of its own: it is logged while
+// another tool holds the controller.
+TEST(CliZoomOverSocket, TheZoomDeviceIsLoggedBesideAToolOnTheController) {
+    const auto machine = sim::MakeRealTimeMachine();
+    sim::SimServerThread server(machine);
+    const QString address = server.Listen(QStringLiteral("tcp://127.0.0.1:0"));
+    ASSERT_FALSE(address.isEmpty());
+    ControllerSession controller;
+    QString error;
+    ASSERT_TRUE(controller.Connect(*link::ParseDeviceChoice(address, nullptr), error))
+        << error.toStdString();
+
+    velmora::test::TempDir dir;
+    QString input;
+    QString output;
+    QString errors;
+    QTextStream in(&input);
+    QTextStream out(&output);
+    QTextStream err(&errors);
+    const int code = RunCli({"--device", address, "zoom", "log", "--seconds", "1", "-o",
+                             dir.File(QStringLiteral("z.dat"))},
+                            in, out, err);
+    err.flush();
+    ASSERT_EQ(code, kExitOk) << errors.toStdString();
+    const qint64 size = QFileInfo(dir.File(QStringLiteral("z.dat"))).size();
+    EXPECT_GT(size, 0);
+    EXPECT_EQ(size % 96, 0);
+    EXPECT_TRUE(controller.Connected());
+}
+
+} // namespace
+} // namespace velmora::cli
