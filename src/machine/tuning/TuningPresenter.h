@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <array>
+#include <bit>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -40,7 +41,13 @@ struct PlotScales {
     std::uint32_t rotaryResolution = 0;
     float leadInUse = 0.0F;
 
-    bool operator==(const PlotScales&) const = default;
+    // Bit for bit, so that a lead that is no number compares equal to itself.
+    bool operator==(const PlotScales& other) const {
+        return linearResolution == other.linearResolution &&
+               rotaryResolution == other.rotaryResolution &&
+               std::bit_cast<std::uint32_t>(leadInUse) ==
+                   std::bit_cast<std::uint32_t>(other.leadInUse);
+    }
 };
 
 // Everything the Tuning view draws.

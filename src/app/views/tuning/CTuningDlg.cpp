@@ -331,15 +331,15 @@ bool CTuningDlg::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CTuningDlg::MoveFocusToFeedback() {
-    const QWidget* focus = QApplication::focusWidget();
-    if (std::find(fields_.begin(), fields_.end(), focus) == fields_.end()) {
+    const auto focused = std::find(fields_.begin(), fields_.end(), QApplication::focusWidget());
+    if (focused == fields_.end()) {
         return;
     }
     // The plot's LinPosCmd display takes the focus; without one the edit just gives it up.
     if (auto* feedback = plot_->findChild<QWidget*>(QStringLiteral("edit1130"))) {
         feedback->setFocus(Qt::OtherFocusReason);
     } else {
-        fields_[0]->clearFocus();
+        (*focused)->clearFocus();
     }
 }
 
@@ -405,8 +405,10 @@ void CTuningDlg::UpdatePlot() {
     } else if (cleared) {
         plot_->ClearAndRedraw();
     }
-    if (cleared) {
-        const machine::PlotScales scales = presenter_.Scales();
+    // A new axis, a lead reply or a define block read back may change the scales.
+    const machine::PlotScales scales = presenter_.Scales();
+    if (cleared || !scalesShown_ || *scalesShown_ != scales) {
+        scalesShown_ = scales;
         plot_->SetScales(scales.linearResolution, scales.rotaryResolution, scales.leadInUse);
     }
     switch (presenter_.TakeFreeze()) {

@@ -82,6 +82,7 @@ private:
     std::array<QLabel*, 3> estopLines_{};
     int fieldsShown_ = -1;
     int plotAxis_ = -1;
+    std::optional<machine::PlotScales> scalesShown_;
 };
 
 } // namespace velmora::app
