@@ -135,6 +135,27 @@ private slots:
         QVERIFY(!Find<QPushButton>(rig, "button1194")->isEnabled());
         QCOMPARE(Find<QPushButton>(rig, "button1194")->toolTip(),
                  QStringLiteral("Not available in this version."));
+
+        // Ctrl+Alt+P on this view enables the gains at once.
+        {
+            auto password = velmora::test::AnswerPassword(velmora::test::kEngineeringPassword);
+            rig.frame->Action(cmd::kEngineeringUnlock)->trigger();
+        }
+        QVERIFY(Find<QLineEdit>(rig, "edit1109")->isEnabled());
+        QVERIFY(Find<QPushButton>(rig, "button1121")->isEnabled());
+    }
+
+    void AllSettingsAsksForTheSelectedAxis() {
+        GuiRig rig;
+        QTemporaryDir logs;
+        auto* view = OpenTuning(rig, logs);
+        QVERIFY(view != nullptr);
+        QList<int> asked;
+        connect(view, &velmora::app::CTuningDlg::AllSettingsRequested, this,
+                [&asked](int axis) { asked << axis; });
+        Find<QRadioButton>(rig, "radio1108")->click();
+        Find<QPushButton>(rig, "button1079")->click();
+        QCOMPARE(asked, QList<int>{2});
     }
 };
 
