@@ -18,6 +18,7 @@
 #include "app/views/configuration/CMachineSetupAndConfigDlg.h"
 #include "app/views/testing/CVelmoraDlg.h"
 #include "app/zoom/CZoomDataReconstructDlg.h"
+#include "app/views/tuning/CTuningDlg.h"
 #include "config/ParameterStore.h"
 #include "link/ControllerMessages.h"
 #include "link/LinkContext.h"
@@ -110,6 +111,8 @@ CMainFrame::CMainFrame(link::LinkContext& link, config::ParameterStore& store,
     });
     SetViewFactory(ViewKind::Testing,
                    [](CMainFrame& frame) -> CControllerView* { return new CVelmoraDlg(frame); });
+    SetViewFactory(ViewKind::Tuning,
+                   [](CMainFrame& frame) -> CControllerView* { return new CTuningDlg(frame); });
     ForwardModelToActiveView();
     qApp->installEventFilter(this);
     UpdateLinkDependentItems();

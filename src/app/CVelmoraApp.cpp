@@ -164,11 +164,6 @@ int CVelmoraApp::Run() {
         const ViewKind kind = options_.view == QLatin1String("testing")  ? ViewKind::Testing
                               : options_.view == QLatin1String("tuning") ? ViewKind::Tuning
                                                                          : ViewKind::Configuration;
-        if (!frame.HasView(kind)) {
-            QTextStream(stderr) << "velmora: the " << options_.view
-                                << " view is not available in this version\n";
-            return 2;
-        }
         frame.SwitchToView(kind);
     }
     if (options_.device.kind == link::DeviceChoice::Kind::Usb) {

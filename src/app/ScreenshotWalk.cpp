@@ -273,6 +273,40 @@ void ScreenshotWalk::ShootTestingView() {
     frame_.resize(size);
 }
 
+// The Tuning view on the Y axis after a move, in a dark palette, and with an axis fault.
+void ScreenshotWalk::ShootTuningView() {
+    const QSize size = frame_.size();
+    frame_.resize(1500, 900);
+    frame_.SwitchToView(ViewKind::Tuning);
+    // The e-stop pictures before left the machine asleep until its faults are cleared.
+    frame_.ClearFaults();
+    WaitUntil([this] { return frame_.windowTitle().contains(QLatin1String("Machine Idle")); },
+              kMachineUpMs);
+    if (auto* y = frame_.findChild<QAbstractButton*>(QStringLiteral("radio1107"))) {
+        y->click();
+    }
+    if (auto* target = frame_.findChild<QLineEdit*>(QStringLiteral("edit1625"))) {
+        target->setText(QStringLiteral("60"));
+    }
+    if (auto* go = frame_.findChild<QAbstractButton*>(QStringLiteral("button1632"))) {
+        go->click();
+    }
+    Settle(2500);
+    Shoot(QStringLiteral("tuning-idle"));
+    const QPalette light = QApplication::palette();
+    QApplication::setPalette(DarkPalette());
+    Settle();
+    Shoot(QStringLiteral("tuning-dark"));
+    QApplication::setPalette(light);
+
+    machine_->WithController([](sim::Controller& c) { c.FaultAxis(1, sim::AxisFault::Following); });
+    Settle(1000);
+    Shoot(QStringLiteral("tuning-axis-fault"));
+    frame_.ClearFaults();
+    frame_.SwitchToView(ViewKind::Configuration);
+    frame_.resize(size);
+}
+
 // The on-screen joystick with its X/Y area armed and the pointer up and to the right: X and Y
 // jog for a second, then Cancel stops them.
 void ScreenshotWalk::ShootJoystick(const std::function<void(const char*)>& click) {
@@ -524,6 +558,7 @@ bool ScreenshotWalk::Run() {
     frame_.ToggleDiagnosticsConsole();
     ShootLights();
     ShootTestingView();
+    ShootTuningView();
     ShootConsole();
 
     machine_->WithController([](sim::Controller& c) { c.PressEStop(sim::EStopCircuit::Pendant); });

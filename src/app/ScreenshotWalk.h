@@ -35,6 +35,7 @@ private:
     void ShootFailedUpgrade();
     void ShootMeasurements();
     void ShootTestingView();
+    void ShootTuningView();
     void ShootJoystick(const std::function<void(const char*)>& click);
     void ShootConsole();
     void ShootLights();

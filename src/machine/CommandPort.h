@@ -63,6 +63,9 @@ public:
     virtual bool WriteSnModel(const config::SnModelParams& block) = 0;
     virtual bool WriteDefineSet(const config::AxisDefineSet& set) = 0;
     virtual bool WriteTuningSet(const config::AxisTuningSet& set) = 0;
+    // The axis sets as the controller holds them (the payload taken as it is).
+    virtual std::optional<config::AxisDefineSet> ReadDefineSet() = 0;
+    virtual std::optional<config::AxisTuningSet> ReadTuningSet() = 0;
     virtual bool WriteAccessory(const config::AccessoryParams& block) = 0;
     // Makes the written axis and accessory blocks permanent.
     virtual bool StoreWrittenBlocks() = 0;

@@ -147,6 +147,22 @@ bool LinkCommandPort::WriteTuningSet(const config::AxisTuningSet& set) {
     return config::WriteTuningSet(link_, set);
 }
 
+std::optional<config::AxisDefineSet> LinkCommandPort::ReadDefineSet() {
+    config::AxisDefineSet set{};
+    if (!config::ReadDefineSet(link_, set)) {
+        return std::nullopt;
+    }
+    return set;
+}
+
+std::optional<config::AxisTuningSet> LinkCommandPort::ReadTuningSet() {
+    config::AxisTuningSet set{};
+    if (!config::ReadTuningSet(link_, set)) {
+        return std::nullopt;
+    }
+    return set;
+}
+
 bool LinkCommandPort::WriteAccessory(const config::AccessoryParams& block) {
     return config::WriteAccessory(link_, block);
 }

@@ -46,6 +46,8 @@ public:
     bool WriteSnModel(const config::SnModelParams& block) override;
     bool WriteDefineSet(const config::AxisDefineSet& set) override;
     bool WriteTuningSet(const config::AxisTuningSet& set) override;
+    std::optional<config::AxisDefineSet> ReadDefineSet() override;
+    std::optional<config::AxisTuningSet> ReadTuningSet() override;
     bool WriteAccessory(const config::AccessoryParams& block) override;
     bool StoreWrittenBlocks() override;
     bool StoreSnModel() override;

@@ -101,9 +101,9 @@ private slots:
             QCOMPARE(action->shortcut(), item.shortcut);
         }
         QVERIFY(rig.frame->Action(cmd::kViewConfiguration)->isChecked());
-        // Views and tools that later versions bring never pretend to be there.
-        for (int id : {cmd::kViewTuning}) {
-            QVERIFY(!rig.frame->Action(id)->isEnabled());
+        // Every view is built: its item can be chosen.
+        for (int id : {cmd::kViewConfiguration, cmd::kViewTuning, cmd::kViewTesting}) {
+            QVERIFY(rig.frame->Action(id)->isEnabled());
         }
     }
 

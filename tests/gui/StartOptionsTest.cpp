@@ -61,6 +61,9 @@ private slots:
         QTest::newRow("--view testing")
             << QStringList{"--simulate", "--view", "testing"} << run << sim << ""
             << "testing";
+        QTest::newRow("--view tuning")
+            << QStringList{"--simulate", "--view", "tuning"} << run << sim << ""
+            << "tuning";
         QTest::newRow("--help ends the parse")
             << QStringList{"--simulate", "--help", "--fast"} << help << sim << ""
             << "";

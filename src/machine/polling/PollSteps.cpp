@@ -14,6 +14,10 @@ PollScheduler::Step ReadTemperaturesStep(link::LinkContext& link) {
     return [&link] { link::CMD_READ_TEMP_SENSORS(link); };
 }
 
+PollScheduler::Step ReadAxisFeedbackStep(link::LinkContext& link) {
+    return [&link] { link::CMD_READ_AXIS_FEEDBACK(link); };
+}
+
 PollScheduler::Step ReadLightModulesStep(link::LinkContext& link, ControllerModel& model) {
     return [&link, &model] {
         std::vector<LongReply> replies;

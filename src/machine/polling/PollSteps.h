@@ -24,6 +24,8 @@ inline constexpr std::chrono::milliseconds kConfigurationPollPeriod{50};
 PollScheduler::Step ReadStatusStep(link::LinkContext& link);
 // CMD_READ_TEMP_SENSORS; the reply arrives as WM_CTRL_TEMP_SENSORS.
 PollScheduler::Step ReadTemperaturesStep(link::LinkContext& link);
+// CMD_READ_AXIS_FEEDBACK; the servo samples of the three axes arrive as WM_CTRL_AXIS_FEEDBACK.
+PollScheduler::Step ReadAxisFeedbackStep(link::LinkContext& link);
 // CMD_READ_LIGHT_MODULES for SPI channels 0 to 3, ending at the first failed read.
 PollScheduler::Step ReadLightModulesStep(link::LinkContext& link, ControllerModel& model);
 // The platen check's reads: the version record and, when it reports a platen, its identity.

@@ -128,6 +128,14 @@ bool RecordingCommandPort::WriteTuningSet(const config::AxisTuningSet& set) {
     return Log("write tuning");
 }
 
+std::optional<config::AxisDefineSet> RecordingCommandPort::ReadDefineSet() {
+    return Log("read define") ? defineSet : std::nullopt;
+}
+
+std::optional<config::AxisTuningSet> RecordingCommandPort::ReadTuningSet() {
+    return Log("read tuning") ? tuningSet : std::nullopt;
+}
+
 bool RecordingCommandPort::WriteAccessory(const config::AccessoryParams&) {
     return Log("write accessory");
 }

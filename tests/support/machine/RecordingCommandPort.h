@@ -42,6 +42,9 @@ public:
     bool WriteSnModel(const config::SnModelParams& block) override;
     bool WriteDefineSet(const config::AxisDefineSet& set) override;
     bool WriteTuningSet(const config::AxisTuningSet& set) override;
+    // Logged as "read define" / "read tuning"; answered with defineSet / tuningSet.
+    std::optional<config::AxisDefineSet> ReadDefineSet() override;
+    std::optional<config::AxisTuningSet> ReadTuningSet() override;
     bool WriteAccessory(const config::AccessoryParams& block) override;
     bool StoreWrittenBlocks() override;
     bool StoreSnModel() override;
@@ -61,6 +64,8 @@ public:
     std::map<std::uint8_t, records::LightModuleReply> lights; // a missing channel fails its read
     std::optional<records::PlatenRecord> platen;
     std::optional<config::SnModelParams> snModel;
+    std::optional<config::AxisDefineSet> defineSet;
+    std::optional<config::AxisTuningSet> tuningSet;
 
     // The last record each write carried.
     std::vector<std::uint8_t> lastTripBlock;

@@ -1,0 +1,163 @@
+// The Tuning view bound to its presenter, the shared axis motion and the frame, on the simulated
+// controller: it opens from the View menu, writes a gain the controller then holds, moves the
+// selected axis, shows the axis state and clears an axis fault.
+
+#include "GuiRig.h"
+#include "app/ResultIcon.h"
+#include "app/views/tuning/CTuningDlg.h"
+#include "machine/LogFolder.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace cmd = velmora::app::cmd;
+using velmora::test::GuiRig;
+
+namespace {
+
+template <typename T> T* Find(GuiRig& rig, const char* name) {
+    return rig.frame->findChild<T*>(QLatin1String(name));
+}
+
+QString Text(GuiRig& rig, const char* label) {
+    auto* found = Find<QLabel>(rig, label);
+    return found != nullptr ? found->text() : QStringLiteral("<missing %1>").arg(label);
+}
+
+// Unlocked (the gains are the engineer's), then switched to the Tuning view.
+velmora::app::CTuningDlg* OpenTuning(GuiRig& rig, const QTemporaryDir& logs) {
+    if (!rig.WaitIdle() || !rig.frame->Logs().SetPath(logs.path())) {
+        return nullptr;
+    }
+    {
+        auto password = velmora::test::AnswerPassword(velmora::test::kEngineeringPassword);
+        rig.frame->Action(cmd::kEngineeringUnlock)->trigger();
+    }
+    rig.frame->Action(cmd::kViewTuning)->trigger();
+    auto* view = qobject_cast<velmora::app::CTuningDlg*>(rig.frame->ActiveView());
+    if (view == nullptr || !rig.WaitFor([&rig] {
+            return rig.frame->windowTitle() ==
+                   QLatin1String("Tuning (Machine Found.) : Machine Idle");
+        })) {
+        return nullptr;
+    }
+    return view;
+}
+
+} // namespace
+
+class TuningViewTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void ApplyWritesTheGainAndGoMovesTheSelectedAxis() {
+        GuiRig rig;
+        QTemporaryDir logs;
+        QVERIFY(OpenTuning(rig, logs) != nullptr);
+        QVERIFY(rig.frame->Action(cmd::kViewTuning)->isChecked());
+        QCOMPARE(Text(rig, "label4007"), QStringLiteral("Pendant E-Stop : INACTIVE"));
+
+        // Y: the group takes its name, the fields show Y's read copies.
+        Find<QRadioButton>(rig, "radio1107")->click();
+        QCOMPARE(Find<QGroupBox>(rig, "group1620")->title(), QStringLiteral("Y-Axis"));
+        auto* kvp = Find<QLineEdit>(rig, "edit1109");
+        QVERIFY(kvp->isEnabled());
+        const float before = rig.store.read.tuning[1].fVelKp;
+        const float wanted = before + 0.5F;
+        kvp->setText(QString::number(static_cast<double>(wanted)));
+        {
+            velmora::test::MessageBoxCatcher boxes;
+            Find<QPushButton>(rig, "button1121")->click(); // Apply
+            QCOMPARE(boxes.Texts(), QStringList{});
+        }
+        QCOMPARE(rig.LiveBlocks().tuning[1].fVelKp, wanted);
+        QCOMPARE(rig.store.read.tuning[1].fVelKp, wanted);
+        QCOMPARE(kvp->text(), QString::number(static_cast<double>(wanted)));
+
+        // Go 2 moves Y alone until it settles there.
+        const double start = rig.frame->State().PositionMm()[1];
+        const double x = rig.frame->State().PositionMm()[0];
+        Find<QLineEdit>(rig, "edit1625")->setText(QString::number(start - 20.0));
+        Find<QPushButton>(rig, "button1632")->click();
+        const bool arrived = rig.WaitFor([&rig, start] {
+            return Text(rig, "label1511") == "Settled" &&
+                   std::abs(rig.frame->State().PositionMm()[1] - (start - 20.0)) < 0.01;
+        });
+        QVERIFY2(arrived, qPrintable(QStringLiteral("at %1 of %2, %3")
+                                         .arg(rig.frame->State().PositionMm()[1])
+                                         .arg(start - 20.0)
+                                         .arg(Text(rig, "label1511"))));
+        QCOMPARE(rig.frame->State().PositionMm()[0], x);
+    }
+
+    void AGainThatIsNoNumberIsRefused() {
+        GuiRig rig;
+        QTemporaryDir logs;
+        QVERIFY(OpenTuning(rig, logs) != nullptr);
+        const auto before = rig.LiveBlocks().tuning;
+        Find<QLineEdit>(rig, "edit1145")->setText(QStringLiteral("-5")); // Pos Err
+        velmora::test::MessageBoxCatcher boxes;
+        Find<QPushButton>(rig, "button1121")->click();
+        QCOMPARE(boxes.Texts(), QStringList{QStringLiteral("Enter a positive integer.")});
+        QVERIFY(rig.LiveBlocks().tuning == before);
+    }
+
+    void AnAxisFaultShowsAndADoubleClickClearsIt() {
+        GuiRig rig;
+        QTemporaryDir logs;
+        QVERIFY(OpenTuning(rig, logs) != nullptr);
+        rig.machine->WithController([](velmora::sim::Controller& c) {
+            c.FaultAxis(0, velmora::sim::AxisFault::Following);
+        });
+        QVERIFY(rig.WaitFor([&rig] { return Text(rig, "label1512") == "Following"; }));
+        QCOMPARE(Find<velmora::app::IconLabel>(rig, "icon1203")->State(), QStringLiteral("red"));
+        QCOMPARE(Find<velmora::app::IconLabel>(rig, "icon1509")->State(), QStringLiteral("red"));
+        QTest::mouseDClick(Find<velmora::app::IconLabel>(rig, "icon1509"), Qt::LeftButton);
+        QVERIFY(rig.WaitFor([&rig] { return Text(rig, "label1512").isEmpty(); }));
+        QCOMPARE(Find<velmora::app::IconLabel>(rig, "icon1203")->State(),
+                 QStringLiteral("neutral"));
+    }
+
+    void WithoutTheUnlockTheGainsStayGreyed() {
+        GuiRig rig;
+        QVERIFY(rig.WaitIdle());
+        rig.frame->Action(cmd::kViewTuning)->trigger();
+        QVERIFY(rig.WaitFor(
+            [&rig] { return rig.frame->windowTitle().endsWith(QLatin1String("Machine Idle")); }));
+        QVERIFY(!Find<QLineEdit>(rig, "edit1109")->isEnabled());
+        QVERIFY(!Find<QPushButton>(rig, "button1121")->isEnabled());
+        QVERIFY(Find<QPushButton>(rig, "button1632")->isEnabled());
+        QVERIFY(!Find<QPushButton>(rig, "button1194")->isEnabled());
+        QCOMPARE(Find<QPushButton>(rig, "button1194")->toolTip(),
+                 QStringLiteral("Not available in this version."));
+
+        // Ctrl+Alt+P on this view enables the gains at once.
+        {
+            auto password = velmora::test::AnswerPassword(velmora::test::kEngineeringPassword);
+            rig.frame->Action(cmd::kEngineeringUnlock)->trigger();
+        }
+        QVERIFY(Find<QLineEdit>(rig, "edit1109")->isEnabled());
+        QVERIFY(Find<QPushButton>(rig, "button1121")->isEnabled());
+    }
+
+    void AllSettingsAsksForTheSelectedAxis() {
+        GuiRig rig;
+        QTemporaryDir logs;
+        auto* view = OpenTuning(rig, logs);
+        QVERIFY(view != nullptr);
+        QList<int> asked;
+        connect(view, &velmora::app::CTuningDlg::AllSettingsRequested, this,
+                [&asked](int axis) { asked << axis; });
+        Find<QRadioButton>(rig, "radio1108")->click();
+        Find<QPushButton>(rig, "button1079")->click();
+        QCOMPARE(asked, QList<int>{2});
+    }
+};
+
+QTEST_MAIN(TuningViewTest)
+#include "TuningViewTest.moc"
