@@ -7,11 +7,13 @@
 #include "cli/MonitorCommands.h"
 #include "cli/PkgCommand.h"
 #include "cli/TriggerCommands.h"
+#include "cli/TuningCommands.h"
 #include "cli/UpgradeCommand.h"
 #include "firmware/InstalledVersionsReader.h"
 #include "sim/StopSignals.h"
 
 #include <QCoreApplication>
+#include <QThread>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -58,6 +60,9 @@ QString HelpText() {
         "stops)\n"
         "  triggers convert FILE [--input1 IN] [--input2 IN]  a recording as text (FILE.txt)\n"
         "  sync show|apply|disable [OPTIONS]        synchronization settings (velmora-cli sync)\n"
+        "  tuning set --axis X|Y|Z NAME=VALUE...    an axis's gains and windows, read back\n"
+        "  tuning capture --axis X|Y|Z -o FILE [--period MS] [--count N] [--move P1,P2]\n"
+        "                 [--format tsv|csv]        live servo samples (and step responses)\n"
         "\n");
     return commands + kExitCodeHelp;
 }
@@ -143,6 +148,10 @@ int RunCli(const QStringList& argsIn, QTextStream& in, QTextStream& out, QTextSt
     }
     if (command == QLatin1String("sync")) {
         return RunSyncCommand(args, out, err, connect);
+    }
+    if (command == QLatin1String("tuning")) {
+        const auto wait = [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); };
+        return RunTuningCommand(args, TuningCommandIo{out, err, wait}, connect);
     }
     if (command == QLatin1String("models")) {
         return RunModelsCommand(args, out, err);
