@@ -22,6 +22,34 @@ namespace {
 constexpr int kFirstBoxId = 3417;
 constexpr int kGridId = 1083;
 
+// A scroll area whose vertical steps follow its range; QScrollArea sets the page step to the
+// viewport's height whenever it or the content is resized, so the steps are set after it.
+class SteppedScrollArea : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QScrollArea::resizeEvent(event);
+        ApplySteps();
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const bool taken = QScrollArea::eventFilter(watched, event);
+        if (watched == widget() && event->type() == QEvent::Resize) {
+            ApplySteps();
+        }
+        return taken;
+    }
+
+private:
+    void ApplySteps() {
+        QScrollBar* bar = verticalScrollBar();
+        const machine::ScrollSteps steps = machine::DialogScrollSteps(bar->maximum());
+        bar->setSingleStep(steps.line);
+        bar->setPageStep(steps.page);
+    }
+};
+
 } // namespace
 
 CMotionSettingsDlg::CMotionSettingsDlg(machine::MotionSettingsForm form,
@@ -53,16 +81,9 @@ CMotionSettingsDlg::CMotionSettingsDlg(machine::MotionSettingsForm form,
     column->addWidget(buttons);
 
     // The grid shows all its rows; the dialog scrolls over it instead.
-    scroll_ = new QScrollArea(this);
+    scroll_ = new SteppedScrollArea(this);
     scroll_->setWidget(content);
     scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    QScrollBar* bar = scroll_->verticalScrollBar();
-    connect(bar, &QScrollBar::rangeChanged, this, [bar](int, int max) {
-        const machine::ScrollSteps steps = machine::DialogScrollSteps(max);
-        bar->setSingleStep(steps.line);
-        bar->setPageStep(steps.page);
-    });
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scroll_);
@@ -86,7 +107,11 @@ CMotionSettingsDlg::CMotionSettingsDlg(machine::MotionSettingsForm form,
     resize(width, height);
 }
 
-CMotionSettingsDlg::~CMotionSettingsDlg() = default;
+// The grid's view goes before the table it shows.
+CMotionSettingsDlg::~CMotionSettingsDlg() {
+    view_->viewport()->removeEventFilter(this);
+    delete scroll_;
+}
 
 QWidget* CMotionSettingsDlg::BuildBoxes() {
     auto* group = new QGroupBox(QStringLiteral("Axis Direction Value"));

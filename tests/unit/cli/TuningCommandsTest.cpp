@@ -114,9 +114,8 @@ TEST_F(CliTuning, SetWritesTheFieldsOfOneAxisAndPrintsWhatTheControllerHolds) {
 
 TEST_F(CliTuning, CaptureWritesEverySampleBeyondThePlotsHistory) {
     const QString file = dir_.File(QStringLiteral("still.csv"));
-    const Outcome run =
-        Tuning({"capture", "--axis", "Y", "--period", "100", "--count", "140", "-o", file,
-                "--format", "csv"});
+    const Outcome run = Tuning({"capture", "--axis", "Y", "--period", "100", "--count", "140", "-o",
+                                file, "--format", "csv"});
     ASSERT_EQ(run.code, kExitOk) << run.err.toStdString();
     QFile written(file);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
@@ -146,8 +145,8 @@ TEST_F(CliTuning, CaptureWithAMoveMeasuresBothLegs) {
     QFile written(file);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     const QByteArray bytes = written.readAll();
-    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()),
-                                            bytes.size() / 2);
+    const QString text =
+        QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
     EXPECT_TRUE(text.startsWith(QLatin1String("usr2lin\t2000.000000\t\tlin2usr\t0.000500\r\n")))
         << text.left(80).toStdString();
     EXPECT_EQ(text.count(QStringLiteral("\r\n")), 4 + 2 + 150);
