@@ -2,6 +2,7 @@
 // the mouse, an ended edit and the swap boxes reaching the form, and the grid shown whole
 // inside a dialog that scrolls.
 
+#include "GuiRig.h"
 #include "app/dialogs/CMotionSettingsDlg.h"
 #include "app/grid/GridView.h"
 
@@ -29,6 +30,7 @@ MotionSettings Settings(float base) {
 }
 
 constexpr int kPwmDutyMax = 1;
+constexpr int kKvp = 18;
 
 } // namespace
 
@@ -114,6 +116,47 @@ private slots:
         const int range = scroll->verticalScrollBar()->maximum();
         QCOMPARE(scroll->verticalScrollBar()->singleStep(), std::max(5, range / 20));
         QCOMPARE(scroll->verticalScrollBar()->pageStep(), std::max(5, range / 10));
+    }
+
+    // Through the frame: the first opening in a view's life takes the baseline, OK writes the
+    // controller's blocks, and a fresh view takes the baseline again.
+    void TheFrameOpensAppliesAndKeepsTheBaselineOfTheView() {
+        dialog_.reset();
+        velmora::test::GuiRig rig;
+        QVERIFY(rig.WaitIdle());
+        const float factory = rig.LiveBlocks().tuning[1].fVelKp;
+        QString baselineShown;
+        {
+            auto password = velmora::test::AnswerPassword(velmora::test::kEngineeringPassword);
+            rig.frame->Action(velmora::app::cmd::kEngineeringUnlock)->trigger();
+        }
+        QVERIFY(rig.frame->Access().EngineeringUnlocked());
+        {
+            auto answer = velmora::test::AnswerNextDialog(
+                "velmora::app::CMotionSettingsDlg", [&](QWidget* widget) {
+                    auto* dialog = static_cast<CMotionSettingsDlg*>(widget);
+                    velmora::grid::GridTable& table = dialog->Table();
+                    table.setData(table.IndexOf(kKvp, 6), QStringLiteral("55.5"), Qt::EditRole);
+                    dialog->accept();
+                });
+            rig.frame->OpenMotionSettings(1);
+        }
+        QCOMPARE(rig.LiveBlocks().tuning[1].fVelKp, 55.5F);
+        QCOMPARE(rig.store.read.tuning[1].fVelKp, 55.5F);
+
+        const auto baselineOfNextOpening = [&] {
+            auto answer = velmora::test::AnswerNextDialog(
+                "velmora::app::CMotionSettingsDlg", [&](QWidget* widget) {
+                    auto* dialog = static_cast<CMotionSettingsDlg*>(widget);
+                    baselineShown = dialog->Table().Text(kKvp, 4);
+                    dialog->reject();
+                });
+            rig.frame->OpenMotionSettings(1);
+            return baselineShown;
+        };
+        QCOMPARE(baselineOfNextOpening(), QString::number(double{factory}, 'f', 6));
+        rig.frame->SwitchToView(velmora::app::ViewKind::Testing);
+        QCOMPARE(baselineOfNextOpening(), QStringLiteral("55.500000"));
     }
 
 private:
