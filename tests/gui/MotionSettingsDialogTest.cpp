@@ -12,6 +12,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 using velmora::app::CMotionSettingsDlg;
 using velmora::machine::MotionSettings;
@@ -116,6 +117,17 @@ private slots:
         const int range = scroll->verticalScrollBar()->maximum();
         QCOMPARE(scroll->verticalScrollBar()->singleStep(), std::max(5, range / 20));
         QCOMPARE(scroll->verticalScrollBar()->pageStep(), std::max(5, range / 10));
+        // One wheel notch down moves one line step; up from the top stays at 0.
+        const QPoint at = scroll->viewport()->rect().center();
+        const auto wheel = [&](int delta) {
+            QWheelEvent event(at, scroll->viewport()->mapToGlobal(at), {}, {0, delta}, Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(scroll->viewport(), &event);
+        };
+        wheel(-120);
+        QCOMPARE(scroll->verticalScrollBar()->value(), std::max(5, range / 20));
+        wheel(240);
+        QCOMPARE(scroll->verticalScrollBar()->value(), 0);
     }
 
     // Through the frame: the first opening in a view's life takes the baseline, OK writes the

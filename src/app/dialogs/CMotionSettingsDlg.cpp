@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace velmora::app {
 namespace {
@@ -39,6 +40,13 @@ protected:
             ApplySteps();
         }
         return taken;
+    }
+    // A wheel notch moves by one line step (the bar keeps the position within its range).
+    void wheelEvent(QWheelEvent* event) override {
+        QScrollBar* bar = verticalScrollBar();
+        const int notches = event->angleDelta().y() / QWheelEvent::DefaultDeltasPerStep;
+        bar->setValue(bar->value() - notches * bar->singleStep());
+        event->accept();
     }
 
 private:
