@@ -2,6 +2,7 @@
 
 #include "app/grid/GridView.h"
 #include "app/grid/MotionSettingsGrid.h"
+#include "app/grid/SettingsGridStyle.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -80,6 +81,9 @@ CMotionSettingsDlg::CMotionSettingsDlg(machine::MotionSettingsForm form,
     view_ = new grid::GridView(table_.get(), content);
     view_->setObjectName(QStringLiteral("grid%1").arg(kGridId));
     view_->viewport()->installEventFilter(this);
+    // The corner above the labels belongs to the header row.
+    view_->setStyleSheet(QStringLiteral("QTableCornerButton::section { background: #%1; }")
+                             .arg(grid::kHeaderBackground, 6, 16, QLatin1Char('0')));
     column->addWidget(view_);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("button1"));
