@@ -10,6 +10,7 @@
 #include "app/dialogs/CAboutDlg.h"
 #include "app/dialogs/CCheckIndexCountDlg.h"
 #include "app/dialogs/CLightDiagnosticsDlg.h"
+#include "app/dialogs/CMotionSettingsDlg.h"
 #include "app/dialogs/CPasswordDlg.h"
 #include "app/dialogs/CPositionLimitDlg.h"
 #include "app/dialogs/CUnsafeModeDlg.h"
@@ -30,6 +31,7 @@
 #include "machine/access/PasswordCheck.h"
 #include "machine/console/ConsoleFeed.h"
 #include "machine/console/UsbLog.h"
+#include "machine/motiongrid/MotionSettingsTransfer.h"
 #include "machine/testing/AxisMotion.h"
 #include "machine/testing/CycleFiles.h"
 #include "machine/triggers/SyncSettingsControl.h"
@@ -681,6 +683,30 @@ void CMainFrame::ToggleUsbLog() {
 void CMainFrame::ShowAbout() {
     CAboutDlg about(this);
     about.exec();
+}
+
+void CMainFrame::OpenMotionSettings(int axis) {
+    const bool takeBaseline = view_.isNull() || motionBaselineView_.data() != view_.data();
+    motionBaselineView_ = view_;
+    const machine::MotionSettingsOpening opened =
+        machine::OpenMotionSettings(store_, *commands_, takeBaseline);
+    const auto unlock = [this] {
+        if (RunEngineeringUnlock() && activeView_) {
+            activeView_->EngineeringUnlocked();
+        }
+        return access_.EngineeringUnlocked();
+    };
+    CMotionSettingsDlg dialog(machine::MotionSettingsForm(axis, opened.baseline, opened.current,
+                                                          access_.EngineeringUnlocked()),
+                              unlock, this);
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+    const auto applied = machine::ApplyMotionSettings(dialog.Form(), store_, *commands_);
+    const QString failure = applied ? machine::ApplyFailureText(*applied) : QString();
+    if (!failure.isEmpty()) {
+        QMessageBox::warning(this, machine::MotionSettingsForm::Caption(), failure);
+    }
 }
 
 void CMainFrame::ChooseLogFolder() {

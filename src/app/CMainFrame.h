@@ -144,6 +144,10 @@ public:
     const machine::TriggerRecorder& Triggers() const { return *triggers_; }
     // Help > About Velmora..., also offered by the Testing view.
     void ShowAbout();
+    // The Tuning view's "All Settings...": reads the parameters, opens Motion Control Settings
+    // modally with axis (0 = X) as the baseline axis, writes what OK changed and returns. The
+    // baseline is the configuration read at the first opening in the shown view's life.
+    void OpenMotionSettings(int axis);
 
     QAction* Action(int id) const;
     QMenu* FileMenu() const { return fileMenu_; }
@@ -228,6 +232,7 @@ private:
     ViewKind shown_ = ViewKind::Configuration;
     QPointer<CControllerView> activeView_;
     QPointer<CControllerView> view_;
+    QPointer<CControllerView> motionBaselineView_; // the view whose first opening took the baseline
     bool geometryRemembered_ = true;
     bool started_ = false;
     bool shutDown_ = false;

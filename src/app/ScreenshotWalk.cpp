@@ -552,6 +552,7 @@ bool ScreenshotWalk::Run() {
     }
 
     ShootModal(QStringLiteral("about"), [this] { frame_.Action(cmd::kAbout)->trigger(); });
+    ShootModal(QStringLiteral("motion-settings"), [this] { frame_.OpenMotionSettings(1); });
     ShootFailedUpgrade();
     ShootMeasurements();
     ShootZoomReconstruction();

@@ -7,6 +7,7 @@
 #include "cli/MonitorCommands.h"
 #include "cli/PkgCommand.h"
 #include "cli/TriggerCommands.h"
+#include "cli/TuningCommands.h"
 #include "cli/UpgradeCommand.h"
 #include "cli/ZoomCommands.h"
 #include "devices/DeviceBackend.h"
@@ -16,6 +17,7 @@
 #include "sim/StopSignals.h"
 
 #include <QCoreApplication>
+#include <QThread>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -65,6 +67,9 @@ QString HelpText() {
         "  zoom log [--seconds N] -o FILE           the zoom device's full-rate log into a new "
         "FILE\n"
         "  zoom show FILE [--format tsv|csv]        a zoom log's eight signals as text\n"
+        "  tuning set --axis X|Y|Z NAME=VALUE...    an axis's gains and windows, read back\n"
+        "  tuning capture --axis X|Y|Z -o FILE [--period MS] [--count N] [--move P1,P2]\n"
+        "                 [--format tsv|csv]        live servo samples (and step responses)\n"
         "\n");
     return commands + kExitCodeHelp;
 }
@@ -168,6 +173,10 @@ int RunCli(const QStringList& argsIn, QTextStream& in, QTextStream& out, QTextSt
     }
     if (command == QLatin1String("sync")) {
         return RunSyncCommand(args, out, err, connect);
+    }
+    if (command == QLatin1String("tuning")) {
+        const auto wait = [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); };
+        return RunTuningCommand(args, TuningCommandIo{out, err, wait}, connect);
     }
     if (command == QLatin1String("models")) {
         return RunModelsCommand(args, out, err);

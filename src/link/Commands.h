@@ -125,6 +125,8 @@ bool CMD_WRITE_AXIS_DEFINE(LinkContext& link, Bytes<kWrappedAxisParamsSize> wrap
 bool CMD_RELOAD_CONFIG(LinkContext& link);
 bool CMD_FLASH_AXIS_PARAMS(LinkContext& link, AxisParamsFlash action);
 bool CMD_READ_AXIS_FEEDBACK(LinkContext& link); // publishes WM_CTRL_AXIS_FEEDBACK
+// Copies the reply (the three AxisTuningSample records) to reply instead of publishing it.
+bool CMD_READ_AXIS_FEEDBACK(LinkContext& link, Buffer<kLongReplySize> reply);
 bool CMD_ZOOM_STOP(LinkContext& link);
 // Position in rad and velocity in rad/s.
 bool CMD_ZOOM_MOVE(LinkContext& link, float position, float velocity);

@@ -132,6 +132,16 @@ bool CMD_READ_AXIS_FEEDBACK(LinkContext& link) {
     return Publish<kLongReplySize>(link, request);
 }
 
+bool CMD_READ_AXIS_FEEDBACK(LinkContext& link, Buffer<kLongReplySize> reply) {
+    ShortRequest request(11, 38);
+    detail::Reply<kLongReplySize> received{};
+    if (!detail::Exchange(link, request, received, detail::Accept::Status0)) {
+        return false;
+    }
+    std::copy(received.begin(), received.end(), reply.begin());
+    return true;
+}
+
 bool CMD_ZOOM_STOP(LinkContext& link) {
     return Simple(link, 40);
 }

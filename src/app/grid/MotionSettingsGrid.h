@@ -9,6 +9,7 @@
 #include "config/AccessoryParams.h"
 #include "config/AxisDefineParams.h"
 #include "config/AxisTuningParams.h"
+#include "machine/motiongrid/MotionSettings.h"
 
 #include <memory>
 #include <span>
@@ -16,11 +17,7 @@
 
 namespace velmora::grid {
 
-struct MotionSettings {
-    config::AxisDefineSet define{};
-    config::AxisTuningSet tuning{};
-    config::AccessoryParams accessory{};
-};
+using MotionSettings = machine::MotionSettings;
 
 struct MotionSettingsRow {
     using DefineField = const config::FieldInfo<config::AxisDefineParams>*;

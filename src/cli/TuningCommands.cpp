@@ -1,0 +1,393 @@
+#include "cli/TuningCommands.h"
+
+#include "cli/ExitCodes.h"
+#include "config/ParameterCommands.h"
+#include "config/ParameterStore.h"
+#include "link/Commands.h"
+#include "link/records/AxisTuningSample.h"
+#include "link/records/MoveRecord.h"
+#include "machine/stepresponse/PlottedSteps.h"
+#include "machine/tuningplot/TuningData.h"
+#include "machine/tuningplot/TuningPlotModel.h"
+
+#include <QFileInfo>
+#include <cmath>
+#include <optional>
+#include <vector>
+
+namespace velmora::cli {
+namespace {
+
+const char* const kUsage =
+    "usage: tuning set --axis X|Y|Z NAME=VALUE...\n"
+    "       tuning capture --axis X|Y|Z [--period 20|60|100|200] [--count N] [--move P1,P2]\n"
+    "                      -o FILE [--format tsv|csv]\n"
+    "NAME is one of fVelKp fVelKi fPosKp fPosKi fKvff fKaff fVelIntegSettleLimit\n"
+    "fVelIntegLimit uiFollowingErrWindow uiLPFFreq uiSyncErrWindow\n";
+
+constexpr int kDefaultCount = 250;
+// Samples at rest before the first move, so its leg starts from a known rest.
+constexpr int kSamplesBeforeMove = 5;
+
+// The fields the Tuning view edits, in its order; uiSyncErrWindow is the define block's.
+const std::array<std::string_view, 11> kEditedFields = {"fVelKp",          "fVelKi",
+                                                        "fPosKp",          "fPosKi",
+                                                        "fKvff",           "fKaff",
+                                                        "uiSyncErrWindow", "uiFollowingErrWindow",
+                                                        "uiLPFFreq",       "fVelIntegSettleLimit",
+                                                        "fVelIntegLimit"};
+
+std::optional<int> AxisNamed(const QString& name) {
+    const QString upper = name.toUpper();
+    if (upper.size() != 1 || !QStringLiteral("XYZ").contains(upper)) {
+        return std::nullopt;
+    }
+    return static_cast<int>(QStringLiteral("XYZ").indexOf(upper));
+}
+
+template <class R> const config::FieldInfo<R>* FieldNamed(std::string_view name) {
+    for (const config::FieldInfo<R>& field : R::Fields()) {
+        if (field.name == name) {
+            return &field;
+        }
+    }
+    return nullptr;
+}
+
+// Sets the field from text as the view's edits take it: floats as decimal numbers, unsigned
+// fields as non-negative integers. False when the text is not such a number.
+template <class R>
+bool SetField(const config::FieldInfo<R>& field, R& record, const QString& text) {
+    bool ok = false;
+    std::visit(
+        [&](auto access) {
+            auto& value = access(record);
+            using V = std::remove_cvref_t<decltype(value)>;
+            if constexpr (std::is_same_v<V, float>) {
+                const float parsed = text.toFloat(&ok);
+                ok = ok && std::isfinite(parsed);
+                if (ok) {
+                    value = parsed;
+                }
+            } else if constexpr (std::is_same_v<V, std::uint32_t>) {
+                const std::uint32_t parsed = text.toUInt(&ok);
+                if (ok) {
+                    value = parsed;
+                }
+            }
+        },
+        field.access);
+    return ok;
+}
+
+template <class R> QString FieldText(const config::FieldInfo<R>& field, R record) {
+    return std::visit(
+        [&](auto access) {
+            const auto& value = access(record);
+            using V = std::remove_cvref_t<decltype(value)>;
+            if constexpr (std::is_same_v<V, float>) {
+                return QString::number(double{value}, 'g', 6);
+            } else if constexpr (std::is_integral_v<V>) {
+                return QString::number(static_cast<qulonglong>(value));
+            } else {
+                return QString(); // no edited field is a name
+            }
+        },
+        field.access);
+}
+
+void PrintAxis(int axis, const config::AxisTuningParams& tuning,
+               const config::AxisDefineParams& define, QTextStream& out) {
+    out << QStringLiteral("XYZ")[axis] << " axis on the controller:\n";
+    for (const std::string_view name : kEditedFields) {
+        const QString shown = name == "uiSyncErrWindow"
+                                  ? FieldText(*FieldNamed<config::AxisDefineParams>(name), define)
+                                  : FieldText(*FieldNamed<config::AxisTuningParams>(name), tuning);
+        out << "  " << QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()))
+            << QString(22 - static_cast<int>(name.size()), QLatin1Char(' ')) << shown << "\n";
+    }
+}
+
+int RunSet(const QStringList& args, const TuningCommandIo& io, const LinkProvider& connect) {
+    std::optional<int> axis;
+    std::vector<std::pair<std::string, QString>> values;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--axis") && i + 1 < args.size()) {
+            axis = AxisNamed(args[++i]);
+            if (!axis) {
+                io.err << "unknown axis " << args[i] << "\n" << kUsage;
+                return kExitUsage;
+            }
+            continue;
+        }
+        const qsizetype eq = args[i].indexOf(QLatin1Char('='));
+        const std::string name = args[i].left(eq).toStdString();
+        if (eq <= 0 ||
+            std::find(kEditedFields.begin(), kEditedFields.end(), name) == kEditedFields.end()) {
+            io.err << "unexpected argument: " << args[i] << "\n" << kUsage;
+            return kExitUsage;
+        }
+        values.emplace_back(name, args[i].mid(eq + 1));
+    }
+    if (!axis || values.empty()) {
+        io.err << kUsage;
+        return kExitUsage;
+    }
+    // The values are checked before anything reaches the controller.
+    config::AxisTuningParams tuningCheck;
+    config::AxisDefineParams defineCheck;
+    for (const auto& [name, text] : values) {
+        const bool ok =
+            name == "uiSyncErrWindow"
+                ? SetField(*FieldNamed<config::AxisDefineParams>(name), defineCheck, text)
+                : SetField(*FieldNamed<config::AxisTuningParams>(name), tuningCheck, text);
+        if (!ok) {
+            io.err << QString::fromStdString(name) << ": "
+                   << (name.starts_with('f') ? "Enter a number." : "Enter a positive integer.")
+                   << "\n";
+            return kExitUsage;
+        }
+    }
+    QString error;
+    link::LinkContext* link = connect(error);
+    if (link == nullptr) {
+        io.err << "velmora-cli: " << error << "\n";
+        return ExitCodeForConnectFailure(error);
+    }
+    config::ParameterStore store;
+    if (!store.ReadAllParameters(*link)) {
+        io.err << "the parameters could not be read from the controller\n";
+        return kExitFailed;
+    }
+    const auto a = static_cast<std::size_t>(*axis);
+    config::AxisTuningSet tuning = store.read.tuning;
+    config::AxisDefineSet define = store.read.define;
+    bool defineEdited = false;
+    for (const auto& [name, text] : values) {
+        if (name == "uiSyncErrWindow") {
+            SetField(*FieldNamed<config::AxisDefineParams>(name), define[a], text);
+            defineEdited = true;
+        } else {
+            SetField(*FieldNamed<config::AxisTuningParams>(name), tuning[a], text);
+        }
+    }
+    bool written = config::WriteTuningSet(*link, tuning);
+    if (written && defineEdited) {
+        written = config::WriteDefineSet(*link, define);
+    }
+    config::AxisTuningSet heldTuning{};
+    config::AxisDefineSet heldDefine{};
+    if (!config::ReadTuningSet(*link, heldTuning) || !config::ReadDefineSet(*link, heldDefine)) {
+        io.err << "the parameters could not be read back from the controller\n";
+        return kExitFailed;
+    }
+    PrintAxis(*axis, heldTuning[a], heldDefine[a], io.out);
+    if (!written) {
+        io.err << "the controller did not take the parameters\n";
+        return kExitFailed;
+    }
+    if (!(heldTuning[a] == tuning[a]) || (defineEdited && !(heldDefine[a] == define[a]))) {
+        io.err << "the controller holds other values than were written\n";
+        return kExitFailed;
+    }
+    return kExitOk;
+}
+
+struct CaptureOptions {
+    int axis = 0;
+    int period = machine::kTuningDefaultPeriod;
+    int count = kDefaultCount;
+    std::optional<std::array<double, 2>> move;
+    QString output;
+    machine::TuningDataFormat format = machine::TuningDataFormat::Text;
+};
+
+std::optional<CaptureOptions> ParseCapture(const QStringList& args, QString& why) {
+    CaptureOptions o;
+    bool axisGiven = false;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (i + 1 >= args.size()) {
+            why = QStringLiteral("unexpected argument: %1").arg(args[i]);
+            return std::nullopt;
+        }
+        const QString& option = args[i];
+        const QString value = args[++i];
+        bool ok = true;
+        if (option == QLatin1String("--axis")) {
+            const auto axis = AxisNamed(value);
+            ok = axis.has_value();
+            o.axis = axis.value_or(0);
+            axisGiven = ok;
+        } else if (option == QLatin1String("--period")) {
+            o.period = value.toInt(&ok);
+            ok = ok && std::find(machine::kTuningPeriods.begin(), machine::kTuningPeriods.end(),
+                                 o.period) != machine::kTuningPeriods.end();
+        } else if (option == QLatin1String("--count")) {
+            o.count = value.toInt(&ok);
+            ok = ok && o.count > 0;
+        } else if (option == QLatin1String("--move")) {
+            const QStringList parts = value.split(QLatin1Char(','));
+            bool first = false;
+            bool second = parts.size() == 2;
+            const std::array<double, 2> targets = {parts.value(0).toDouble(&first),
+                                                   parts.value(1).toDouble(&second)};
+            ok = first && second && std::isfinite(targets[0]) && std::isfinite(targets[1]);
+            o.move = targets;
+        } else if (option == QLatin1String("-o")) {
+            o.output = value;
+            ok = !value.isEmpty() && !value.startsWith(QLatin1Char('-'));
+        } else if (option == QLatin1String("--format")) {
+            ok = value == QLatin1String("tsv") || value == QLatin1String("csv");
+            o.format = value == QLatin1String("csv") ? machine::TuningDataFormat::Csv
+                                                     : machine::TuningDataFormat::Text;
+        } else {
+            ok = false;
+        }
+        if (!ok) {
+            why = QStringLiteral("bad argument: %1 %2").arg(option, value);
+            return std::nullopt;
+        }
+    }
+    if (!axisGiven || o.output.isEmpty()) {
+        why = QStringLiteral("--axis and -o are needed");
+        return std::nullopt;
+    }
+    return o;
+}
+
+bool MoveAxis(link::LinkContext& link, int axis, double target,
+              const config::AxisDefineParams& define) {
+    const auto a = static_cast<std::size_t>(axis);
+    records::MoveRecord move;
+    move.axisMask = static_cast<std::uint8_t>(1U << axis);
+    move.target[a] = target;
+    move.velocity[a] = define.fTrajSpeedLimit;
+    move.acceleration[a] = define.fTrajAccDecLimit;
+    move.jerk[a] = define.fTrajJerkLimit;
+    std::array<std::uint8_t, records::MoveRecord::kSize> bytes{};
+    records::EncodeMoveRecord(move, bytes);
+    return link::CMD_MOVE(link, bytes);
+}
+
+QString LegText(const machine::StepResponse& leg, std::uint32_t linearResolution) {
+    const double perMm = linearResolution == 0 ? 1.0 : static_cast<double>(linearResolution);
+    return QStringLiteral("%1 -> %2 mm: %3")
+        .arg(leg.from / perMm, 0, 'f', 3)
+        .arg(leg.target / perMm, 0, 'f', 3)
+        .arg(machine::StepResponseText(leg));
+}
+
+int RunCapture(const QStringList& args, const TuningCommandIo& io, const LinkProvider& connect) {
+    QString why;
+    const auto options = ParseCapture(args, why);
+    if (!options) {
+        io.err << why << "\n" << kUsage;
+        return kExitUsage;
+    }
+    QString error;
+    link::LinkContext* link = connect(error);
+    if (link == nullptr) {
+        io.err << "velmora-cli: " << error << "\n";
+        return ExitCodeForConnectFailure(error);
+    }
+    config::AxisDefineSet define{};
+    config::AxisTuningSet tuning{};
+    if (!config::ReadDefineSet(*link, define) || !config::ReadTuningSet(*link, tuning)) {
+        io.err << "the parameters could not be read from the controller\n";
+        return kExitFailed;
+    }
+    const auto a = static_cast<std::size_t>(options->axis);
+    // The scale lines take the screw's nominal lead: the lead in use comes with the lead
+    // calibration, which only the desktop program follows.
+    const machine::TuningScales scales{define[a].uiLinearResolution, define[a].uiRotaryResolution,
+                                       define[a].fMechanicalLead};
+    machine::StepResponseTracker tracker(tuning[a].uiFollowingErrWindow);
+    std::vector<machine::StepResponse> legs;
+    std::vector<machine::TuningRow> rows;
+    std::optional<std::int64_t> firstStamp;
+    std::optional<std::int64_t> lastStamp;
+    int nextMove = 0; // moves sent so far
+    bool lost = false;
+    int reads = 0;
+    // A controller whose samples stop changing ends the capture after this many reads.
+    const int readLimit = options->count * 4 + 50;
+    while (static_cast<int>(rows.size()) < options->count && reads < readLimit) {
+        if (reads > 0) {
+            io.wait(options->period);
+        }
+        ++reads;
+        std::array<std::uint8_t, link::kLongReplySize> reply{};
+        if (!link::CMD_READ_AXIS_FEEDBACK(*link, reply)) {
+            lost = true;
+            break;
+        }
+        const records::AxisTuningSample sample =
+            records::DecodeAxisTuningSample(std::span(reply)
+                                                .subspan(records::AxisTuningSampleOffset(a))
+                                                .first<records::AxisTuningSample::kSize>());
+        if (lastStamp && *lastStamp == sample.timeNs) {
+            continue; // nothing new
+        }
+        lastStamp = sample.timeNs;
+        firstStamp = firstStamp.value_or(sample.timeNs);
+        machine::TuningRow row{static_cast<double>(sample.timeNs - *firstStamp) * 1e-9,
+                               machine::TuningValues(sample)};
+        rows.push_back(row);
+        if (auto leg = tracker.Take(machine::StepSampleOf(row))) {
+            legs.push_back(*leg);
+        }
+        if (options->move) {
+            // To P1 once the axis was seen at rest, to P2 when that leg is over (or half-way).
+            const bool second = nextMove == 1 && (!legs.empty() || static_cast<int>(rows.size()) >=
+                                                                       options->count / 2);
+            if ((nextMove == 0 && rows.size() == kSamplesBeforeMove) || second) {
+                if (!MoveAxis(*link, options->axis,
+                              (*options->move)[static_cast<std::size_t>(nextMove)], define[a])) {
+                    io.err << "the controller did not take the move\n";
+                    lost = true;
+                    break;
+                }
+                ++nextMove;
+            }
+        }
+    }
+    if (auto leg = tracker.Finish()) {
+        legs.push_back(*leg);
+    }
+    if (!machine::SaveTuningData(options->output, options->format, scales, rows, &error)) {
+        io.err << error << "\n";
+        return kExitFailed;
+    }
+    io.out << rows.size() << " samples of the " << QStringLiteral("XYZ")[options->axis]
+           << " axis written to " << options->output << "\n";
+    if (options->move) {
+        if (legs.empty()) {
+            io.out << "No move leg came to rest within the capture.\n";
+        }
+        for (const machine::StepResponse& leg : legs) {
+            io.out << LegText(leg, define[a].uiLinearResolution) << "\n";
+        }
+    }
+    if (lost) {
+        io.err << "the link was lost; the file holds the samples taken before\n";
+        return kExitFailed;
+    }
+    return kExitOk;
+}
+
+} // namespace
+
+int RunTuningCommand(const QStringList& args, const TuningCommandIo& io,
+                     const LinkProvider& connect) {
+    const QString sub = args.value(0);
+    if (sub == QLatin1String("set")) {
+        return RunSet(args.mid(1), io, connect);
+    }
+    if (sub == QLatin1String("capture")) {
+        return RunCapture(args.mid(1), io, connect);
+    }
+    io.err << kUsage;
+    return kExitUsage;
+}
+
+} // namespace velmora::cli

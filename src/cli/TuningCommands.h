@@ -1,0 +1,31 @@
+#pragma once
+
+// velmora-cli's tuning subcommands:
+//   tuning set --axis X|Y|Z NAME=VALUE...     the Tuning view's gains and windows of one axis
+//                                             written, read back and printed
+//   tuning capture --axis X|Y|Z [--period MS] [--count N] [--move P1,P2] -o FILE
+//                  [--format tsv|csv]         the axis's live servo samples into FILE, in the
+//                                             columns of the plot's Save Data; with --move the
+//                                             axis moves to P1 and then P2 (mm) meanwhile and
+//                                             the step-response figures of each leg are printed
+
+#include "cli/ConfigCommand.h"
+
+#include <QStringList>
+#include <QTextStream>
+#include <functional>
+
+namespace velmora::cli {
+
+struct TuningCommandIo {
+    QTextStream& out;
+    QTextStream& err;
+    // Waits ms milliseconds between two samples of a capture (the controller's time moves on).
+    std::function<void(int ms)> wait;
+};
+
+// args are the words after "tuning". Returns an exit code of ExitCodes.h.
+int RunTuningCommand(const QStringList& args, const TuningCommandIo& io,
+                     const LinkProvider& connect);
+
+} // namespace velmora::cli

@@ -1,0 +1,156 @@
+// velmora-cli's tuning subcommands against the simulated controller on machine time the test
+// steps: set writes the view's fields and prints what the controller holds, capture writes
+// every sample in the plot's columns and measures the legs of a move.
+
+#include "cli/TuningCommands.h"
+
+#include "cli/ExitCodes.h"
+#include "config/ParameterCommands.h"
+#include "support/TempDir.h"
+#include "unit/machine/triggers/SimController.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+namespace velmora::cli {
+namespace {
+
+using namespace std::chrono_literals;
+using machine::test::SimController;
+
+struct Outcome {
+    int code = 0;
+    QString out;
+    QString err;
+};
+
+class CliTuning : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(controller_.Connect());
+        clock_->Advance(sim::Controller::kInitializationTime + 10ms);
+    }
+
+    Outcome Tuning(const QStringList& args, bool connected = true) {
+        Outcome run;
+        QTextStream out(&run.out);
+        QTextStream err(&run.err);
+        const LinkProvider connect = [this, connected](QString& error) -> link::LinkContext* {
+            if (!connected) {
+                error = QStringLiteral("no controller answered on usb");
+                return nullptr;
+            }
+            return &controller_.Link();
+        };
+        const auto wait = [this](int ms) { clock_->Advance(std::chrono::milliseconds(ms)); };
+        run.code = RunTuningCommand(args, TuningCommandIo{out, err, wait}, connect);
+        return run;
+    }
+
+    config::AxisTuningSet HeldTuning() {
+        config::AxisTuningSet set{};
+        EXPECT_TRUE(config::ReadTuningSet(controller_.Link(), set));
+        return set;
+    }
+
+    std::shared_ptr<sim::SteppedClock> clock_ = std::make_shared<sim::SteppedClock>();
+    SimController controller_{std::make_shared<sim::SimulatedMachine>(clock_)};
+    velmora::test::TempDir dir_;
+};
+
+TEST_F(CliTuning, ExitCodes) {
+    const QString file = dir_.File(QStringLiteral("c.txt"));
+    struct Case {
+        QStringList args;
+        bool connected;
+        int code;
+    };
+    const Case cases[] = {
+        {{}, true, kExitUsage},
+        {{"set", "--axis", "Y"}, true, kExitUsage},
+        {{"set", "--axis", "W", "fVelKp=1"}, true, kExitUsage},
+        {{"set", "--axis", "X", "fMotorMaxSpeed=1"}, true, kExitUsage}, // not the view's
+        {{"set", "--axis", "X", "fVelKp=abc"}, true, kExitUsage},
+        {{"set", "--axis", "X", "uiLPFFreq=-3"}, true, kExitUsage},
+        {{"set", "--axis", "X", "fVelKp=30"}, false, kExitNoController},
+        {{"capture", "--axis", "X"}, true, kExitUsage},
+        {{"capture", "-o", file}, true, kExitUsage},
+        {{"capture", "--axis", "X", "--period", "50", "-o", file}, true, kExitUsage},
+        {{"capture", "--axis", "X", "--count", "0", "-o", file}, true, kExitUsage},
+        {{"capture", "--axis", "X", "--move", "1", "-o", file}, true, kExitUsage},
+        {{"capture", "--axis", "X", "--format", "xls", "-o", file}, true, kExitUsage},
+        {{"capture", "--axis", "X", "-o", file}, false, kExitNoController},
+        {{"capture", "--axis", "X", "--count", "3", "-o", dir_.File("missing/c.txt")},
+         true,
+         kExitFailed},
+    };
+    for (const Case& c : cases) {
+        const Outcome run = Tuning(c.args, c.connected);
+        EXPECT_EQ(run.code, c.code) << c.args.join(' ').toStdString() << "\n"
+                                    << run.err.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(file)) << "nothing is written for a refused command";
+}
+
+TEST_F(CliTuning, SetWritesTheFieldsOfOneAxisAndPrintsWhatTheControllerHolds) {
+    const config::AxisTuningSet before = HeldTuning();
+    const Outcome run = Tuning({"set", "--axis", "z", "fVelKp=55.5", "uiFollowingErrWindow=3000",
+                                "fVelIntegLimit=1e4", "uiSyncErrWindow=450"});
+    ASSERT_EQ(run.code, kExitOk) << run.err.toStdString();
+    const config::AxisTuningSet held = HeldTuning();
+    EXPECT_EQ(held[2].fVelKp, 55.5F);
+    EXPECT_EQ(held[2].uiFollowingErrWindow, 3000U);
+    EXPECT_EQ(held[2].fVelIntegLimit, 10000.0F);
+    EXPECT_TRUE(held[0] == before[0] && held[1] == before[1]) << "other axes untouched";
+    config::AxisDefineSet define{};
+    ASSERT_TRUE(config::ReadDefineSet(controller_.Link(), define));
+    EXPECT_EQ(define[2].uiSyncErrWindow, 450U);
+    EXPECT_TRUE(run.out.startsWith(QLatin1String("Z axis on the controller:")));
+    EXPECT_TRUE(run.out.contains(QRegularExpression(QStringLiteral("fVelKp +55.5\\n"))))
+        << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QRegularExpression(QStringLiteral("uiSyncErrWindow +450\\n"))));
+}
+
+TEST_F(CliTuning, CaptureWritesEverySampleBeyondThePlotsHistory) {
+    const QString file = dir_.File(QStringLiteral("still.csv"));
+    const Outcome run = Tuning({"capture", "--axis", "Y", "--period", "100", "--count", "140", "-o",
+                                file, "--format", "csv"});
+    ASSERT_EQ(run.code, kExitOk) << run.err.toStdString();
+    QFile written(file);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(written.readAll()).split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 1 + 140 + 1) << "header, every row, the last line's ending";
+    EXPECT_TRUE(lines[0].startsWith(QLatin1String("time,LinPosCmd,CmdVel")));
+    EXPECT_TRUE(lines[1].startsWith(QLatin1String("0.000000,")));
+    // Times run on at the period, with no 5-period rule and no scrolling.
+    EXPECT_TRUE(lines[140].startsWith(QLatin1String("13.900000,"))) << lines[140].toStdString();
+    EXPECT_TRUE(run.out.contains(QLatin1String("140 samples of the Y axis")));
+}
+
+TEST_F(CliTuning, CaptureWithAMoveMeasuresBothLegs) {
+    const QString file = dir_.File(QStringLiteral("move.txt"));
+    const Outcome run = Tuning({"capture", "--axis", "Y", "--period", "20", "--count", "150",
+                                "--move", "110,100", "-o", file});
+    ASSERT_EQ(run.code, kExitOk) << run.err.toStdString();
+    const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << run.out.toStdString();
+    EXPECT_TRUE(lines[1].startsWith(QLatin1String("100.000 -> 110.000 mm: Rise ")))
+        << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].startsWith(QLatin1String("110.000 -> 100.000 mm: Rise ")));
+    for (const QString& leg : lines.mid(1)) {
+        EXPECT_TRUE(leg.contains(QLatin1String("Settling"))) << leg.toStdString();
+    }
+    // The Text file of Save Data: UTF-16, scale lines first.
+    QFile written(file);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray bytes = written.readAll();
+    const QString text =
+        QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+    EXPECT_TRUE(text.startsWith(QLatin1String("usr2lin\t2000.000000\t\tlin2usr\t0.000500\r\n")))
+        << text.left(80).toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("\r\n")), 4 + 2 + 150);
+}
+
+} // namespace
+} // namespace velmora::cli
