@@ -72,6 +72,8 @@ inline constexpr int kExit = 57665; // the framework's standard exit command
 inline constexpr int kEngineeringUnlock = 3306;
 inline constexpr int kUnsafeMode = 32774;
 inline constexpr int kLogFolder = 40001; // the tool's own: where the logs go
+inline constexpr int kZoomMotorTuning = 40002;
+inline constexpr int kPlatenTuning = 40003;
 } // namespace cmd
 
 // The main window: menu, view switching, the application-wide controller state and the first

@@ -2,6 +2,8 @@
 
 #include "app/CMainFrame.h"
 #include "app/DesktopTransferWorkflow.h"
+#include "app/ResultIcon.h"
+#include "app/charts/Chart.h"
 #include "app/console/DiagnosticsConsole.h"
 #include "app/dialogs/CAboutDlg.h"
 #include "app/dialogs/CCheckIndexCountDlg.h"
@@ -11,6 +13,9 @@
 #include "app/dialogs/CPositionLimitDlg.h"
 #include "app/dialogs/CUpgradeProgressBar.h"
 #include "app/dialogs/EStopDialog.h"
+#include "app/platen/CPlatenTuningDlg.h"
+#include "app/zoom/CZoomSettingsDlg.h"
+#include "app/zoom/CZoomTuningDlg.h"
 #include "config/ConfigXml.h"
 #include "config/ParameterStore.h"
 #include "fileio/WholeFile.h"
@@ -367,6 +372,57 @@ void ScreenshotWalk::ShootLights() {
     frame_.resize(size);
 }
 
+// Zoom Motor Tuning: the Zoom Settings grid it opens by itself with the first parameter read,
+// then the dialog live after a test move, its chart showing the lens travel. Platen Tuning with
+// the platen opened.
+void ScreenshotWalk::ShootZoomAndPlaten() {
+    QTimer::singleShot(kSettleMs, &frame_, [this] {
+        auto* zoom = qobject_cast<CZoomTuningDlg*>(QApplication::activeModalWidget());
+        if (zoom == nullptr) {
+            ok_ = false;
+            return;
+        }
+        if (WaitUntil([zoom] { return zoom->Settings() != nullptr; }, kMachineUpMs)) {
+            Settle();
+            Shoot(QStringLiteral("zoom-settings"));
+            zoom->Settings()->reject();
+        }
+        auto* position = qobject_cast<QLineEdit*>(zoom->Control(1214));
+        auto* start = qobject_cast<QPushButton*>(zoom->Control(1194));
+        if (WaitUntil([zoom] { return zoom->Presenter().Screen().live; }, kMachineUpMs) &&
+            position != nullptr && start != nullptr) {
+            position->setText(QStringLiteral("70"));
+            emit position->textEdited(position->text());
+            emit position->returnPressed();
+            start->click();
+            const std::size_t from = zoom->Presenter().Plot().Samples();
+            WaitUntil([zoom, from] { return zoom->Presenter().Plot().Samples() > from + 30; },
+                      kMachineUpMs);
+            zoom->Chart()->SetCursorActive(false);
+            Settle();
+            Shoot(QStringLiteral("zoom-tuning"));
+        }
+        zoom->reject();
+    });
+    frame_.Action(cmd::kZoomMotorTuning)->trigger();
+
+    QTimer::singleShot(kSettleMs, &frame_, [this] {
+        auto* platen = qobject_cast<CPlatenTuningDlg*>(QApplication::activeModalWidget());
+        if (platen == nullptr) {
+            ok_ = false;
+            return;
+        }
+        platen->Button(8023)->click();
+        WaitUntil([platen] { return platen->StatusIcon(1)->State() == QLatin1String("green"); },
+                  kMachineUpMs);
+        Settle();
+        Shoot(QStringLiteral("platen-tuning"));
+        platen->Button(8024)->click();
+        platen->reject();
+    });
+    frame_.Action(cmd::kPlatenTuning)->trigger();
+}
+
 bool ScreenshotWalk::Run() {
     if (!QDir().mkpath(folder_) || !machine_) {
         return false;
@@ -420,6 +476,7 @@ bool ScreenshotWalk::Run() {
     ShootModal(QStringLiteral("about"), [this] { frame_.Action(cmd::kAbout)->trigger(); });
     ShootFailedUpgrade();
     ShootMeasurements();
+    ShootZoomAndPlaten();
     frame_.ToggleDiagnosticsConsole();
     ShootLights();
     ShootTestingView();

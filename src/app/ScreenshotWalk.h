@@ -38,6 +38,7 @@ private:
     void ShootJoystick(const std::function<void(const char*)>& click);
     void ShootConsole();
     void ShootLights();
+    void ShootZoomAndPlaten();
 
     CMainFrame& frame_;
     std::shared_ptr<sim::SimulatedMachine> machine_;

@@ -6,12 +6,14 @@
 #include "cli/ModelsCommand.h"
 #include "cli/MonitorCommands.h"
 #include "cli/PkgCommand.h"
+#include "cli/PlatenCommand.h"
 #include "cli/TriggerCommands.h"
 #include "cli/UpgradeCommand.h"
 #include "firmware/InstalledVersionsReader.h"
 #include "sim/StopSignals.h"
 
 #include <QCoreApplication>
+#include <QThread>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -58,6 +60,8 @@ QString HelpText() {
         "stops)\n"
         "  triggers convert FILE [--input1 IN] [--input2 IN]  a recording as text (FILE.txt)\n"
         "  sync show|apply|disable [OPTIONS]        synchronization settings (velmora-cli sync)\n"
+        "  platen show                              the platen's tuning, status and faults\n"
+        "  platen open|close|backoff [--wait]       moves the platen (--wait: until settled)\n"
         "\n");
     return commands + kExitCodeHelp;
 }
@@ -143,6 +147,10 @@ int RunCli(const QStringList& argsIn, QTextStream& in, QTextStream& out, QTextSt
     }
     if (command == QLatin1String("sync")) {
         return RunSyncCommand(args, out, err, connect);
+    }
+    if (command == QLatin1String("platen")) {
+        const auto pause = [] { QThread::msleep(100); };
+        return RunPlatenCommand(args, PlatenCommandIo{out, err, pause}, connect);
     }
     if (command == QLatin1String("models")) {
         return RunModelsCommand(args, out, err);
