@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -62,11 +63,6 @@ CPlatenTuningDlg::CPlatenTuningDlg(machine::CommandPort& port, std::function<boo
     layout->addWidget(BuildButtons());
     layout->addWidget(message_);
     layout->addWidget(buttons);
-    // Enter in an edit must not close the dialog with values not yet saved.
-    for (QPushButton* button : findChildren<QPushButton*>()) {
-        button->setAutoDefault(false);
-        button->setDefault(false);
-    }
 
     presenter_.Load();
     ShowScreen();
@@ -189,6 +185,15 @@ void CPlatenTuningDlg::ShowScreen() {
         Button(id)->setEnabled(s.parameterButtons);
     }
     message_->setText(s.message);
+}
+
+void CPlatenTuningDlg::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && qobject_cast<QLineEdit*>(focusWidget()) != nullptr) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 } // namespace velmora::app

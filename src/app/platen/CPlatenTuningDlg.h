@@ -36,6 +36,10 @@ public:
     IconLabel* FaultIcon(std::size_t bit) const { return faults_.at(bit); }
     QPushButton* Button(int id) const;
 
+protected:
+    // Enter in an edit belongs to the edit; it never closes the dialog through its OK button.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     QWidget* BuildFields();
     QWidget* BuildIndicators();

@@ -9,6 +9,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -100,11 +101,6 @@ CZoomTuningDlg::CZoomTuningDlg(machine::CommandPort& port, std::function<bool()>
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    // Enter in a command edit moves its slider; it must not close the dialog.
-    for (QPushButton* button : findChildren<QPushButton*>()) {
-        button->setAutoDefault(false);
-        button->setDefault(false);
-    }
 
     auto* body = new QHBoxLayout;
     body->addLayout(left);
@@ -351,6 +347,15 @@ void CZoomTuningDlg::DrawChart() {
 void CZoomTuningDlg::CursorMoved(int pixel) {
     presenter_.CursorMoved(chart_->XAtPixel(pixel));
     ShowScreen();
+}
+
+void CZoomTuningDlg::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && qobject_cast<QLineEdit*>(focusWidget()) != nullptr) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 } // namespace velmora::app

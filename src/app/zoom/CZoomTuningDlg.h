@@ -45,6 +45,10 @@ public:
     // The button or edit of a control id (as the object names say: "button1192", "edit1214").
     QWidget* Control(int id) const;
 
+protected:
+    // Enter in an edit belongs to the edit; it never closes the dialog through its OK button.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     QWidget* BuildCommandGroups();
     QWidget* BuildFeedbackGroup();
