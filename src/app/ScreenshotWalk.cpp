@@ -42,6 +42,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 
 namespace velmora::app {
 
@@ -155,10 +156,23 @@ static QPixmap WithTitle(QWidget& window) {
 QPixmap ScreenshotWalk::Composite() const {
     QPixmap picture = WithTitle(frame_);
     QPainter painter(&picture);
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (top == &frame_ || !top->isVisible() || qobject_cast<QDialog*>(top) == nullptr) {
-            continue;
+    // A dialog opened over another one is drawn over it.
+    const auto depth = [](const QWidget* window) {
+        int windows = 0;
+        for (const QWidget* w = window->parentWidget(); w != nullptr; w = w->parentWidget()) {
+            windows += w->isWindow() ? 1 : 0;
         }
+        return windows;
+    };
+    QList<QWidget*> dialogs;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top != &frame_ && top->isVisible() && qobject_cast<QDialog*>(top) != nullptr) {
+            dialogs << top;
+        }
+    }
+    std::stable_sort(dialogs.begin(), dialogs.end(),
+                     [&depth](QWidget* a, QWidget* b) { return depth(a) < depth(b); });
+    for (QWidget* top : dialogs) {
         const QPixmap dialog = WithTitle(*top);
         const QSize area = picture.deviceIndependentSize().toSize();
         const QSize size = dialog.deviceIndependentSize().toSize();
@@ -377,7 +391,8 @@ void ScreenshotWalk::ShootLights() {
 // the platen opened.
 void ScreenshotWalk::ShootZoomAndPlaten() {
     QTimer::singleShot(kSettleMs, &frame_, [this] {
-        auto* zoom = qobject_cast<CZoomTuningDlg*>(QApplication::activeModalWidget());
+        // The grid may already be the modal window on top of it.
+        auto* zoom = ShownDialog<CZoomTuningDlg>(frame_);
         if (zoom == nullptr) {
             ok_ = false;
             return;
@@ -407,7 +422,7 @@ void ScreenshotWalk::ShootZoomAndPlaten() {
     frame_.Action(cmd::kZoomMotorTuning)->trigger();
 
     QTimer::singleShot(kSettleMs, &frame_, [this] {
-        auto* platen = qobject_cast<CPlatenTuningDlg*>(QApplication::activeModalWidget());
+        auto* platen = ShownDialog<CPlatenTuningDlg>(frame_);
         if (platen == nullptr) {
             ok_ = false;
             return;
