@@ -70,6 +70,16 @@ private slots:
     void ZoomTuningGoesLiveWritesTheGridAndChartsAMove() {
         GuiRig rig;
         QVERIFY(rig.WaitIdle());
+        // Only while connected: a lost link greys both items and closes an open dialog.
+        rig.machine->Unplug();
+        QVERIFY(rig.WaitFor([&rig] { return !rig.frame->State().LinkUp(); }));
+        for (int id : {cmd::kZoomMotorTuning, cmd::kPlatenTuning}) {
+            QVERIFY(!rig.frame->Action(id)->isEnabled());
+            QVERIFY(!rig.frame->Action(id)->toolTip().isEmpty());
+        }
+        rig.machine->Replug();
+        QVERIFY(rig.WaitIdle());
+        QVERIFY(rig.frame->Action(cmd::kZoomMotorTuning)->isEnabled());
         rig.frame->Access().SubmitEngineeringPassword(velmora::test::kEngineeringPassword);
         bool answered = false;
         auto answer =
@@ -168,6 +178,23 @@ private slots:
             });
         rig.frame->Action(cmd::kPlatenTuning)->trigger();
         QVERIFY(answered);
+    }
+
+    void ALostLinkClosesTheDialogs() {
+        GuiRig rig;
+        QVERIFY(rig.WaitIdle());
+        for (int id : {cmd::kZoomMotorTuning, cmd::kPlatenTuning}) {
+            bool closed = false;
+            auto answer = velmora::test::AnswerNextDialog("QDialog", [&](QWidget* dialog) {
+                const Closer closer{static_cast<QDialog*>(dialog)};
+                rig.machine->Unplug();
+                closed = rig.WaitFor([dialog] { return !dialog->isVisible(); }, kLimitMs);
+            });
+            rig.frame->Action(id)->trigger();
+            QVERIFY2(closed, qPrintable(QString::number(id)));
+            rig.machine->Replug();
+            QVERIFY(rig.WaitIdle());
+        }
     }
 };
 
