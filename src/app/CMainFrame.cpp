@@ -16,10 +16,12 @@
 #include "app/dialogs/CUnsafeModeDlg.h"
 #include "app/dialogs/CUpgradeProgressBar.h"
 #include "app/dialogs/EStopDialog.h"
+#include "app/platen/CPlatenTuningDlg.h"
 #include "app/views/configuration/CMachineSetupAndConfigDlg.h"
 #include "app/views/testing/CVelmoraDlg.h"
-#include "app/zoom/CZoomDataReconstructDlg.h"
 #include "app/views/tuning/CTuningDlg.h"
+#include "app/zoom/CZoomDataReconstructDlg.h"
+#include "app/zoom/CZoomTuningDlg.h"
 #include "config/ParameterStore.h"
 #include "link/ControllerMessages.h"
 #include "link/LinkContext.h"
@@ -42,6 +44,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
 #include <QKeyEvent>
@@ -322,6 +325,38 @@ void CMainFrame::BuildMenus() {
                     return machine::RunLightDiagnostics(*commands_, VideoInputNames());
                 });
             });
+    // The zoom motor and platen tuning dialogs, modal over the frame; while one is open the
+    // frame hands it every status (and the zoom parameter replies), and a lost link closes it.
+    connect(AddCommand(tools, cmd::kZoomMotorTuning, QStringLiteral("&Zoom Motor Tuning...")),
+            &QAction::triggered, this, [this] {
+                CZoomTuningDlg dialog(
+                    *commands_, [this] { return access_.EngineeringUnlocked(); },
+                    [this] {
+                        if (RunEngineeringUnlock() && activeView_) {
+                            activeView_->EngineeringUnlocked();
+                        }
+                    },
+                    this);
+                connect(model_.get(), &machine::ControllerModel::StatusReceived, &dialog,
+                        &CZoomTuningDlg::OnStatus);
+                connect(model_.get(), &machine::ControllerModel::ZoomParamsReceived, &dialog,
+                        &CZoomTuningDlg::OnZoomParams);
+                connect(model_.get(), &machine::ControllerModel::Disconnected, &dialog,
+                        &QDialog::reject);
+                dialog.exec();
+            });
+    connect(AddCommand(tools, cmd::kPlatenTuning, QStringLiteral("&Platen Tuning...")),
+            &QAction::triggered, this, [this] {
+                CPlatenTuningDlg dialog(
+                    *commands_, [this] { return access_.EngineeringUnlocked(); },
+                    [] { return static_cast<std::uint32_t>(QDateTime::currentSecsSinceEpoch()); },
+                    this);
+                connect(model_.get(), &machine::ControllerModel::StatusReceived, &dialog,
+                        &CPlatenTuningDlg::OnStatus);
+                connect(model_.get(), &machine::ControllerModel::Disconnected, &dialog,
+                        &QDialog::reject);
+                dialog.exec();
+            });
     QMenu* lightCycle = tools->addMenu(QStringLiteral("Light C&ycle Test"));
     lightCycle->setToolTipsVisible(true);
     actions_[-2] = lightCycle->menuAction();
@@ -375,7 +410,8 @@ void CMainFrame::UpdateLinkDependentItems() {
     for (int id : {cmd::kSaveConfigToPc, cmd::kReloadFirmwareConfig, cmd::kUpgradeFirmware,
                    cmd::kCalibrateVolume, cmd::kFindVolume, cmd::kClearAllFault, cmd::kResetZbUsb,
                    cmd::kIndexCountX, cmd::kIndexCountY, cmd::kIndexCountZ, cmd::kLightCycleEnable,
-                   cmd::kLightCycleDisable, cmd::kLightDiagnostics, -1, -2}) {
+                   cmd::kLightCycleDisable, cmd::kLightDiagnostics, cmd::kZoomMotorTuning,
+                   cmd::kPlatenTuning, -1, -2}) {
         enable(Action(id), machine::Needs::Controller);
     }
     Action(cmd::kDiagnosticsConsole)->setChecked(console_ != nullptr);

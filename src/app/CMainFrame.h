@@ -75,6 +75,8 @@ inline constexpr int kEngineeringUnlock = 3306;
 inline constexpr int kUnsafeMode = 32774;
 inline constexpr int kLogFolder = 40001;             // the tool's own: where the logs go
 inline constexpr int kZoomLogReconstruction = 40002; // the tool's own: a zoom log read back
+inline constexpr int kZoomMotorTuning = 40003;
+inline constexpr int kPlatenTuning = 40004;
 } // namespace cmd
 
 // The main window: menu, view switching, the application-wide controller state and the first

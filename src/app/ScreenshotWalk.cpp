@@ -2,6 +2,7 @@
 
 #include "app/CMainFrame.h"
 #include "app/DesktopTransferWorkflow.h"
+#include "app/ResultIcon.h"
 #include "app/charts/Chart.h"
 #include "app/console/DiagnosticsConsole.h"
 #include "app/dialogs/CAboutDlg.h"
@@ -13,7 +14,10 @@
 #include "app/dialogs/CTriggerSourceSelectDlg.h"
 #include "app/dialogs/CUpgradeProgressBar.h"
 #include "app/dialogs/EStopDialog.h"
+#include "app/platen/CPlatenTuningDlg.h"
 #include "app/zoom/CZoomDataReconstructDlg.h"
+#include "app/zoom/CZoomSettingsDlg.h"
+#include "app/zoom/CZoomTuningDlg.h"
 #include "config/ConfigXml.h"
 #include "config/ParameterStore.h"
 #include "fileio/WholeFile.h"
@@ -44,6 +48,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <qcustomplot.h>
 
 namespace velmora::app {
@@ -158,10 +163,23 @@ static QPixmap WithTitle(QWidget& window) {
 QPixmap ScreenshotWalk::Composite() const {
     QPixmap picture = WithTitle(frame_);
     QPainter painter(&picture);
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (top == &frame_ || !top->isVisible() || qobject_cast<QDialog*>(top) == nullptr) {
-            continue;
+    // A dialog opened over another one is drawn over it.
+    const auto depth = [](const QWidget* window) {
+        int windows = 0;
+        for (const QWidget* w = window->parentWidget(); w != nullptr; w = w->parentWidget()) {
+            windows += w->isWindow() ? 1 : 0;
         }
+        return windows;
+    };
+    QList<QWidget*> dialogs;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top != &frame_ && top->isVisible() && qobject_cast<QDialog*>(top) != nullptr) {
+            dialogs << top;
+        }
+    }
+    std::stable_sort(dialogs.begin(), dialogs.end(),
+                     [&depth](QWidget* a, QWidget* b) { return depth(a) < depth(b); });
+    for (QWidget* top : dialogs) {
         const QPixmap dialog = WithTitle(*top);
         const QSize area = picture.deviceIndependentSize().toSize();
         const QSize size = dialog.deviceIndependentSize().toSize();
@@ -501,6 +519,58 @@ void ScreenshotWalk::ShootZoomReconstruction() {
     dialog.reject();
 }
 
+// Zoom Motor Tuning: the Zoom Settings grid it opens by itself with the first parameter read,
+// then the dialog live after a test move, its chart showing the lens travel. Platen Tuning with
+// the platen opened.
+void ScreenshotWalk::ShootZoomAndPlaten() {
+    QTimer::singleShot(kSettleMs, &frame_, [this] {
+        // The grid may already be the modal window on top of it.
+        auto* zoom = ShownDialog<CZoomTuningDlg>(frame_);
+        if (zoom == nullptr) {
+            ok_ = false;
+            return;
+        }
+        if (WaitUntil([zoom] { return zoom->Settings() != nullptr; }, kMachineUpMs)) {
+            Settle();
+            Shoot(QStringLiteral("zoom-settings"));
+            zoom->Settings()->reject();
+        }
+        auto* position = qobject_cast<QLineEdit*>(zoom->Control(1214));
+        auto* start = qobject_cast<QPushButton*>(zoom->Control(1194));
+        if (WaitUntil([zoom] { return zoom->Presenter().Screen().live; }, kMachineUpMs) &&
+            position != nullptr && start != nullptr) {
+            position->setText(QStringLiteral("70"));
+            emit position->textEdited(position->text());
+            emit position->returnPressed();
+            start->click();
+            const std::size_t from = zoom->Presenter().Plot().Samples();
+            WaitUntil([zoom, from] { return zoom->Presenter().Plot().Samples() > from + 30; },
+                      kMachineUpMs);
+            zoom->Chart()->SetCursorActive(false);
+            Settle();
+            Shoot(QStringLiteral("zoom-tuning"));
+        }
+        zoom->reject();
+    });
+    frame_.Action(cmd::kZoomMotorTuning)->trigger();
+
+    QTimer::singleShot(kSettleMs, &frame_, [this] {
+        auto* platen = ShownDialog<CPlatenTuningDlg>(frame_);
+        if (platen == nullptr) {
+            ok_ = false;
+            return;
+        }
+        platen->Button(8023)->click();
+        WaitUntil([platen] { return platen->StatusIcon(1)->State() == QLatin1String("green"); },
+                  kMachineUpMs);
+        Settle();
+        Shoot(QStringLiteral("platen-tuning"));
+        platen->Button(8024)->click();
+        platen->reject();
+    });
+    frame_.Action(cmd::kPlatenTuning)->trigger();
+}
+
 bool ScreenshotWalk::Run() {
     if (!QDir().mkpath(folder_) || !machine_) {
         return false;
@@ -556,6 +626,7 @@ bool ScreenshotWalk::Run() {
     ShootFailedUpgrade();
     ShootMeasurements();
     ShootZoomReconstruction();
+    ShootZoomAndPlaten();
     frame_.ToggleDiagnosticsConsole();
     ShootLights();
     ShootTestingView();

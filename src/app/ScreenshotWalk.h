@@ -41,6 +41,7 @@ private:
     void ShootLights();
     void ShootSyncSettings();
     void ShootZoomReconstruction();
+    void ShootZoomAndPlaten();
 
     CMainFrame& frame_;
     std::shared_ptr<sim::SimulatedMachine> machine_;

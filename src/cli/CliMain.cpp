@@ -6,6 +6,7 @@
 #include "cli/ModelsCommand.h"
 #include "cli/MonitorCommands.h"
 #include "cli/PkgCommand.h"
+#include "cli/PlatenCommand.h"
 #include "cli/TriggerCommands.h"
 #include "cli/TuningCommands.h"
 #include "cli/UpgradeCommand.h"
@@ -70,6 +71,8 @@ QString HelpText() {
         "  tuning set --axis X|Y|Z NAME=VALUE...    an axis's gains and windows, read back\n"
         "  tuning capture --axis X|Y|Z -o FILE [--period MS] [--count N] [--move P1,P2]\n"
         "                 [--format tsv|csv]        live servo samples (and step responses)\n"
+        "  platen show                              the platen's tuning, status and faults\n"
+        "  platen open|close|backoff [--wait]       moves the platen (--wait: until settled)\n"
         "\n");
     return commands + kExitCodeHelp;
 }
@@ -177,6 +180,10 @@ int RunCli(const QStringList& argsIn, QTextStream& in, QTextStream& out, QTextSt
     if (command == QLatin1String("tuning")) {
         const auto wait = [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); };
         return RunTuningCommand(args, TuningCommandIo{out, err, wait}, connect);
+    }
+    if (command == QLatin1String("platen")) {
+        const auto pause = [] { QThread::msleep(100); };
+        return RunPlatenCommand(args, PlatenCommandIo{out, err, pause}, connect);
     }
     if (command == QLatin1String("models")) {
         return RunModelsCommand(args, out, err);

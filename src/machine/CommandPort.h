@@ -3,9 +3,11 @@
 #include "config/ParameterSet.h"
 #include "link/records/LightModuleReply.h"
 #include "link/records/MoveRecord.h"
+#include "link/records/PlatenParams.h"
 #include "link/records/PlatenRecord.h"
 #include "link/records/SyncSettings.h"
 #include "link/records/VersionRecord.h"
+#include "link/records/ZoomParams.h"
 
 #include <array>
 #include <cstdint>
@@ -13,6 +15,9 @@
 #include <span>
 
 namespace velmora::machine {
+
+// The platen's moves, as the controller numbers them.
+enum class PlatenMove : std::uint8_t { Close = 0, Open = 1, BackOff = 2 };
 
 // The one small port every presenter and the application-wide state send through. The
 // application implements it over the link's command builders and record decoders; tests record
@@ -88,6 +93,22 @@ public:
     // The channel values of the light module on spiChannel (at most 40, the rest sent as 0);
     // sent without waiting for an answer.
     virtual bool SetLights(std::uint8_t spiChannel, std::span<const std::uint32_t> values) = 0;
+
+    // The zoom motor (positions in rad, velocities in rad/s) and the platen's tuning and moves.
+    virtual bool ZoomStop() = 0;
+    virtual bool ZoomMove(float position, float velocity) = 0;
+    virtual bool ZoomFindRange() = 0;
+    virtual bool ZoomRangeStep() = 0;
+    // Asks for the seventeen parameters; the reply arrives as WM_CTRL_ZOOM_PARAMS.
+    virtual bool RequestZoomParams() = 0;
+    // The controller takes the parameters whose bit is set in changedMask (bit k: parameter k).
+    virtual bool WriteZoomParams(std::uint32_t changedMask, const records::ZoomParams& params) = 0;
+    // The controller's own copy in its flash: back into use, or replaced by the one in use.
+    virtual bool LoadZoomParams() = 0;
+    virtual bool SaveZoomParams() = 0;
+    virtual std::optional<records::PlatenParams> ReadPlatenTuning() = 0;
+    virtual bool WritePlatenTuning(const records::PlatenParams& params) = 0;
+    virtual bool MovePlaten(PlatenMove move) = 0;
 };
 
 } // namespace velmora::machine

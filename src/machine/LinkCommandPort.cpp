@@ -201,4 +201,62 @@ bool LinkCommandPort::SetLights(std::uint8_t spiChannel, std::span<const std::ui
     return link::CMD_SET_LIGHTS(link_, spiChannel, values);
 }
 
+bool LinkCommandPort::ZoomStop() {
+    return link::CMD_ZOOM_STOP(link_);
+}
+
+bool LinkCommandPort::ZoomMove(float position, float velocity) {
+    return link::CMD_ZOOM_MOVE(link_, position, velocity);
+}
+
+bool LinkCommandPort::ZoomFindRange() {
+    return link::CMD_ZOOM_FIND_RANGE(link_);
+}
+
+bool LinkCommandPort::ZoomRangeStep() {
+    return link::CMD_ZOOM_RANGE_STEP(link_);
+}
+
+bool LinkCommandPort::RequestZoomParams() {
+    return link::CMD_ZOOM_READ_PARAMS(link_);
+}
+
+bool LinkCommandPort::WriteZoomParams(std::uint32_t changedMask,
+                                      const records::ZoomParams& params) {
+    // The record starts at request offset 4: the mask, then the parameters at offset 8.
+    constexpr std::size_t kAt = records::kZoomParamsOffset - records::kZoomChangedMaskOffset;
+    static_assert(kAt + records::ZoomParams::kSize == link::kZoomParamsWriteSize);
+    std::array<std::uint8_t, link::kZoomParamsWriteSize> record{};
+    records::Put<std::uint32_t, 0>(std::span(record), changedMask);
+    records::EncodeZoomParams(params, std::span(record).subspan<kAt, records::ZoomParams::kSize>());
+    return link::CMD_ZOOM_WRITE_PARAMS(link_, record);
+}
+
+bool LinkCommandPort::LoadZoomParams() {
+    return link::CMD_ZOOM_LOAD_PARAMS(link_);
+}
+
+bool LinkCommandPort::SaveZoomParams() {
+    return link::CMD_ZOOM_SAVE_PARAMS(link_);
+}
+
+std::optional<records::PlatenParams> LinkCommandPort::ReadPlatenTuning() {
+    std::array<std::uint8_t, link::kLongReplySize> reply{};
+    if (!link::CMD_READ_PLATEN(link_, link::PlatenSelector::Tuning, reply)) {
+        return std::nullopt;
+    }
+    return records::DecodePlatenParams(
+        std::span<const std::uint8_t>(reply).subspan<4, records::PlatenParams::kSize>());
+}
+
+bool LinkCommandPort::WritePlatenTuning(const records::PlatenParams& params) {
+    std::array<std::uint8_t, records::PlatenParams::kSize> bytes{};
+    records::EncodePlatenParams(params, bytes);
+    return link::CMD_WRITE_PLATEN_TUNING(link_, bytes);
+}
+
+bool LinkCommandPort::MovePlaten(PlatenMove move) {
+    return link::CMD_PLATEN_ACTION(link_, static_cast<link::PlatenAction>(move));
+}
+
 } // namespace velmora::machine

@@ -59,6 +59,18 @@ public:
     bool WriteSyncSettings(const records::SyncSettings& settings) override;
     bool SetLights(std::uint8_t spiChannel, std::span<const std::uint32_t> values) override;
 
+    bool ZoomStop() override;
+    bool ZoomMove(float position, float velocity) override;
+    bool ZoomFindRange() override;
+    bool ZoomRangeStep() override;
+    bool RequestZoomParams() override;
+    bool WriteZoomParams(std::uint32_t changedMask, const records::ZoomParams& params) override;
+    bool LoadZoomParams() override;
+    bool SaveZoomParams() override;
+    std::optional<records::PlatenParams> ReadPlatenTuning() override;
+    bool WritePlatenTuning(const records::PlatenParams& params) override;
+    bool MovePlaten(PlatenMove move) override;
+
 private:
     link::LinkContext& link_;
     config::ParameterStore& store_;

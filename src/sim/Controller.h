@@ -104,6 +104,7 @@ public:
     void FailNextUpgrade() { failNextUpgrade_ = true; }
     bool UpgradeFailureArmed() const { return failNextUpgrade_; }
     void StallPlaten() { platen_.Stall(); }
+    const Platen& PlatenState() const { return platen_; }
 
     link::MachineStatus Status() const;
     const records::VersionRecord& Versions() const { return versions_; }

@@ -1,6 +1,8 @@
 #include "sim/Platen.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace velmora::sim {
 namespace {
@@ -32,28 +34,39 @@ bool Platen::WriteTuning(const records::PlatenParams& params) {
     return true;
 }
 
+double Platen::OpenHeight() const {
+    return std::max(1.0, static_cast<double>(tuning_.opening.upperLimit));
+}
+
 bool Platen::Act(Action action) {
     if (Faults() != 0) {
         return false;
     }
+    const records::PlatenMoveParams& move =
+        action == Action::Close ? tuning_.closing : tuning_.opening;
+    speed_ = std::max(kSlowestMmPerS, kFullSpeedMmPerS * move.rapid / 100.0);
     switch (action) {
     case Action::Close:
-        targetClosed_ = true;
+        target_ = 0.0;
         break;
     case Action::Open:
-        targetClosed_ = false;
+        target_ = OpenHeight();
         break;
     case Action::BackOff:
-        targetClosed_ = !closed_;
+        if (position_ + tuning_.closing.liftOffLength > OpenHeight()) {
+            faults_ |= FaultInFault | FaultLimit;
+            target_ = position_;
+            break;
+        }
+        target_ = position_ + tuning_.closing.liftOffLength;
         break;
     }
-    travelLeft_ = kTravelSeconds;
     return true;
 }
 
 void Platen::Stall() {
     faults_ |= FaultInFault | FaultStall;
-    travelLeft_ = 0.0;
+    target_ = position_;
 }
 
 void Platen::ClearFaults() {
@@ -61,11 +74,11 @@ void Platen::ClearFaults() {
 }
 
 void Platen::Tick(double dt) {
-    if (travelLeft_ > 0.0) {
-        travelLeft_ -= dt;
-        if (travelLeft_ <= 0.0) {
-            closed_ = targetClosed_;
-        }
+    const double step = speed_ * dt;
+    if (std::abs(target_ - position_) <= step) {
+        position_ = target_;
+    } else {
+        position_ += target_ > position_ ? step : -step;
     }
     if (paramUpdateLeft_ > 0.0) {
         paramUpdateLeft_ -= dt;
@@ -74,8 +87,13 @@ void Platen::Tick(double dt) {
 
 std::uint16_t Platen::Status() const {
     std::uint16_t s = Operational;
-    if (travelLeft_ <= 0.0) {
-        s |= static_cast<std::uint16_t>((closed_ ? Closed : Opened) | Settled | Standby);
+    if (position_ == target_) {
+        s |= Settled | Standby;
+        if (position_ == 0.0) {
+            s |= Closed;
+        } else if (position_ >= OpenHeight()) {
+            s |= Opened;
+        }
     }
     if (paramUpdateLeft_ > 0.0) {
         s |= ParamUpdate;

@@ -1,8 +1,10 @@
 #pragma once
 
 // The optional motorized platen: its identity record, its tuning record (checked against its
-// 16-bit sum on every write), the open, close and back-off actions and the status and fault
-// words they move.
+// 16-bit sum on every write), the open, close and back-off moves and the status and fault words
+// they move. The platen travels between closed (0 mm) and the opening move's upper limit at the
+// rapid speed of the move under way; a back-off lifts it by the closing lift-off length and
+// faults with Limit when that would take it past the upper limit.
 
 #include "link/records/PlatenParams.h"
 #include "link/records/PlatenRecord.h"
@@ -28,7 +30,9 @@ public:
         FaultUnConfig = 1U << 7
     };
     enum class Action : std::uint8_t { Close = 0, Open = 1, BackOff = 2 };
-    static constexpr double kTravelSeconds = 1.2;
+    // The speed of a move at 100 % rapid; a rapid of 0 still creeps at the slowest speed.
+    static constexpr double kFullSpeedMmPerS = 50.0;
+    static constexpr double kSlowestMmPerS = 1.0;
 
     Platen();
 
@@ -37,6 +41,7 @@ public:
     const records::PlatenParams& Tuning() const { return tuning_; }
     // False when the record's sum does not match its fields.
     bool WriteTuning(const records::PlatenParams& params);
+    // False (nothing moves) while a fault is set.
     bool Act(Action action);
     void Stall();
     void ClearFaults();
@@ -44,13 +49,17 @@ public:
     void Tick(double dt);
     std::uint16_t Status() const;
     std::uint16_t Faults() const;
+    // Height above closed, mm.
+    double Position() const { return position_; }
 
 private:
+    double OpenHeight() const;
+
     records::PlatenRecord identity_;
     records::PlatenParams tuning_;
-    bool closed_ = true;
-    bool targetClosed_ = true;
-    double travelLeft_ = 0.0;
+    double position_ = 0.0;
+    double target_ = 0.0;
+    double speed_ = kSlowestMmPerS;
     double paramUpdateLeft_ = 0.0;
     std::uint16_t faults_ = 0;
 };

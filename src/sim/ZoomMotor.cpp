@@ -1,5 +1,6 @@
 #include "sim/ZoomMotor.h"
 
+#include "link/records/ZoomParamFields.h"
 #include "sim/FactoryConfiguration.h"
 
 #include <algorithm>
@@ -8,8 +9,10 @@
 namespace velmora::sim {
 namespace {
 using Z = records::ZoomParams;
-constexpr double kAcceleration = 400.0;   // rad/s^2
-constexpr double kFeedbackLag = 0.004;    // s, first-order lag of the lens behind its reference
+constexpr double kAcceleration = 400.0; // rad/s^2
+// The lens follows its reference with a first-order lag whose bandwidth (1/s) grows with the
+// position gain: the factory gain of 6 gives about 4 ms; a gain of 0 leaves the lens where it is.
+constexpr double kBandwidthPerPosKp = 40.0;
 constexpr double kCurrentPerAccel = 2e-4; // A per rad/s^2
 constexpr double kHoldCurrent = 0.04;     // A
 } // namespace
@@ -36,15 +39,18 @@ void ZoomMotor::Move(float position, float velocity) {
     reference_.MoveTo(target, {std::clamp(std::abs(static_cast<double>(velocity)), 1.0, 200.0),
                                kAcceleration, INFINITY});
     state_ = State::Moving;
+    stopped_ = false;
 }
 
 void ZoomMotor::Stop() {
     reference_.Stop();
+    stopped_ = true;
 }
 
 void ZoomMotor::WriteParams(std::uint32_t changedMask, const records::ZoomParams& params) {
     for (std::size_t i = 0; i < Z::kCount; ++i) {
-        if ((changedMask & (1U << i)) != 0) {
+        // The mechanical limits are the range the lens found; they are not written.
+        if ((changedMask & (1U << i)) != 0 && !records::kZoomParamFields[i].readOnly) {
             live_.values[i] = params.values[i];
         }
     }
@@ -61,15 +67,19 @@ void ZoomMotor::Tick(double dt) {
     }
     reference_.Step(dt);
     const double before = feedback_;
-    feedback_ += (reference_.Position() - feedback_) * std::min(1.0, dt / kFeedbackLag);
+    const double bandwidth =
+        std::max(0.0, static_cast<double>(live_.values[Z::PosKp])) * kBandwidthPerPosKp;
+    feedback_ += (reference_.Position() - feedback_) * std::min(1.0, dt * bandwidth);
     feedbackVelocity_ = (feedback_ - before) / dt;
     const double posErr = reference_.Position() - feedback_;
     const double velErr = reference_.Velocity() - feedbackVelocity_;
     posInteg_ += posErr * dt;
     velInteg_ += velErr * dt;
     current_ = kHoldCurrent + std::abs(reference_.Acceleration()) * kCurrentPerAccel;
+    // A move ends when the lens settled on its target, or once a stop brought the reference to
+    // rest (a lens that cannot follow would otherwise report a move for ever).
     if (state_ == State::Moving && reference_.Done() &&
-        std::abs(posErr) < live_.values[Z::SettleWindow]) {
+        (stopped_ || std::abs(posErr) < live_.values[Z::SettleWindow])) {
         state_ = State::Ready;
     }
     history_[historyNext_] = {static_cast<float>(reference_.Position()),

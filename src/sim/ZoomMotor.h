@@ -44,6 +44,7 @@ private:
     records::ZoomParams saved_;
     State state_ = State::Ready;
     double findingLeft_ = 0.0;
+    bool stopped_ = false;
     Trajectory reference_;
     double feedback_ = 0.0;
     double feedbackVelocity_ = 0.0;

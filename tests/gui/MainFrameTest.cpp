@@ -88,6 +88,8 @@ private slots:
             {cmd::kClearAllFault, "&Clear All Fault", {}},
             {cmd::kResetZbUsb, "&Reset ZB USB", {}},
             {cmd::kLightDiagnostics, "&Light Diagnostics", {}},
+            {cmd::kZoomMotorTuning, "&Zoom Motor Tuning...", {}},
+            {cmd::kPlatenTuning, "&Platen Tuning...", {}},
             {cmd::kLightCycleEnable, "Enable", {}},
             {cmd::kLightCycleDisable, "Disable", {}},
             {cmd::kAbout, "&About Velmora...", {}},

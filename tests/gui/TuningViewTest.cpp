@@ -154,8 +154,15 @@ private slots:
         connect(view, &velmora::app::CTuningDlg::AllSettingsRequested, this,
                 [&asked](int axis) { asked << axis; });
         Find<QRadioButton>(rig, "radio1108")->click();
+        bool opened = false;
+        auto dialog = velmora::test::AnswerNextDialog("velmora::app::CMotionSettingsDlg",
+                                                      [&opened](QWidget* widget) {
+                                                          opened = true;
+                                                          static_cast<QDialog*>(widget)->reject();
+                                                      });
         Find<QPushButton>(rig, "button1079")->click();
         QCOMPARE(asked, QList<int>{2});
+        QVERIFY(opened);
     }
 };
 

@@ -7,7 +7,7 @@
 #include "app/zoom/CReconstructRangeSettingsDlg.h"
 #include "app/zoom/CZoomDataReconstructDlg.h"
 #include "link/records/VuvTelemetryFrame.h"
-#include "machine/zoomlog/RangeValueText.h"
+#include "machine/tuningplot/TuningRange.h"
 
 #include <QApplication>
 #include <QCheckBox>

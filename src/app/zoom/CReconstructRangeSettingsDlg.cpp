@@ -1,6 +1,6 @@
 #include "app/zoom/CReconstructRangeSettingsDlg.h"
 
-#include "machine/zoomlog/RangeValueText.h"
+#include "machine/tuningplot/TuningRange.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -53,8 +53,8 @@ void CReconstructRangeSettingsDlg::Show(const Ranges& ranges) {
 CReconstructRangeSettingsDlg::Ranges CReconstructRangeSettingsDlg::Values() const {
     Ranges values{};
     for (std::size_t row = 0; row < kRows; ++row) {
-        values[row] = {machine::RangeValueFrom(MinimumEdit(row)->text()),
-                       machine::RangeValueFrom(MaximumEdit(row)->text())};
+        values[row] = {machine::ParseRangeValue(MinimumEdit(row)->text()),
+                       machine::ParseRangeValue(MaximumEdit(row)->text())};
     }
     return values;
 }

@@ -175,4 +175,52 @@ bool RecordingCommandPort::SetLights(std::uint8_t spiChannel,
     return Log("setlights " + std::to_string(spiChannel));
 }
 
+bool RecordingCommandPort::ZoomStop() {
+    return Log("zoomstop");
+}
+
+bool RecordingCommandPort::ZoomMove(float position, float velocity) {
+    zoomMoves.emplace_back(position, velocity);
+    return Log("zoommove");
+}
+
+bool RecordingCommandPort::ZoomFindRange() {
+    return Log("zoomfind");
+}
+
+bool RecordingCommandPort::ZoomRangeStep() {
+    return Log("zoomstep");
+}
+
+bool RecordingCommandPort::RequestZoomParams() {
+    return Log("zoomread");
+}
+
+bool RecordingCommandPort::WriteZoomParams(std::uint32_t changedMask,
+                                           const records::ZoomParams& params) {
+    writtenZoom.emplace(changedMask, params);
+    return Log("zoomwrite");
+}
+
+bool RecordingCommandPort::LoadZoomParams() {
+    return Log("zoomload");
+}
+
+bool RecordingCommandPort::SaveZoomParams() {
+    return Log("zoomsave");
+}
+
+std::optional<records::PlatenParams> RecordingCommandPort::ReadPlatenTuning() {
+    return Log("platenread") ? platenTuning : std::nullopt;
+}
+
+bool RecordingCommandPort::WritePlatenTuning(const records::PlatenParams& params) {
+    writtenPlatenTuning = params;
+    return Log("platenwrite");
+}
+
+bool RecordingCommandPort::MovePlaten(machine::PlatenMove move) {
+    return Log("platen " + std::to_string(static_cast<int>(move)));
+}
+
 } // namespace velmora::test

@@ -57,6 +57,20 @@ public:
     // Logged as "setlights <channel>"; the values land in sentLights.
     bool SetLights(std::uint8_t spiChannel, std::span<const std::uint32_t> values) override;
 
+    // Logged as "zoomstop", "zoommove", "zoomfind", "zoomstep", "zoomread", "zoomwrite",
+    // "zoomload", "zoomsave", "platenread", "platenwrite" and "platen <move>".
+    bool ZoomStop() override;
+    bool ZoomMove(float position, float velocity) override;
+    bool ZoomFindRange() override;
+    bool ZoomRangeStep() override;
+    bool RequestZoomParams() override;
+    bool WriteZoomParams(std::uint32_t changedMask, const records::ZoomParams& params) override;
+    bool LoadZoomParams() override;
+    bool SaveZoomParams() override;
+    std::optional<records::PlatenParams> ReadPlatenTuning() override;
+    bool WritePlatenTuning(const records::PlatenParams& params) override;
+    bool MovePlaten(machine::PlatenMove move) override;
+
     std::vector<std::string> calls;
     std::vector<std::string> refused;
 
@@ -79,6 +93,10 @@ public:
     std::optional<config::AxisTuningSet> writtenTuning;
     std::vector<records::SyncSettings> syncWrites; // every synchronization settings write
     std::map<std::uint8_t, std::vector<std::uint32_t>> sentLights; // per SPI channel, the last
+    std::vector<std::pair<float, float>> zoomMoves; // position, velocity of every zoom move
+    std::optional<std::pair<std::uint32_t, records::ZoomParams>> writtenZoom; // mask, values
+    std::optional<records::PlatenParams> platenTuning; // what the platen read answers
+    std::optional<records::PlatenParams> writtenPlatenTuning;
 
 private:
     bool Log(std::string entry);

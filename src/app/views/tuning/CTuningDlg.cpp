@@ -11,6 +11,7 @@
 #include "machine/testing/TestingTips.h"
 #include "machine/tuning/TuningTips.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QEvent>
@@ -156,6 +157,7 @@ QGroupBox* CTuningDlg::BuildParameters() {
     allSettings_ = MakeButton(group, 1079, QStringLiteral("All Settings..."));
     allSettings_->setToolTip(machine::AllSettingsTip());
     connect(apply_, &QPushButton::clicked, this, &CTuningDlg::Apply);
+    connect(this, &CTuningDlg::AllSettingsRequested, &Frame(), &CMainFrame::OpenMotionSettings);
     connect(allSettings_, &QPushButton::clicked, this, [this] {
         emit AllSettingsRequested(presenter_.Axis());
         presenter_.SettingsDialogClosed();
@@ -237,12 +239,24 @@ QWidget* CTuningDlg::BuildDialogButtons() {
     auto* row = new QWidget(this);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    // The zoom motor and platen tuning dialogs come in a later version.
-    for (const auto& [id, text] :
-         {std::pair{1194, "Zoom Motor Tuning..."}, std::pair{1195, "Platen Tuning..."}}) {
+    // The zoom motor and platen tuning dialogs are the frame's Tools commands (the frame hands
+    // them the status while they are open): the buttons run them and follow their enabling.
+    for (const auto& [id, command, text] :
+         {std::tuple{1194, cmd::kZoomMotorTuning, "Zoom Motor Tuning..."},
+          std::tuple{1195, cmd::kPlatenTuning, "Platen Tuning..."}}) {
         QPushButton* button = MakeButton(row, id, QLatin1String(text));
-        button->setEnabled(false);
-        button->setToolTip(machine::NotYetWiredTip());
+        QAction* action = Frame().Action(command);
+        const auto follow = [button, action] {
+            button->setEnabled(action->isEnabled());
+            button->setToolTip(action->toolTip());
+        };
+        follow();
+        connect(action, &QAction::changed, button, follow);
+        connect(button, &QPushButton::clicked, this, [this, action] {
+            action->trigger();
+            presenter_.SettingsDialogClosed();
+            Draw();
+        });
         layout->addWidget(button);
     }
     layout->addStretch(1);

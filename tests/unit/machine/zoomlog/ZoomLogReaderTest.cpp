@@ -6,7 +6,7 @@
 #include "machine/zoomlog/ZoomLogReader.h"
 
 #include "link/records/VuvTelemetryFrame.h"
-#include "machine/zoomlog/RangeValueText.h"
+#include "machine/tuningplot/TuningRange.h"
 #include "machine/zoomlog/ZoomLogLoader.h"
 #include "machine/zoomlog/ZoomLogText.h"
 #include "support/TempDir.h"
@@ -210,7 +210,7 @@ TEST(ZoomLogReaderTest, RangeValuesShowWholeNumbersBare) {
     const std::pair<const char*, double> read[] = {{"3.25", 3.25}, {" -7", -7.0}, {"1e3", 1000.0},
                                                    {"abc", 0.0},   {"", 0.0},     {"12abc", 12.0}};
     for (const auto& [text, value] : read) {
-        EXPECT_EQ(RangeValueFrom(QLatin1String(text)), value) << text;
+        EXPECT_EQ(ParseRangeValue(QLatin1String(text)), value) << text;
     }
 }
 

@@ -1,0 +1,120 @@
+// velmora-cli platen against the simulated controller: its exit codes, show, the moves with and
+// without --wait, and a back-off past the upper limit failing on the platen's fault.
+#include "cli/PlatenCommand.h"
+
+#include "cli/ExitCodes.h"
+#include "unit/machine/triggers/SimController.h"
+
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+namespace velmora::cli {
+namespace {
+
+using namespace std::chrono_literals;
+using machine::test::SimController;
+
+struct Outcome {
+    int code = 0;
+    QString out;
+    QString err;
+};
+
+class CliPlaten : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(controller_.Connect());
+        clock_->Advance(sim::Controller::kInitializationTime + 10ms);
+    }
+
+    Outcome Platen(const QStringList& args, bool connected = true) {
+        Outcome run;
+        QTextStream out(&run.out);
+        QTextStream err(&run.err);
+        const LinkProvider connect = [this, connected](QString& error) -> link::LinkContext* {
+            if (!connected) {
+                error = QStringLiteral("no controller answered on usb");
+                return nullptr;
+            }
+            return &controller_.Link();
+        };
+        const auto pause = [this] { clock_->Advance(100ms); };
+        run.code = RunPlatenCommand(args, PlatenCommandIo{out, err, pause}, connect);
+        out.flush();
+        err.flush();
+        return run;
+    }
+
+    std::shared_ptr<sim::SteppedClock> clock_ = std::make_shared<sim::SteppedClock>();
+    std::shared_ptr<sim::SimulatedMachine> machine_ =
+        std::make_shared<sim::SimulatedMachine>(clock_);
+    SimController controller_{machine_};
+};
+
+TEST_F(CliPlaten, ExitCodes) {
+    struct Case {
+        QStringList args;
+        bool connected;
+        int code;
+    };
+    const Case cases[] = {
+        {{}, true, kExitUsage},
+        {{"lift"}, true, kExitUsage},
+        {{"show", "--wait"}, true, kExitUsage},
+        {{"open", "--limit", "0"}, true, kExitUsage},
+        {{"open", "--fast"}, true, kExitUsage},
+        {{"show"}, false, kExitNoController},
+        {{"close"}, false, kExitNoController},
+        {{"show"}, true, kExitOk},
+        {{"close"}, true, kExitOk},
+    };
+    for (const Case& c : cases) {
+        const Outcome run = Platen(c.args, c.connected);
+        EXPECT_EQ(run.code, c.code) << c.args.join(' ').toStdString() << "\n"
+                                    << run.err.toStdString();
+    }
+}
+
+TEST_F(CliPlaten, ShowPrintsTheTuningStatusAndFaults) {
+    const Outcome run = Platen({"show"});
+    ASSERT_EQ(run.code, kExitOk) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QRegularExpression("Rapid \\(%\\) +80 +80")))
+        << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("Current Limit (mA)           1500"));
+    EXPECT_TRUE(run.out.contains("Status: Closed, Settled, Standby, Operational"));
+    EXPECT_TRUE(run.out.contains("Faults: none"));
+}
+
+TEST_F(CliPlaten, MovesWaitUntilSettledAndAFaultFails) {
+    Outcome run = Platen({"open", "--wait"});
+    ASSERT_EQ(run.code, kExitOk) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("Platen settled: Opened, Settled")) << run.out.toStdString();
+
+    run = Platen({"backoff", "--wait"});
+    EXPECT_EQ(run.code, kExitFailed);
+    EXPECT_TRUE(run.err.contains("the platen faulted: In Fault, Limit")) << run.err.toStdString();
+    run = Platen({"close"});
+    EXPECT_EQ(run.code, kExitFailed) << "a faulted platen refuses moves";
+
+    ASSERT_TRUE(link::CMD_CLEAR_FAULTS(controller_.Link()));
+    run = Platen({"close", "--wait", "--limit", "1"});
+    ASSERT_EQ(run.code, kExitOk) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("Platen settled: Closed, Settled")) << run.out.toStdString();
+
+    // 30 mm at 10 % of 50 mm/s takes 6 s: a limit of 2 s runs out.
+    records::PlatenParams slow;
+    std::array<std::uint8_t, link::kLongReplySize> reply{};
+    ASSERT_TRUE(link::CMD_READ_PLATEN(controller_.Link(), link::PlatenSelector::Tuning, reply));
+    slow = records::DecodePlatenParams(
+        std::span<const std::uint8_t>(reply).subspan<4, records::PlatenParams::kSize>());
+    slow.opening.rapid = 10;
+    std::array<std::uint8_t, records::PlatenParams::kSize> bytes{};
+    records::EncodePlatenParams(records::WithPlatenChecksum(slow), bytes);
+    ASSERT_TRUE(link::CMD_WRITE_PLATEN_TUNING(controller_.Link(), bytes));
+    run = Platen({"open", "--wait", "--limit", "2"});
+    EXPECT_EQ(run.code, kExitFailed);
+    EXPECT_TRUE(run.err.contains("did not settle within 2 s")) << run.err.toStdString();
+}
+
+} // namespace
+} // namespace velmora::cli
