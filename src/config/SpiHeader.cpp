@@ -51,7 +51,9 @@ const ChunkKind* FindChunk(const char* tag) {
 // Sets the block of kind from a complete wrapped chunk, or clears it when the envelope is bad.
 void TakeBlock(SpiHeaderBlocks& blocks, BlockKind kind, std::span<const std::uint8_t> wrapped) {
     const bool valid = IsValidEnvelope(kind, wrapped);
-    const auto payload = wrapped.subspan(kEnvelopeSize);
+    // Only a valid envelope is known to be long enough to have a payload (a cut chunk, or the
+    // empty span that clears a block, is shorter than the envelope itself).
+    const auto payload = valid ? wrapped.subspan(kEnvelopeSize) : std::span<const std::uint8_t>();
     switch (kind) {
     case BlockKind::SnModel:
         blocks.snModel.reset();
