@@ -3,6 +3,7 @@
 #include "cli/ConfigCommand.h"
 #include "cli/ControllerSession.h"
 #include "cli/ExitCodes.h"
+#include "cli/LightsCommand.h"
 #include "cli/ModelsCommand.h"
 #include "cli/MonitorCommands.h"
 #include "cli/PkgCommand.h"
@@ -71,6 +72,9 @@ QString HelpText() {
         "  tuning set --axis X|Y|Z NAME=VALUE...    an axis's gains and windows, read back\n"
         "  tuning capture --axis X|Y|Z -o FILE [--period MS] [--count N] [--move P1,P2]\n"
         "                 [--format tsv|csv]        live servo samples (and step responses)\n"
+        "  lights list                              the light modules on SPI channels 0 to 3\n"
+        "  lights set --spi N --value V [--channel K]...  channels of a module to a value\n"
+        "  lights off [--spi N]                     every channel to its lowest value\n"
         "  platen show                              the platen's tuning, status and faults\n"
         "  platen open|close|backoff [--wait]       moves the platen (--wait: until settled)\n"
         "\n");
@@ -180,6 +184,9 @@ int RunCli(const QStringList& argsIn, QTextStream& in, QTextStream& out, QTextSt
     if (command == QLatin1String("tuning")) {
         const auto wait = [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); };
         return RunTuningCommand(args, TuningCommandIo{out, err, wait}, connect);
+    }
+    if (command == QLatin1String("lights")) {
+        return RunLightsCommand(args, out, err, connect);
     }
     if (command == QLatin1String("platen")) {
         const auto pause = [] { QThread::msleep(100); };

@@ -1,0 +1,200 @@
+#include "cli/LightsCommand.h"
+
+#include "cli/ExitCodes.h"
+#include "link/Commands.h"
+#include "link/records/LightModuleReply.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <vector>
+
+namespace velmora::cli {
+namespace {
+
+constexpr int kSpiChannels = 4;
+
+constexpr char kUsage[] = "usage: velmora-cli lights list\n"
+                          "       velmora-cli lights set --spi N --value V [--channel K]...\n"
+                          "       velmora-cli lights off [--spi N]\n";
+
+std::optional<records::LightModuleReply> ReadModule(link::LinkContext& link, int spi) {
+    std::array<std::uint8_t, link::kLongReplySize> reply{};
+    if (!link::CMD_READ_LIGHT_MODULES(link, static_cast<std::uint8_t>(spi), reply)) {
+        return std::nullopt;
+    }
+    return records::DecodeLightModuleReply(
+        std::span(reply).first<records::LightModuleReply::kSize>());
+}
+
+std::optional<std::uint32_t> Unsigned(const QString& text) {
+    bool ok = false;
+    const qulonglong value = text.toULongLong(&ok);
+    if (!ok || value > 0xFFFFFFFFULL) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(value);
+}
+
+struct SetOptions {
+    std::optional<int> spi;
+    std::optional<std::uint32_t> value;
+    std::vector<std::uint32_t> channels; // 1-based
+};
+
+// The options after the subcommand; nothing when one is unknown, repeated or not a number.
+std::optional<SetOptions> ParseOptions(const QStringList& words) {
+    SetOptions options;
+    for (qsizetype i = 0; i < words.size(); i += 2) {
+        const QString& name = words[i];
+        const std::optional<std::uint32_t> number =
+            i + 1 < words.size() ? Unsigned(words[i + 1]) : std::nullopt;
+        if (!number) {
+            return std::nullopt;
+        }
+        if (name == QLatin1String("--spi") && !options.spi &&
+            *number < static_cast<std::uint32_t>(kSpiChannels)) {
+            options.spi = static_cast<int>(*number);
+        } else if (name == QLatin1String("--value") && !options.value) {
+            options.value = number;
+        } else if (name == QLatin1String("--channel") && *number >= 1) {
+            options.channels.push_back(*number);
+        } else {
+            return std::nullopt;
+        }
+    }
+    return options;
+}
+
+void PrintModule(int spi, const records::LightModuleReply& module, QTextStream& out) {
+    out << "SPI channel " << spi << ": " << records::LightClassName(module.LightClass())
+        << " light 0x"
+        << QStringLiteral("%1").arg(module.lightModel, 8, 16, QLatin1Char('0')).toUpper() << ", "
+        << module.channelCount << (module.channelCount == 1 ? " channel" : " channels")
+        << ", values " << module.lowestValue << " to " << module.highestValue << ", firmware "
+        << module.version.major << "." << module.version.minor << "." << module.version.build << "."
+        << module.version.revision << "\n";
+}
+
+int List(link::LinkContext& link, QTextStream& out) {
+    int found = 0;
+    for (int spi = 0; spi < kSpiChannels; ++spi) {
+        const auto module = ReadModule(link, spi);
+        if (!module) {
+            break; // the list ends at the first read that fails, as the views' does
+        }
+        if (!module->present) {
+            continue;
+        }
+        PrintModule(spi, *module, out);
+        ++found;
+    }
+    if (found == 0) {
+        out << "No light module answered.\n";
+    }
+    return kExitOk;
+}
+
+// The module on spi, or the reason it cannot be set.
+std::optional<records::LightModuleReply> PresentModule(link::LinkContext& link, int spi,
+                                                       QTextStream& err) {
+    auto module = ReadModule(link, spi);
+    if (!module || !module->present || module->channelCount == 0) {
+        err << "velmora-cli: no light module on SPI channel " << spi << "\n";
+        return std::nullopt;
+    }
+    return module;
+}
+
+bool Send(link::LinkContext& link, int spi, const std::vector<std::uint32_t>& values) {
+    return link::CMD_SET_LIGHTS(link, static_cast<std::uint8_t>(spi), values);
+}
+
+int Set(link::LinkContext& link, const SetOptions& options, QTextStream& out, QTextStream& err) {
+    const auto module = PresentModule(link, *options.spi, err);
+    if (!module) {
+        return kExitFailed;
+    }
+    const std::uint32_t count = std::min<std::uint32_t>(module->channelCount, 40);
+    if (*options.value < module->lowestValue || *options.value > module->highestValue) {
+        err << "velmora-cli: the value must lie between " << module->lowestValue << " and "
+            << module->highestValue << " for this module\n";
+        return kExitUsage;
+    }
+    std::vector<std::uint32_t> values(count, module->lowestValue);
+    for (const std::uint32_t channel : options.channels) {
+        if (channel > count) {
+            err << "velmora-cli: the module has channels 1 to " << count << "\n";
+            return kExitUsage;
+        }
+        values[channel - 1] = *options.value;
+    }
+    if (options.channels.empty()) {
+        std::fill(values.begin(), values.end(), *options.value);
+    }
+    if (!Send(link, *options.spi, values)) {
+        err << "velmora-cli: the values could not be sent\n";
+        return kExitFailed;
+    }
+    out << "Sent " << count << " channel values to SPI channel " << *options.spi << ".\n";
+    return kExitOk;
+}
+
+int Off(link::LinkContext& link, std::optional<int> spi, QTextStream& out, QTextStream& err) {
+    int done = 0;
+    for (int channel = spi.value_or(0); channel < (spi ? *spi + 1 : kSpiChannels); ++channel) {
+        const auto module = spi ? PresentModule(link, channel, err) : ReadModule(link, channel);
+        if (!module) {
+            if (spi) {
+                return kExitFailed;
+            }
+            break;
+        }
+        if (!module->present || module->channelCount == 0) {
+            continue;
+        }
+        const std::vector<std::uint32_t> values(std::min<std::uint32_t>(module->channelCount, 40),
+                                                module->lowestValue);
+        if (!Send(link, channel, values)) {
+            err << "velmora-cli: the values could not be sent\n";
+            return kExitFailed;
+        }
+        out << "SPI channel " << channel << " off.\n";
+        ++done;
+    }
+    if (done == 0) {
+        out << "No light module answered.\n";
+    }
+    return kExitOk;
+}
+
+} // namespace
+
+int RunLightsCommand(const QStringList& args, QTextStream& out, QTextStream& err,
+                     const LinkProvider& connect) {
+    const QString sub = args.value(0);
+    const std::optional<SetOptions> options = ParseOptions(args.mid(1));
+    const bool valid =
+        options && ((sub == QLatin1String("list") && args.size() == 1) ||
+                    (sub == QLatin1String("set") && options->spi && options->value) ||
+                    (sub == QLatin1String("off") && !options->value && options->channels.empty()));
+    if (!valid) {
+        err << kUsage;
+        return kExitUsage;
+    }
+    QString error;
+    link::LinkContext* link = connect(error);
+    if (link == nullptr) {
+        err << "velmora-cli: " << error << "\n";
+        return ExitCodeForConnectFailure(error);
+    }
+    if (sub == QLatin1String("list")) {
+        return List(*link, out);
+    }
+    if (sub == QLatin1String("set")) {
+        return Set(*link, *options, out, err);
+    }
+    return Off(*link, options->spi, out, err);
+}
+
+} // namespace velmora::cli

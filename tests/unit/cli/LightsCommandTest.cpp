@@ -1,0 +1,130 @@
+// velmora-cli lights against the simulated controller: its exit codes, the list of modules, a
+// value set on chosen channels (the others at the module's lowest value), a value outside the
+// module's range refused before anything is sent, and every module turned off.
+#include "cli/LightsCommand.h"
+
+#include "cli/ExitCodes.h"
+#include "sim/FactoryConfiguration.h"
+#include "unit/machine/triggers/SimController.h"
+
+#include <gtest/gtest.h>
+
+namespace velmora::cli {
+namespace {
+
+using namespace std::chrono_literals;
+using machine::test::SimController;
+
+struct Outcome {
+    int code = 0;
+    QString out;
+    QString err;
+};
+
+class CliLights : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(controller_.Connect());
+        clock_->Advance(sim::Controller::kInitializationTime + 10ms);
+    }
+
+    Outcome Lights(const QStringList& args, bool connected = true) {
+        Outcome run;
+        QTextStream out(&run.out);
+        QTextStream err(&run.err);
+        const LinkProvider connect = [this, connected](QString& error) -> link::LinkContext* {
+            if (!connected) {
+                error = QStringLiteral("no controller answered on usb");
+                return nullptr;
+            }
+            return &controller_.Link();
+        };
+        run.code = RunLightsCommand(args, out, err, connect);
+        out.flush();
+        err.flush();
+        return run;
+    }
+
+    std::array<std::uint32_t, 40> Values(std::size_t spi) {
+        // A read after the fire-and-forget write: the controller has taken it by then.
+        controller_.TriggerCount();
+        return machine_->WithController([spi](sim::Controller& c) { return c.LightValues(spi); });
+    }
+
+    std::shared_ptr<sim::SteppedClock> clock_ = std::make_shared<sim::SteppedClock>();
+    std::shared_ptr<sim::SimulatedMachine> machine_ =
+        std::make_shared<sim::SimulatedMachine>(clock_);
+    SimController controller_{machine_};
+};
+
+TEST_F(CliLights, ExitCodes) {
+    struct Case {
+        QStringList args;
+        bool connected;
+        int code;
+    };
+    const Case cases[] = {
+        {{}, true, kExitUsage},
+        {{"dim"}, true, kExitUsage},
+        {{"list", "--spi", "0"}, true, kExitUsage},
+        {{"set", "--spi", "0"}, true, kExitUsage},
+        {{"set", "--value", "5"}, true, kExitUsage},
+        {{"set", "--spi", "4", "--value", "5"}, true, kExitUsage},
+        {{"set", "--spi", "0", "--value", "bright"}, true, kExitUsage},
+        {{"set", "--spi", "0", "--value", "5", "--channel", "0"}, true, kExitUsage},
+        {{"off", "--value", "5"}, true, kExitUsage},
+        {{"list"}, false, kExitNoController},
+        {{"off"}, false, kExitNoController},
+        {{"list"}, true, kExitOk},
+        {{"off"}, true, kExitOk},
+    };
+    for (const Case& c : cases) {
+        const Outcome run = Lights(c.args, c.connected);
+        EXPECT_EQ(run.code, c.code) << c.args.join(' ').toStdString() << "\n"
+                                    << run.err.toStdString();
+    }
+}
+
+TEST_F(CliLights, ListNamesEveryModule) {
+    const Outcome run = Lights({"list"});
+    ASSERT_EQ(run.code, kExitOk) << run.err.toStdString();
+    const auto factory = sim::FactoryLights();
+    for (std::size_t spi = 0; spi < factory.size(); ++spi) {
+        if (factory[spi] && factory[spi]->present) {
+            EXPECT_TRUE(
+                run.out.contains(QStringLiteral("SPI channel %1: %2")
+                                     .arg(spi)
+                                     .arg(records::LightClassName(factory[spi]->LightClass()))))
+                << run.out.toStdString();
+        }
+    }
+}
+
+TEST_F(CliLights, SetsChosenChannelsAndTurnsOff) {
+    const auto module = sim::FactoryLights()[0];
+    ASSERT_TRUE(module && module->channelCount >= 3);
+    const std::uint32_t value = (module->lowestValue + module->highestValue) / 2;
+    const Outcome set = Lights({"set", "--spi", "0", "--value", QString::number(value), "--channel",
+                                "1", "--channel", "3"});
+    ASSERT_EQ(set.code, kExitOk) << set.err.toStdString();
+    auto values = Values(0);
+    EXPECT_EQ(values[0], value);
+    EXPECT_EQ(values[1], module->lowestValue);
+    EXPECT_EQ(values[2], value);
+
+    // Outside the module's range: refused, and the module keeps what it had.
+    const Outcome high =
+        Lights({"set", "--spi", "0", "--value", QString::number(module->highestValue + 1)});
+    EXPECT_EQ(high.code, kExitUsage);
+    EXPECT_EQ(Values(0)[0], value);
+
+    const Outcome off = Lights({"off"});
+    ASSERT_EQ(off.code, kExitOk) << off.err.toStdString();
+    values = Values(0);
+    for (std::uint32_t i = 0; i < module->channelCount; ++i) {
+        EXPECT_EQ(values[i], module->lowestValue) << "channel " << i + 1;
+    }
+}
+
+} // namespace
+} // namespace velmora::cli
