@@ -132,9 +132,9 @@ private slots:
         QVERIFY(!Find<QLineEdit>(rig, "edit1109")->isEnabled());
         QVERIFY(!Find<QPushButton>(rig, "button1121")->isEnabled());
         QVERIFY(Find<QPushButton>(rig, "button1632")->isEnabled());
-        QVERIFY(!Find<QPushButton>(rig, "button1194")->isEnabled());
-        QCOMPARE(Find<QPushButton>(rig, "button1194")->toolTip(),
-                 QStringLiteral("Not available in this version."));
+        // Zoom and platen tuning are the frame's tools, offered while the controller is there.
+        QVERIFY(Find<QPushButton>(rig, "button1194")->isEnabled());
+        QVERIFY(Find<QPushButton>(rig, "button1195")->isEnabled());
 
         // Ctrl+Alt+P on this view enables the gains at once.
         {

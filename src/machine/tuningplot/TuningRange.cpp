@@ -10,8 +10,10 @@ namespace velmora::machine {
 QString RangeValueText(double value) {
     const double whole = std::trunc(value);
     constexpr double kLongLongLimit = 9.2e18;
-    if (std::abs(value - whole) < 0.000001 && std::abs(whole) < kLongLongLimit) {
-        return IntegerText(static_cast<long long>(whole));
+    if (std::abs(value - whole) < 0.000001) {
+        // Through an integer where one holds it, so that a hair below zero shows as 0, not -0.
+        return std::abs(whole) < kLongLongLimit ? IntegerText(static_cast<long long>(whole))
+                                                : FixedText(whole, 0);
     }
     return FixedText(value, 3);
 }

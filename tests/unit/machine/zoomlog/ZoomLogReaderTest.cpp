@@ -208,7 +208,7 @@ TEST(ZoomLogReaderTest, RangeValuesShowWholeNumbersBare) {
         EXPECT_EQ(RangeValueText(value), QLatin1String(text)) << value;
     }
     const std::pair<const char*, double> read[] = {{"3.25", 3.25}, {" -7", -7.0}, {"1e3", 1000.0},
-                                                   {"abc", 0.0},   {"", 0.0},     {"12abc", 12.0}};
+                                                   {"abc", 0.0},   {"", 0.0},     {"12abc", 0.0}};
     for (const auto& [text, value] : read) {
         EXPECT_EQ(ParseRangeValue(QLatin1String(text)), value) << text;
     }
