@@ -85,7 +85,7 @@ std::uint64_t Queued(link::LinkContext& link) {
     return total;
 }
 
-void BM_TimersTogether(benchmark::State& state) {
+void BmTimersTogether(benchmark::State& state) {
     auto machine = std::make_shared<sim::SimulatedMachine>(std::make_shared<sim::RealTimeClock>());
     link::LinkContext link(sim::MakeSimBackend(machine));
     QTemporaryDir dir;
@@ -146,7 +146,7 @@ void BM_TimersTogether(benchmark::State& state) {
     state.counters["status_polls"] = static_cast<double>(polls.load());
     state.counters["usb_log_failed"] = usbLog.TakeFailure().isEmpty() ? 0.0 : 1.0;
 }
-BENCHMARK(BM_TimersTogether)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BmTimersTogether)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 } // namespace
 } // namespace velmora::machine
