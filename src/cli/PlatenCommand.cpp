@@ -71,8 +71,8 @@ void PrintTuning(const records::PlatenParams& p, QTextStream& out) {
     out << QStringLiteral("%1 %2\n")
                .arg(QStringLiteral("Current Limit (mA)"), -24)
                .arg(p.currentLimit, 8);
-    out << "Written: "
-        << QDateTime::fromSecsSinceEpoch(p.writeTime, Qt::UTC).toString(Qt::ISODate) << "\n";
+    out << "Written: " << QDateTime::fromSecsSinceEpoch(p.writeTime, Qt::UTC).toString(Qt::ISODate)
+        << "\n";
 }
 
 int Show(link::LinkContext& link, const PlatenCommandIo& io) {
