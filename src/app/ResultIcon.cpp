@@ -89,4 +89,20 @@ void IconLabel::mouseDoubleClickEvent(QMouseEvent* event) {
     QLabel::mouseDoubleClickEvent(event);
 }
 
+const char* LampColour(machine::Lamp lamp, const char* faultColour) {
+    switch (lamp) {
+    case machine::Lamp::Active:
+        return "green";
+    case machine::Lamp::Fault:
+        return faultColour;
+    case machine::Lamp::Limit:
+        return "blue";
+    case machine::Lamp::Encoder:
+        return "olive";
+    case machine::Lamp::Off:
+        break;
+    }
+    return "neutral";
+}
+
 } // namespace velmora::app

@@ -2,6 +2,7 @@
 
 #include "machine/configuration/PlatenCheck.h"
 #include "machine/estop/EStopIndicators.h"
+#include "machine/testing/AxisIndicators.h"
 
 #include <QLabel>
 
@@ -14,6 +15,8 @@ void LoadIndicatorPictures();
 QIcon IndicatorIcon(const char* colour);
 QIcon ResultIcon(machine::ResultIcon state);
 QIcon EstopIcon(machine::IndicatorColour colour);
+// The indicator picture's name for an axis lamp; faults take faultColour (the views differ).
+const char* LampColour(machine::Lamp lamp, const char* faultColour);
 
 // A small picture label that remembers which state it shows, for tests and the screenshots.
 class IconLabel : public QLabel {

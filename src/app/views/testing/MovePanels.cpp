@@ -70,22 +70,6 @@ QLineEdit* MakeNumberEdit(QWidget* parent, int id) {
     return edit;
 }
 
-const char* LampColour(machine::Lamp lamp) {
-    switch (lamp) {
-    case machine::Lamp::Active:
-        return "green";
-    case machine::Lamp::Fault:
-        return "darkred";
-    case machine::Lamp::Limit:
-        return "blue";
-    case machine::Lamp::Encoder:
-        return "olive";
-    case machine::Lamp::Off:
-        break;
-    }
-    return "neutral";
-}
-
 // The counter label clears the counts on a double-click.
 class CounterLabel : public QLabel {
 public:
@@ -323,7 +307,7 @@ void MovePanels::ShowAxisRows(const std::array<machine::AxisIndicatorRow, 3>& ro
              {row.fault, &row.faultText},
              {row.limit, &row.limitText}}};
         for (std::size_t i = 0; i < parts.size(); ++i) {
-            const char* colour = LampColour(parts[i].first);
+            const char* colour = LampColour(parts[i].first, "darkred");
             c.icons[i]->ShowIcon(IndicatorIcon(colour), QLatin1String(colour));
             c.labels[i]->setText(*parts[i].second);
         }

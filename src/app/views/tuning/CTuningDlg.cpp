@@ -31,22 +31,6 @@ namespace velmora::app {
 
 namespace {
 
-const char* LampColour(machine::Lamp lamp) {
-    switch (lamp) {
-    case machine::Lamp::Active:
-        return "green";
-    case machine::Lamp::Fault:
-        return "red";
-    case machine::Lamp::Limit:
-        return "blue";
-    case machine::Lamp::Encoder:
-        return "olive";
-    case machine::Lamp::Off:
-        break;
-    }
-    return "neutral";
-}
-
 const char* EStopColourName(machine::IndicatorColour colour) {
     switch (colour) {
     case machine::IndicatorColour::Green:
@@ -479,7 +463,7 @@ void CTuningDlg::Draw() {
     const std::array<std::pair<machine::Lamp, const QString*>, 3> parts = {
         {{row.motion, &row.motionText}, {row.fault, &row.faultText}, {row.limit, &row.limitText}}};
     for (std::size_t i = 0; i < parts.size(); ++i) {
-        ShowLamp(stateIcons_[i], LampColour(parts[i].first));
+        ShowLamp(stateIcons_[i], LampColour(parts[i].first, "red"));
         SetText(stateLabels_[i], *parts[i].second);
     }
     const machine::EStopIndicators& estop = presenter_.EStop();
