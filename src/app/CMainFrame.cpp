@@ -26,6 +26,7 @@
 #include "link/ControllerMessages.h"
 #include "link/LinkContext.h"
 #include "link/ReplyEvent.h"
+#include "link/ThreadHandOff.h"
 #include "machine/ControlTips.h"
 #include "machine/LinkCommandPort.h"
 #include "machine/LogFolder.h"
@@ -89,13 +90,12 @@ CMainFrame::CMainFrame(link::LinkContext& link, config::ParameterStore& store,
       motion_(std::make_unique<machine::AxisMotion>(*commands_, model_->State(), *cycleFiles_)),
       consoleFeed_(std::make_unique<machine::ConsoleFeed>(machine::ReadLogPieces(link))),
       usbLog_(std::make_unique<machine::UsbLog>(*logFolder_, machine::ReadLogPieces(link))),
+      calls_(new link::QueuedCalls(this)),
       triggers_(std::make_unique<machine::TriggerRecorder>(
           machine::ReadTriggerRecordsFrom(link),
           // Told on the recorder's timer thread: the status bar is the UI thread's.
           [this](const QString& message) {
-              QMetaObject::invokeMethod(
-                  this, [this, message] { statusBar_.ActionFailed(message); },
-                  Qt::QueuedConnection);
+              calls_->Post([this, message] { statusBar_.ActionFailed(message); });
           })),
       sync_(std::make_unique<machine::SyncSettingsControl>(*commands_, *triggers_, *logFolder_)) {
     transfer_->SetSettingsPath(settingsPath);

@@ -24,7 +24,8 @@ class QScrollArea;
 
 namespace velmora::link {
 class LinkContext;
-}
+class QueuedCalls;
+} // namespace velmora::link
 namespace velmora::config {
 class ParameterStore;
 }
@@ -222,6 +223,8 @@ private:
     std::unique_ptr<machine::ConsoleFeed> consoleFeed_;
     std::unique_ptr<machine::UsbLog> usbLog_;
     // Records on a 1 ms timer thread until "Disable Sync", the next apply or the end of the run.
+    // Before the recorder that posts through it from its timer thread.
+    link::QueuedCalls* calls_;
     std::unique_ptr<machine::TriggerRecorder> triggers_;
     std::unique_ptr<machine::SyncSettingsControl> sync_;
     QPointer<DiagnosticsConsole> console_;

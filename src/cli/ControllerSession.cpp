@@ -2,6 +2,7 @@
 
 #include "devices/DeviceBackend.h"
 #include "link/ControllerMessages.h"
+#include "link/ReplyEvent.h"
 #include "link/UsbAccessHint.h"
 
 #include <QCoreApplication>
@@ -17,7 +18,8 @@ namespace velmora::cli {
 class ControllerSession::Receiver : public QObject {
 public:
     bool event(QEvent* e) override {
-        if (static_cast<int>(e->type()) == link::WM_CTRL_CONNECTED) {
+        const link::ReplyEvent* message = link::ReceiveControllerMessage(e);
+        if (message != nullptr && message->Message() == link::WM_CTRL_CONNECTED) {
             connects.fetch_add(1);
             return true;
         }

@@ -1,22 +1,19 @@
 #include "cli/TriggerCommands.h"
 
 #include "cli/ExitCodes.h"
+#include "cli/RecordingRun.h"
 #include "link/Commands.h"
 #include "link/records/SyncSettings.h"
 #include "machine/triggers/SyncSettingsForm.h"
 #include "machine/triggers/TriggerLogConversion.h"
 #include "machine/triggers/TriggerRecorder.h"
 
-#include <QElapsedTimer>
-#include <QThread>
 #include <optional>
 
 namespace velmora::cli {
 namespace {
 
 using machine::SyncSignal;
-
-constexpr unsigned long kWaitMs = 20;
 
 const char* const kSyncUsage =
     "usage: sync show | sync disable |\n"
@@ -271,27 +268,12 @@ int RunApply(link::LinkContext& link, std::optional<records::SyncSettings> setti
 }
 
 int RunRecord(const QStringList& args, const TriggerCommandIo& io, const LinkProvider& connect) {
-    QString output;
-    std::optional<long long> seconds;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        bool ok = i + 1 < args.size();
-        if (ok && args[i] == QLatin1String("-o")) {
-            output = args[++i];
-        } else if (ok && args[i] == QLatin1String("--seconds")) {
-            seconds = args[++i].toLongLong(&ok);
-            ok = ok && *seconds > 0;
-        } else {
-            ok = false;
-        }
-        if (!ok || output.startsWith(QLatin1Char('-'))) {
-            io.err << "usage: triggers record [--seconds N (1 or more)] -o FILE\n";
-            return kExitUsage;
-        }
-    }
-    if (output.isEmpty()) {
+    const std::optional<RecordingRequest> request = ParseRecordingRequest(args);
+    if (!request) {
         io.err << "usage: triggers record [--seconds N (1 or more)] -o FILE\n";
         return kExitUsage;
     }
+    const QString& output = request->output;
     QString error;
     link::LinkContext* link = connect(error);
     if (link == nullptr) {
@@ -304,15 +286,11 @@ int RunRecord(const QStringList& args, const TriggerCommandIo& io, const LinkPro
         return kExitFailed;
     }
     io.err << "Recording trigger records to " << output
-           << (seconds ? QStringLiteral(" for %1 s").arg(*seconds) : QString())
+           << (request->seconds ? QStringLiteral(" for %1 s").arg(*request->seconds) : QString())
            << "; Ctrl+C stops.\n";
     io.err.flush();
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!recorder.WriteFailed() && !(io.stopRequested && io.stopRequested()) &&
-           !(seconds && elapsed.elapsed() >= *seconds * 1000)) {
-        QThread::msleep(kWaitMs);
-    }
+    WaitWhileRecording(
+        *request, [&recorder] { return recorder.WriteFailed(); }, io.stopRequested);
     recorder.Stop();
     io.out << recorder.RecordsWritten() << " trigger records written to " << output << "\n";
     if (recorder.WriteFailed()) {

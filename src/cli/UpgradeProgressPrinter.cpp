@@ -1,6 +1,7 @@
 #include "cli/UpgradeProgressPrinter.h"
 
 #include "firmware/UpgradeProgressDisplay.h"
+#include "link/ThreadHandOff.h"
 
 #include <algorithm>
 
@@ -35,6 +36,7 @@ QString UpgradeProgressPrinter::Bar(int percent, int width) {
 }
 
 bool UpgradeProgressPrinter::event(QEvent* event) {
+    link::HandOffAcquire(event); // posted by the upgrade's thread
     const int type = static_cast<int>(event->type());
     if (type == firmware::WM_UPGRADE_COMPONENT) {
         EndBarLine();

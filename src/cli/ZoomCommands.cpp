@@ -1,43 +1,26 @@
 #include "cli/ZoomCommands.h"
 
 #include "cli/ExitCodes.h"
+#include "cli/RecordingRun.h"
 #include "machine/zoomlog/ZoomLogReader.h"
 #include "machine/zoomlog/ZoomLogText.h"
 #include "machine/zoomlog/ZoomLogger.h"
 
-#include <QElapsedTimer>
-#include <QThread>
 #include <optional>
 
 namespace velmora::cli {
 namespace {
 
-constexpr unsigned long kWaitMs = 20;
 const char* const kLogUsage = "usage: zoom log [--seconds N (1 or more)] -o FILE\n";
 const char* const kShowUsage = "usage: zoom show FILE [--format tsv|csv]\n";
 
 int RunLog(const QStringList& args, const ZoomCommandIo& io, const ZoomDeviceProvider& open) {
-    QString output;
-    std::optional<qint64> seconds;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        bool ok = i + 1 < args.size();
-        if (ok && args[i] == QLatin1String("-o")) {
-            output = args[++i];
-        } else if (ok && args[i] == QLatin1String("--seconds")) {
-            seconds = args[++i].toLongLong(&ok);
-            ok = ok && *seconds > 0;
-        } else {
-            ok = false;
-        }
-        if (!ok || output.startsWith(QLatin1Char('-'))) {
-            io.err << kLogUsage;
-            return kExitUsage;
-        }
-    }
-    if (output.isEmpty()) {
+    const std::optional<RecordingRequest> request = ParseRecordingRequest(args);
+    if (!request) {
         io.err << kLogUsage;
         return kExitUsage;
     }
+    const QString& output = request->output;
     QString error;
     link::CPH2DeviceFileInfo* device = open(error);
     if (device == nullptr) {
@@ -51,15 +34,11 @@ int RunLog(const QStringList& args, const ZoomCommandIo& io, const ZoomDevicePro
         return kExitFailed;
     }
     io.err << "Logging the zoom device to " << output
-           << (seconds ? QStringLiteral(" for %1 s").arg(*seconds) : QString())
+           << (request->seconds ? QStringLiteral(" for %1 s").arg(*request->seconds) : QString())
            << "; Ctrl+C stops.\n";
     io.err.flush();
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!logger.WriteFailed() && !(io.stopRequested && io.stopRequested()) &&
-           !(seconds && elapsed.elapsed() >= *seconds * 1000)) {
-        QThread::msleep(kWaitMs);
-    }
+    WaitWhileRecording(
+        *request, [&logger] { return logger.WriteFailed(); }, io.stopRequested);
     // Frames are written whole, one per tick: stopping between ticks keeps every frame.
     logger.Stop();
     io.out << logger.FramesWritten() << " zoom frames written to " << output << "\n";

@@ -7,6 +7,7 @@
 #include "firmware/UpgradeStream.h"
 #include "link/Commands.h"
 #include "link/MachineStatus.h"
+#include "link/ThreadHandOff.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -259,6 +260,7 @@ void UpgradeWorker::Post(QEvent* event) {
         delete event;
         return;
     }
+    link::HandOffRelease(event); // the receiver acquires it before it reads the event
     QCoreApplication::postEvent(receiver_, event);
 }
 

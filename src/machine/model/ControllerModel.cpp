@@ -54,7 +54,8 @@ std::span<const std::uint8_t, Size> RecordAt(std::span<const std::uint8_t> reply
 
 ControllerModel::ControllerModel(CommandPort& commands, ResolutionSource resolutions,
                                  QObject* parent)
-    : QObject(parent), state_(commands), resolutions_(std::move(resolutions)) {}
+    : QObject(parent), state_(commands), resolutions_(std::move(resolutions)),
+      calls_(new link::QueuedCalls(this)) {}
 
 void ControllerModel::HandleReply(const link::ReplyEvent& message) {
     if (message.Message() == link::WM_CTRL_DISCONNECTED) {
@@ -166,19 +167,14 @@ void ControllerModel::HandlePlatenReplies(const std::optional<LongReply>& versio
 }
 
 void ControllerModel::PostLightModuleReplies(std::vector<LongReply> replies) {
-    QMetaObject::invokeMethod(
-        this, [this, replies = std::move(replies)] { HandleLightModuleReplies(replies); },
-        Qt::QueuedConnection);
+    calls_->Post([this, replies = std::move(replies)] { HandleLightModuleReplies(replies); });
 }
 
 void ControllerModel::PostPlatenReplies(std::optional<LongReply> versions,
                                         std::optional<LongReply> identity) {
-    QMetaObject::invokeMethod(
-        this,
-        [this, versions = std::move(versions), identity = std::move(identity)] {
-            HandlePlatenReplies(versions, identity);
-        },
-        Qt::QueuedConnection);
+    calls_->Post([this, versions = std::move(versions), identity = std::move(identity)] {
+        HandlePlatenReplies(versions, identity);
+    });
 }
 
 } // namespace velmora::machine

@@ -8,6 +8,7 @@
 // posted here from the poll thread and published the same way on the UI thread.
 
 #include "link/MachineStatus.h"
+#include "link/ThreadHandOff.h"
 #include "link/records/AxisTuningSample.h"
 #include "link/records/IndexCountRecord.h"
 #include "link/records/LeadCalibration.h"
@@ -93,6 +94,8 @@ private:
 
     ControllerState state_;
     ResolutionSource resolutions_;
+    // The replies that poll steps read on their own threads come to this object's thread here.
+    link::QueuedCalls* calls_;
 };
 
 } // namespace velmora::machine

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
+
 namespace velmora::machine {
 
 PeriodicTimer::~PeriodicTimer() {
@@ -61,6 +65,11 @@ bool PeriodicTimer::SleepUntil(Clock::time_point deadline) {
 }
 
 void PeriodicTimer::Run(Clock::duration period, const Tick& tick) {
+#ifdef __linux__
+    // The kernel may otherwise defer each wake-up by up to 50 µs to batch timers, a fifth of
+    // the lateness a 1 ms tick can afford. Applies to this thread only.
+    prctl(PR_SET_TIMERSLACK, 1UL);
+#endif
     Clock::time_point deadline = Clock::now() + period;
     while (SleepUntil(deadline)) {
         CountLateness(Clock::now() - deadline);

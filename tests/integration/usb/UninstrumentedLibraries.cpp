@@ -5,9 +5,12 @@
 // device class and the device model run on frames of their own, with libusb (which TSan sees
 // through its pthread calls) between them and the bus.
 
-extern "C" const char* TsanDefaultSuppressions();
+// The sanitizer runtime looks this hook up by its name.
+// NOLINTNEXTLINE(readability-identifier-naming)
+extern "C" const char* __tsan_default_suppressions();
 
-extern "C" const char* TsanDefaultSuppressions() {
+// NOLINTNEXTLINE(readability-identifier-naming)
+extern "C" const char* __tsan_default_suppressions() {
     return "race:libumockdev.so.0\n"
            "race:libglib-2.0.so.0\n"
            "race:libudev.so.1\n";
