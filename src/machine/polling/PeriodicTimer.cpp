@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <pthread.h>
+#include <sched.h>
 
 #ifdef __linux__
 #include <sys/prctl.h>
@@ -14,7 +16,7 @@ PeriodicTimer::~PeriodicTimer() {
     Join();
 }
 
-bool PeriodicTimer::Start(Clock::duration period, Tick tick) {
+bool PeriodicTimer::Start(Clock::duration period, Tick tick, TimerPriority priority) {
     if (period <= Clock::duration::zero() || !tick) {
         return false;
     }
@@ -33,8 +35,10 @@ bool PeriodicTimer::Start(Clock::duration period, Tick tick) {
     for (auto& bucket : lateness_) {
         bucket.store(0);
     }
+    realTimeGranted_.store(false);
     running_.store(true);
-    thread_ = std::thread([this, period, tick = std::move(tick)] { Run(period, tick); });
+    thread_ = std::thread(
+        [this, period, tick = std::move(tick), priority] { Run(period, tick, priority); });
     return true;
 }
 
@@ -64,12 +68,19 @@ bool PeriodicTimer::SleepUntil(Clock::time_point deadline) {
     return !wake_.wait_until(lock, deadline, [this] { return stopRequested_.load(); });
 }
 
-void PeriodicTimer::Run(Clock::duration period, const Tick& tick) {
+void PeriodicTimer::Run(Clock::duration period, const Tick& tick, TimerPriority priority) {
 #ifdef __linux__
     // The kernel may otherwise defer each wake-up by up to 50 µs to batch timers, a fifth of
     // the lateness a 1 ms tick can afford. Applies to this thread only.
     prctl(PR_SET_TIMERSLACK, 1UL);
 #endif
+    if (priority == TimerPriority::RealTime) {
+        // The lowest real-time level is enough to run before every normal thread; the kernel's
+        // real-time throttling still leaves the others their share.
+        sched_param param{};
+        param.sched_priority = sched_get_priority_min(SCHED_FIFO);
+        realTimeGranted_.store(pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0);
+    }
     Clock::time_point deadline = Clock::now() + period;
     while (SleepUntil(deadline)) {
         CountLateness(Clock::now() - deadline);

@@ -7,6 +7,9 @@
 // be called from any thread, the tick function included (Join is then a no-op); Start from any
 // thread but the tick function's own. The lateness of the ticks is also kept as a histogram
 // (10 µs steps up to 2 ms), so its percentiles can be read while the timer runs or after.
+// A timer whose ticks must not wait behind other programs (the 1 ms recorders) can ask for a
+// real-time priority; it gets it where the system allows (root, CAP_SYS_NICE or an RLIMIT_RTPRIO
+// from the user's limits) and otherwise runs at the normal priority.
 
 #include <array>
 #include <atomic>
@@ -18,6 +21,8 @@
 #include <thread>
 
 namespace velmora::machine {
+
+enum class TimerPriority { Normal, RealTime };
 
 class PeriodicTimer {
 public:
@@ -32,7 +37,7 @@ public:
     // Starts ticking every period (the first tick one period from now). False when already
     // running or period is not positive. A timer that was stopped is joined first, so a restart
     // waits for a tick still in progress.
-    bool Start(Clock::duration period, Tick tick);
+    bool Start(Clock::duration period, Tick tick, TimerPriority priority = TimerPriority::Normal);
     // Asks the thread to end: no tick starts after this call; a tick in progress finishes.
     void Stop();
     // Waits until the thread has ended.
@@ -40,6 +45,8 @@ public:
 
     bool Running() const { return running_.load(); }
     bool StopRequested() const { return stopRequested_.load(); }
+    // Whether the running (or last) thread got the real-time priority it asked for.
+    bool RealTimeGranted() const { return realTimeGranted_.load(); }
     // Counts since the last Start.
     std::uint64_t Ticks() const { return ticks_.load(); }
     std::uint64_t MissedTicks() const { return missed_.load(); }
@@ -52,7 +59,7 @@ public:
     static constexpr std::size_t kJitterSteps = 200;
 
 private:
-    void Run(Clock::duration period, const Tick& tick);
+    void Run(Clock::duration period, const Tick& tick, TimerPriority priority);
     // Sleeps until deadline; false when a stop was asked for.
     bool SleepUntil(Clock::time_point deadline);
     void JoinLocked();
@@ -64,6 +71,7 @@ private:
     std::condition_variable wake_;
     std::atomic<bool> stopRequested_{false};
     std::atomic<bool> running_{false};
+    std::atomic<bool> realTimeGranted_{false};
     std::atomic<std::uint64_t> ticks_{0};
     std::atomic<std::uint64_t> missed_{0};
     std::atomic<Clock::rep> maxJitter_{0};

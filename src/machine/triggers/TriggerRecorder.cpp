@@ -73,7 +73,8 @@ void TriggerRecorder::Run() {
     written_.store(0);
     writeFailed_.store(false);
     recording_.store(true);
-    timer_.Start(kPeriod, [this] { Tick(); });
+    timer_.Start(
+        kPeriod, [this] { Tick(); }, TimerPriority::RealTime);
 }
 
 void TriggerRecorder::Stop() {

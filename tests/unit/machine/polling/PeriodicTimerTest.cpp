@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
 #include <thread>
 
 namespace velmora::machine {
@@ -29,6 +31,47 @@ TEST(PeriodicTimerTest, TicksUntilStoppedAndNotAfterJoin) {
     EXPECT_EQ(timer.Ticks(), static_cast<std::uint64_t>(seen));
     std::this_thread::sleep_for(20ms);
     EXPECT_EQ(ticks.load(), seen);
+}
+
+// Whether this process may give a thread the lowest real-time priority, asked of a thread of its
+// own.
+bool SystemAllowsRealTime() {
+    bool allowed = false;
+    std::thread probe([&allowed] {
+        sched_param param{};
+        param.sched_priority = sched_get_priority_min(SCHED_FIFO);
+        allowed = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+    });
+    probe.join();
+    return allowed;
+}
+
+TEST(PeriodicTimerTest, ARealTimeTimerTicksWhetherOrNotTheSystemGrantsThePriority) {
+    PeriodicTimer timer;
+    std::atomic<int> ticks{0};
+    std::atomic<int> policy{-1};
+    ASSERT_TRUE(timer.Start(
+        1ms,
+        [&] {
+            sched_param param{};
+            int current = 0;
+            pthread_getschedparam(pthread_self(), &current, &param);
+            policy.store(current);
+            ++ticks;
+        },
+        TimerPriority::RealTime));
+    ASSERT_TRUE(WaitUntil([&] { return ticks.load() >= 3; }));
+    timer.Stop();
+    timer.Join();
+    const bool allowed = SystemAllowsRealTime();
+    EXPECT_EQ(timer.RealTimeGranted(), allowed);
+    EXPECT_EQ(policy.load(), allowed ? SCHED_FIFO : SCHED_OTHER);
+
+    // A normal timer afterwards is normal again.
+    ASSERT_TRUE(timer.Start(1ms, [&] { ++ticks; }));
+    timer.Stop();
+    timer.Join();
+    EXPECT_FALSE(timer.RealTimeGranted());
 }
 
 TEST(PeriodicTimerTest, RefusesAPeriodThatIsNotPositiveOrNoTick) {
