@@ -208,7 +208,8 @@ public:
     }
 
     bool notify(QObject* receiver, QEvent* event) override {
-        if (recorder_ == nullptr || depth_ > 0 || QThread::currentThread() != thread()) {
+        // Only the UI thread reads the recorder: other threads deliver their events untimed.
+        if (QThread::currentThread() != thread() || recorder_ == nullptr || depth_ > 0) {
             return QApplication::notify(receiver, event);
         }
         // Classified before delivery: the receiver may not outlive it.
@@ -316,8 +317,6 @@ public:
         }
         return view;
     }
-
-    CMainFrame& Frame() { return frame_; }
 
 private:
     std::shared_ptr<velmora::sim::SimulatedMachine> machine_;
