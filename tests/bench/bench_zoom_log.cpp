@@ -240,6 +240,10 @@ void BmReconstructZoomLog(benchmark::State& state) {
             break;
         }
         state.counters["open_to_drawn_s"] = static_cast<double>(elapsed.elapsed()) / 1000.0;
+        // One more drawing of the loaded chart: what every cursor move costs.
+        elapsed.restart();
+        dialog.SaveBitmapTo(dir.filePath(QStringLiteral("again.png")), nullptr);
+        state.counters["redraw_ms"] = static_cast<double>(elapsed.elapsed());
     }
     state.counters["MB"] = static_cast<double>(state.range(0)) * 96.0 / 1e6;
     state.counters["peak_rss_MiB"] = PeakRssMiB();

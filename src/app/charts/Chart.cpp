@@ -41,6 +41,7 @@ Chart::Chart(ChartDesign design, QWidget* parent)
     plot_->yAxis->setVisible(false);
     plot_->yAxis2->setVisible(false);
     plot_->setMouseTracking(true);
+    plot_->setPlottingHint(QCP::phFastPolylines, design.fastLines);
 
     annotation_->position->setType(QCPItemPosition::ptAxisRectRatio);
     annotation_->position->setCoords(0.01, 0.99);

@@ -48,6 +48,9 @@ struct ChartDesign {
     bool legend = true;                 // a legend at the left with a check box per series
     // The bottom axis shows the labels given with the points instead of their x values.
     bool pointLabels = false;
+    // Wide lines drawn segment by segment: a dense series that swings up and down in every pixel
+    // column (a long log's envelope) draws in a fraction of the time, with plainer joins.
+    bool fastLines = false;
 };
 
 } // namespace velmora::charts

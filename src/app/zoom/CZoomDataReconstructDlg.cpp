@@ -53,6 +53,9 @@ charts::ChartDesign ReconstructionDesign() {
         design.series.push_back(series);
     }
     design.pointsPerSeries = machine::EnvelopeCapacity(kEnvelopeBuckets);
+    // An envelope swings from low to high in every pixel column: a wide polyline of that kind
+    // takes seconds to draw in one piece, a fraction of a second segment by segment.
+    design.fastLines = true;
     return design;
 }
 
