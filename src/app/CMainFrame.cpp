@@ -41,6 +41,7 @@
 #include "machine/triggers/TriggerRecorder.h"
 #include "machine/volume/IndexCountPlot.h"
 #include "machine/volume/VolumeDataText.h"
+#include "machine/zoomlog/ZoomLogSession.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -97,7 +98,15 @@ CMainFrame::CMainFrame(link::LinkContext& link, config::ParameterStore& store,
           [this](const QString& message) {
               calls_->Post([this, message] { statusBar_.ActionFailed(message); });
           })),
-      sync_(std::make_unique<machine::SyncSettingsControl>(*commands_, *triggers_, *logFolder_)) {
+      sync_(std::make_unique<machine::SyncSettingsControl>(*commands_, *triggers_, *logFolder_)),
+      zoomLog_(std::make_unique<machine::ZoomLogSession>(
+          *logFolder_,
+          // Told on the logger's timer thread as well: the status bar is the UI thread's.
+          [this](const QString& text, bool failed) {
+              calls_->Post([this, text, failed] {
+                  failed ? statusBar_.ActionFailed(text) : statusBar_.ActionDone(text);
+              });
+          })) {
     transfer_->SetSettingsPath(settingsPath);
     setObjectName(QStringLiteral("CMainFrame"));
     LoadIndicatorPictures();
@@ -157,6 +166,7 @@ void CMainFrame::ShutDown() {
     consoleFeed_->Stop();
     usbLog_->Close();
     triggers_->Stop();
+    zoomLog_->Stop();
     delete console_.data();
     model_->State().ShutDown();
     link::StopLink(link_);
@@ -336,7 +346,7 @@ void CMainFrame::BuildMenus() {
                             activeView_->EngineeringUnlocked();
                         }
                     },
-                    this);
+                    *zoomLog_, *logFolder_, this);
                 connect(model_.get(), &machine::ControllerModel::StatusReceived, &dialog,
                         &CZoomTuningDlg::OnStatus);
                 connect(model_.get(), &machine::ControllerModel::ZoomParamsReceived, &dialog,
@@ -587,6 +597,7 @@ void CMainFrame::ForwardModelToActiveView() {
     connect(model, &ControllerModel::Disconnected, this, [this] {
         motion_->LinkLost();
         usbLog_->Close();
+        zoomLog_->LinkLost();
         UpdateLinkDependentItems();
         emit LinkStateChanged(false);
         if (activeView_) {
@@ -595,6 +606,7 @@ void CMainFrame::ForwardModelToActiveView() {
     });
     connect(model, &ControllerModel::StatusReceived, this, [this](const link::MachineStatus& s) {
         RunCycleStep(s);
+        zoomLog_->OnZoomState(s.zoomState);
         if (activeView_) {
             activeView_->OnStatus(s);
         }

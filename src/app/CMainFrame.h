@@ -38,6 +38,7 @@ class LogFolder;
 class SyncSettingsControl;
 class TriggerRecorder;
 class UsbLog;
+class ZoomLogSession;
 } // namespace velmora::machine
 
 namespace velmora::app {
@@ -145,6 +146,9 @@ public:
     // recording they start: application-wide, across view switches and disconnections.
     machine::SyncSettingsControl& Sync() const { return *sync_; }
     const machine::TriggerRecorder& Triggers() const { return *triggers_; }
+    // The zoom device and its full-rate logger: a log outlives Zoom Motor Tuning and ends with
+    // its move, told by every status; its end or failure is reported in the status bar.
+    machine::ZoomLogSession& ZoomLog() const { return *zoomLog_; }
     // Help > About Velmora..., also offered by the Testing view.
     void ShowAbout();
     // The Tuning view's "All Settings...": reads the parameters, opens Motion Control Settings
@@ -227,6 +231,8 @@ private:
     link::QueuedCalls* calls_;
     std::unique_ptr<machine::TriggerRecorder> triggers_;
     std::unique_ptr<machine::SyncSettingsControl> sync_;
+    // Logs on a 1 ms timer thread into the log folder, so it ends before the folder.
+    std::unique_ptr<machine::ZoomLogSession> zoomLog_;
     QPointer<DiagnosticsConsole> console_;
     QPointer<EStopDialog> estopDialog_;
 

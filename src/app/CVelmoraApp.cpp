@@ -9,6 +9,8 @@
 #include "devices/DeviceBackend.h"
 #include "link/LinkContext.h"
 #include "link/UsbAccessHint.h"
+#include "machine/zoomlog/ZoomLogSession.h"
+#include "sim/SimBackend.h"
 #include "sim/SimulatedMachine.h"
 #include "velmora/BuildSettings.h"
 
@@ -133,6 +135,13 @@ CVelmoraApp::CVelmoraApp(StartOptions options)
     parts_->frame = std::make_unique<CMainFrame>(*parts_->link, parts_->store,
                                                  walk ? QString() : config::UserSettingsPath());
     parts_->frame->StatusBar().SetDevice(link::DeviceText(options_.device));
+    // The zoom lens's own USB device is reached the way the controller is: on the simulated
+    // machine the controller belongs to, or through a backend of the same kind.
+    parts_->frame->ZoomLog().SetBackendMaker(
+        [simulator = parts_->simulator, device = options_.device] {
+            return simulator ? sim::MakeSimBackend(simulator)
+                             : devices::MakeDeviceBackend(device).backend;
+        });
     if (walk) {
         parts_->frame->SetGeometryRemembered(false);
     }

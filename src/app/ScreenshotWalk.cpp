@@ -24,6 +24,8 @@
 #include "firmware/UpgradeMessages.h"
 #include "link/CPH2DeviceFileInfo.h"
 #include "link/records/ZoomParams.h"
+#include "machine/LogFolder.h"
+#include "machine/zoomlog/ZoomLogSession.h"
 #include "machine/zoomlog/ZoomLogger.h"
 #include "sim/FactoryConfiguration.h"
 #include "sim/SimBackend.h"
@@ -508,7 +510,7 @@ void ScreenshotWalk::ShootZoomReconstruction() {
     // The pointer over the plot at a third of the log: the cursor line and the readout follow it.
     charts::Chart& chart = dialog.Graph();
     if (auto* plot = chart.findChild<QCustomPlot*>()) {
-        const double third = static_cast<double>(chart.Count(0)) / 3.0;
+        const double third = static_cast<double>(dialog.Data().Count()) / 3.0;
         const QPointF at(chart.PixelAtX(third), plot->height() / 2.0);
         QMouseEvent move(QEvent::MouseMove, at, plot->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
                          Qt::NoModifier);
@@ -520,9 +522,13 @@ void ScreenshotWalk::ShootZoomReconstruction() {
 }
 
 // Zoom Motor Tuning: the Zoom Settings grid it opens by itself with the first parameter read,
-// then the dialog live after a test move, its chart showing the lens travel. Platen Tuning with
-// the platen opened.
+// then the dialog live after a test move, its chart showing the lens travel, then recording a
+// logged move (into a scratch folder, not the user's log folder). Platen Tuning with the platen
+// opened.
 void ScreenshotWalk::ShootZoomAndPlaten() {
+    QTemporaryDir logs;
+    frame_.Logs().SetPath(logs.path());
+    const QString lastAction = frame_.StatusBar().Fields().lastAction;
     QTimer::singleShot(kSettleMs, &frame_, [this] {
         // The grid may already be the modal window on top of it.
         auto* zoom = ShownDialog<CZoomTuningDlg>(frame_);
@@ -549,10 +555,32 @@ void ScreenshotWalk::ShootZoomAndPlaten() {
             zoom->Chart()->SetCursorActive(false);
             Settle();
             Shoot(QStringLiteral("zoom-tuning"));
+
+            // Start && Log back to 20 rad: the log records while the lens travels.
+            const machine::ZoomLogger& logger = frame_.ZoomLog().Logger();
+            position->setText(QStringLiteral("20"));
+            emit position->textEdited(position->text());
+            emit position->returnPressed();
+            if (auto* log = qobject_cast<QPushButton*>(zoom->Control(1196))) {
+                log->click();
+            }
+            if (WaitUntil([&logger] { return logger.FramesWritten() > 300; }, kMachineUpMs)) {
+                zoom->Chart()->SetCursorActive(false);
+                Settle(100);
+                Shoot(QStringLiteral("zoom-logging"));
+            } else {
+                ok_ = false;
+            }
+            WaitUntil([&logger] { return logger.Phase() == machine::ZoomLogPhase::Idle; },
+                      kMachineUpMs);
         }
         zoom->reject();
     });
     frame_.Action(cmd::kZoomMotorTuning)->trigger();
+    // Later pictures show the status bar as it was, and the log folder as the user has it.
+    Settle(100);
+    frame_.StatusBar().ActionDone(lastAction);
+    frame_.Logs().SetPath(QString());
 
     QTimer::singleShot(kSettleMs, &frame_, [this] {
         auto* platen = ShownDialog<CPlatenTuningDlg>(frame_);

@@ -4,16 +4,23 @@
 //                               over the link: missed ticks, tick jitter, frames lost.
 //   BmReadZoomLog               a zoom log of range(0) frames read into the eight signals: time,
 //                               and the process's peak resident size.
+//   BmReconstructZoomLog        (with the GUI) the reconstruction dialog on a log of range(0)
+//                               frames recorded from the simulated lens, offscreen, until its
+//                               chart has been drawn: time and peak resident size. Run it alone
+//                               (--benchmark_filter) for a peak that is its own.
 
 #include "link/CPH2DeviceFileInfo.h"
 #include "link/Commands.h"
 #include "link/LinkContext.h"
+#include "link/records/VuvTelemetryFrame.h"
 #include "machine/polling/PeriodicTimer.h"
 #include "machine/zoomlog/ZoomLogReader.h"
 #include "machine/zoomlog/ZoomLogger.h"
 #include "sim/SimBackend.h"
+#include "sim/ZoomMotor.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -23,6 +30,13 @@
 #include <sys/resource.h>
 #include <thread>
 #include <vector>
+
+#ifdef VELMORA_BENCH_RECONSTRUCTION
+#include "app/zoom/CZoomDataReconstructDlg.h"
+
+#include <QApplication>
+#include <QSignalSpy>
+#endif
 
 namespace velmora::machine {
 namespace {
@@ -124,6 +138,12 @@ void BmZoomLoggerWithStatusPoll(benchmark::State& state) {
         state.counters["jitter_p50_us"] = Percentile(jitterUs, 0.50);
         state.counters["jitter_p99_us"] = Percentile(jitterUs, 0.99);
         state.counters["jitter_max_us"] = Percentile(jitterUs, 1.0);
+        // The timer's own lateness against its deadlines, to its 10 µs histogram step.
+        const auto us = [](PeriodicTimer::Clock::duration d) {
+            return std::chrono::duration<double, std::micro>(d).count();
+        };
+        state.counters["late_p99_us"] = us(logger.JitterPercentile(0.99));
+        state.counters["poll_late_p99_us"] = us(poll.JitterPercentile(0.99));
         state.counters["statuses"] = static_cast<double>(statuses.load());
         state.counters["status_failures"] = static_cast<double>(statusFailures.load());
     }
@@ -171,11 +191,83 @@ void BmReadZoomLog(benchmark::State& state) {
 // 900 000 frames: 86.4 MB, 3.6 million samples per signal.
 BENCHMARK(BmReadZoomLog)->Arg(900'000)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+#ifdef VELMORA_BENCH_RECONSTRUCTION
+// A log as the logger writes it: one telemetry frame of the simulated lens per millisecond while
+// it moves between two positions and back again.
+bool WriteSimulatedLog(const QString& path, std::int64_t frames) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    sim::ZoomMotor lens;
+    std::array<std::uint8_t, records::VuvTelemetryFrame::kSize> bytes{};
+    for (std::int64_t f = 0; f < frames; ++f) {
+        if (f % 2000 == 0) {
+            lens.Move((f / 2000) % 2 == 0 ? 60.0F : 10.0F, 80.0F);
+        }
+        lens.Tick(0.001);
+        records::EncodeVuvTelemetryFrame(lens.Telemetry(), bytes);
+        if (file.write(reinterpret_cast<const char*>(bytes.data()), bytes.size()) !=
+            static_cast<qint64>(bytes.size())) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void BmReconstructZoomLog(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("vuv_data_log.dat"));
+    if (!WriteSimulatedLog(path, state.range(0))) {
+        state.SkipWithError("no temporary file");
+        return;
+    }
+    const double rssBefore = PeakRssMiB();
+    for (auto _ : state) {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        app::CZoomDataReconstructDlg dialog(path);
+        QSignalSpy ended(&dialog, &app::CZoomDataReconstructDlg::ReadingEnded);
+        dialog.resize(1160, 660);
+        dialog.show();
+        if (!ended.wait(600'000) || !dialog.Loaded()) {
+            state.SkipWithError("the log was not read back");
+            break;
+        }
+        // The chart drawn with every series (the bitmap replots it at once).
+        if (!dialog.SaveBitmapTo(dir.filePath(QStringLiteral("chart.png")), nullptr)) {
+            state.SkipWithError("the chart was not drawn");
+            break;
+        }
+        state.counters["open_to_drawn_s"] = static_cast<double>(elapsed.elapsed()) / 1000.0;
+        // One more drawing of the loaded chart: what every cursor move costs.
+        elapsed.restart();
+        dialog.SaveBitmapTo(dir.filePath(QStringLiteral("again.png")), nullptr);
+        state.counters["redraw_ms"] = static_cast<double>(elapsed.elapsed());
+    }
+    state.counters["MB"] = static_cast<double>(state.range(0)) * 96.0 / 1e6;
+    state.counters["peak_rss_MiB"] = PeakRssMiB();
+    state.counters["peak_rss_growth_MiB"] = PeakRssMiB() - rssBefore;
+}
+BENCHMARK(BmReconstructZoomLog)
+    ->Arg(900'000)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
+#endif
+
 } // namespace
 } // namespace velmora::machine
 
 int main(int argc, char** argv) {
+#ifdef VELMORA_BENCH_RECONSTRUCTION
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+#else
     QCoreApplication app(argc, argv);
+#endif
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

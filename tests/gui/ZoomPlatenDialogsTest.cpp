@@ -1,7 +1,9 @@
 // Zoom Motor Tuning, its Zoom Settings grid and Platen Tuning, opened from the Tools menu over
 // the simulated controller: the grid opening by itself, an edit written on OK, going live,
-// the velocity edit's clamp, a test move charted; the platen's values, a refused and an
-// accepted save, its moves and status icons, and the parameter buttons without access.
+// the velocity edit's clamp, a test move charted, a logged move recorded to a file of whole
+// frames and read back through Recover Logging..., Start && Log without the zoom device; the
+// platen's values, a refused and an accepted save, its moves and status icons, and the
+// parameter buttons without access.
 
 #include "GuiRig.h"
 #include "app/ResultIcon.h"
@@ -9,14 +11,22 @@
 #include "app/grid/GridTable.h"
 #include "app/grid/ZoomSettingsGrid.h"
 #include "app/platen/CPlatenTuningDlg.h"
+#include "app/zoom/CZoomDataReconstructDlg.h"
 #include "app/zoom/CZoomSettingsDlg.h"
 #include "app/zoom/CZoomTuningDlg.h"
-#include "machine/testing/TestingTips.h"
+#include "machine/LogFolder.h"
+#include "machine/zoomlog/MinMaxEnvelope.h"
+#include "machine/zoomlog/ZoomLogSession.h"
+#include "sim/SimBackend.h"
 
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
 
@@ -35,6 +45,13 @@ velmora::records::ZoomParams ControllerZoom(GuiRig& rig) {
     rig.machine->WithController(
         [&params](velmora::sim::Controller& c) { params = c.Zoom().Params(); });
     return params;
+}
+
+velmora::sim::ZoomMotor::State ControllerZoomState(GuiRig& rig) {
+    auto state = velmora::sim::ZoomMotor::State::NotReady;
+    rig.machine->WithController(
+        [&state](velmora::sim::Controller& c) { state = c.Zoom().CurrentState(); });
+    return state;
 }
 
 velmora::records::PlatenParams ControllerPlaten(GuiRig& rig) {
@@ -88,9 +105,9 @@ private slots:
                 const Closer closer{zoom};
                 answered = true;
                 QCOMPARE(zoom->windowTitle(), QStringLiteral("Zoom Motor Tuning"));
-                auto* log = zoom->Control(1196);
-                QVERIFY(!log->isEnabled());
-                QCOMPARE(log->toolTip(), velmora::machine::NotYetWiredTip());
+                for (int id : {1196, 1197}) {
+                    QVERIFY2(!zoom->Control(id)->isEnabled(), "only while live");
+                }
 
                 // The first parameter read opens the grid by itself, editable with access.
                 QVERIFY(rig.WaitFor([zoom] { return zoom->Settings() != nullptr; }, kLimitMs));
@@ -121,6 +138,125 @@ private slots:
                 QVERIFY(rig.WaitFor([zoom] { return zoom->Chart()->Count(0) == 40; }, kLimitMs));
                 QCOMPARE(zoom->Chart()->Count(2), std::size_t{40});
                 zoom->accept();
+            });
+        rig.frame->Action(cmd::kZoomMotorTuning)->trigger();
+        QVERIFY(answered);
+    }
+
+    // A logged move: the log is armed, records while the zoom reports the move and is closed,
+    // whole, when the move ends; Recover Logging... offers the log folder and reads the log back.
+    void StartAndLogRecordsAWholeLogThatRecoverLoggingReadsBack() {
+        GuiRig rig;
+        QVERIFY(rig.WaitIdle());
+        QTemporaryDir logs;
+        QVERIFY(rig.frame->Logs().SetPath(logs.path()));
+        rig.frame->ZoomLog().SetBackendMaker(
+            [&rig] { return velmora::sim::MakeSimBackend(rig.machine); });
+        const velmora::machine::ZoomLogger& logger = rig.frame->ZoomLog().Logger();
+        bool answered = false;
+        auto answer =
+            velmora::test::AnswerNextDialog("velmora::app::CZoomTuningDlg", [&](QWidget* widget) {
+                auto* zoom = static_cast<CZoomTuningDlg*>(widget);
+                const Closer closer{zoom};
+                answered = true;
+                QVERIFY(rig.WaitFor([zoom] { return zoom->Settings() != nullptr; }, kLimitMs));
+                zoom->Settings()->reject();
+                QVERIFY(rig.WaitFor([zoom] { return zoom->Presenter().Screen().live; }, kLimitMs));
+                QCOMPARE(zoom->LogState()->text(), QStringLiteral("Not logging"));
+
+                Enter(static_cast<QLineEdit*>(zoom->Control(1214)), QStringLiteral("70"));
+                static_cast<QPushButton*>(zoom->Control(1196))->click();
+                QCOMPARE(QFileInfo(logger.FilePath()).absolutePath(), QDir(logs.path()).path());
+                QVERIFY(rig.WaitFor(
+                    [&] { return logger.Phase() == velmora::machine::ZoomLogPhase::Recording; },
+                    kLimitMs));
+                QVERIFY(rig.WaitFor(
+                    [&] {
+                        return zoom->LogState()->text().startsWith(QStringLiteral("Logging: "));
+                    },
+                    kLimitMs));
+                // The lens arrives and reports ready: the log ends, in the status bar too.
+                QVERIFY(rig.WaitFor(
+                    [&] { return logger.Phase() == velmora::machine::ZoomLogPhase::Idle; },
+                    kLimitMs));
+                QVERIFY(rig.WaitFor(
+                    [&] {
+                        return rig.frame->StatusBar().Fields().lastAction.startsWith(
+                            QStringLiteral("Zoom log saved: "));
+                    },
+                    kLimitMs));
+                QVERIFY(rig.WaitFor(
+                    [&] {
+                        return zoom->LogState()->text() ==
+                               rig.frame->StatusBar().Fields().lastAction;
+                    },
+                    kLimitMs));
+                const QString path = logger.FilePath();
+                const auto frames = static_cast<qint64>(logger.FramesWritten());
+                QVERIFY(frames > 0);
+                QCOMPARE(QFileInfo(path).size(), frames * 96);
+
+                // Recover Logging...: the open-file dialog starts in the log folder.
+                bool chosen = false;
+                bool readBack = false;
+                auto choose = velmora::test::AnswerNextDialog("QFileDialog", [&](QWidget* w) {
+                    auto* files = static_cast<QFileDialog*>(w);
+                    chosen = true;
+                    QCOMPARE(files->directory().canonicalPath(), QDir(logs.path()).canonicalPath());
+                    files->selectFile(path);
+                    static_cast<QDialog*>(files)->accept();
+                });
+                auto show = velmora::test::AnswerNextDialog(
+                    "velmora::app::CZoomDataReconstructDlg", [&](QWidget* w) {
+                        auto* reconstruction =
+                            static_cast<velmora::app::CZoomDataReconstructDlg*>(w);
+                        const Closer closeIt{reconstruction};
+                        QVERIFY(rig.WaitFor([reconstruction] { return reconstruction->Loaded(); },
+                                            kLimitMs));
+                        QCOMPARE(reconstruction->Data().Count(),
+                                 static_cast<std::size_t>(frames * 4));
+                        readBack = true;
+                        reconstruction->accept();
+                    });
+                static_cast<QPushButton*>(zoom->Control(1197))->click();
+                QVERIFY(chosen);
+                QVERIFY(readBack);
+                zoom->accept();
+            });
+        rig.frame->Action(cmd::kZoomMotorTuning)->trigger();
+        QVERIFY(answered);
+        QVERIFY2(!rig.frame->ZoomLog().DeviceOpen(), "closed with the dialog, the log being over");
+    }
+
+    // Without the zoom device Start && Log says so and sends nothing; the dialog says it too.
+    void StartAndLogWithoutTheZoomDeviceSendsNothing() {
+        GuiRig rig;
+        QVERIFY(rig.WaitIdle());
+        rig.machine->Unplug(velmora::link::ExchangeDevice::Zoom);
+        rig.frame->ZoomLog().SetBackendMaker(
+            [&rig] { return velmora::sim::MakeSimBackend(rig.machine); });
+        bool answered = false;
+        auto answer =
+            velmora::test::AnswerNextDialog("velmora::app::CZoomTuningDlg", [&](QWidget* widget) {
+                auto* zoom = static_cast<CZoomTuningDlg*>(widget);
+                const Closer closer{zoom};
+                answered = true;
+                QVERIFY(rig.WaitFor([zoom] { return zoom->Settings() != nullptr; }, kLimitMs));
+                zoom->Settings()->reject();
+                QVERIFY(rig.WaitFor([zoom] { return zoom->Presenter().Screen().live; }, kLimitMs));
+                QCOMPARE(zoom->LogState()->text(),
+                         QStringLiteral("No zoom device: Start & Log cannot log"));
+                Enter(static_cast<QLineEdit*>(zoom->Control(1214)), QStringLiteral("70"));
+                velmora::test::MessageBoxCatcher boxes;
+                static_cast<QPushButton*>(zoom->Control(1196))->click();
+                QCOMPARE(boxes.Texts(),
+                         QStringList{QStringLiteral("Error finding VUV USB Device!\n")});
+                QCOMPARE(boxes.Icons(), QList<QMessageBox::Icon>{QMessageBox::Critical});
+                QVERIFY2(ControllerZoomState(rig) == velmora::sim::ZoomMotor::State::Ready,
+                         "no move was sent");
+                QCOMPARE(rig.frame->ZoomLog().Logger().Phase(),
+                         velmora::machine::ZoomLogPhase::Idle);
+                zoom->reject();
             });
         rig.frame->Action(cmd::kZoomMotorTuning)->trigger();
         QVERIFY(answered);

@@ -1,13 +1,15 @@
 // The zoom log reconstruction dialog on real files: the chart gets exactly the samples of the
-// whole frames read (a cut last frame adds none), missing and empty files leave it empty under
-// their message, the cursor readout, the axis check boxes with their range dialog, and the saved
-// bitmap and text.
+// whole frames read (a cut last frame adds none), a long log is charted as its envelope with its
+// spikes while the readout and the saved text keep every sample, missing and empty files leave it
+// empty under their message, the cursor readout, the axis check boxes with their range dialog,
+// and the saved bitmap and text.
 
 #include "app/charts/Chart.h"
 #include "app/zoom/CReconstructRangeSettingsDlg.h"
 #include "app/zoom/CZoomDataReconstructDlg.h"
 #include "link/records/VuvTelemetryFrame.h"
 #include "machine/tuningplot/TuningRange.h"
+#include "machine/zoomlog/MinMaxEnvelope.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -18,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <cstring>
 
 using velmora::app::CReconstructRangeSettingsDlg;
 using velmora::app::CZoomDataReconstructDlg;
@@ -110,6 +113,54 @@ private slots:
             QCOMPARE(chart.YValue(5, last).value(), v * 2.0 - v * 1.5); // Vel Err
             QCOMPARE(chart.YValue(7, last).value(), v + 0.125);
         }
+    }
+
+    // 80,000 samples per signal, position reference = the sample number, with one spike.
+    void ALongLogIsChartedAsItsEnvelopeAndKeptWhole() {
+        constexpr int kFrames = 20'000;
+        constexpr int kSpike = 54'321;
+        constexpr float kSpikeValue = 1e6F;
+        QByteArray bytes = Frames(kFrames);
+        // Sample kSpike of the position reference: frame kSpike / 4, float kSpike % 4.
+        std::memcpy(bytes.data() + (kSpike / 4) * 96 + (kSpike % 4) * 4, &kSpikeValue, 4);
+        auto dialog = Opened(Path(), bytes);
+        QVERIFY(dialog);
+        QVERIFY(dialog->Loaded());
+
+        const velmora::machine::ZoomLogData& data = dialog->Data();
+        QCOMPARE(data.Count(), std::size_t{kFrames * 4});
+        for (const std::size_t k : {std::size_t{0}, std::size_t{1}, std::size_t{kFrames * 4 - 1}}) {
+            QCOMPARE(data.series[0][k], static_cast<float>(k));
+            QCOMPARE(data.series[5][k], static_cast<float>(k) * 0.5F); // Vel Err
+        }
+        QCOMPARE(data.series[0][kSpike], kSpikeValue);
+
+        auto& chart = dialog->Graph();
+        double highest = 0.0;
+        for (int i = 0; i < 8; ++i) {
+            QVERIFY(chart.Count(i) <= velmora::machine::EnvelopeCapacity(2000));
+        }
+        for (std::size_t k = 0; k < chart.Count(0); ++k) {
+            highest = std::max(highest, chart.YValue(0, k).value());
+        }
+        QCOMPARE(highest, static_cast<double>(kSpikeValue));
+
+        // The readout is the sample under the pointer, wherever the envelope's points lie.
+        const int pixel = static_cast<int>(std::lround(chart.PixelAtX(33'333.0)));
+        const auto k = static_cast<long>(std::trunc(chart.XAtPixel(pixel) + 0.5));
+        emit chart.MouseMoved(Qt::NoModifier, pixel, 10);
+        QVERIFY2(chart.AnnotationText().startsWith(QStringLiteral("Pos Ref: %1.000    ").arg(k)),
+                 qPrintable(chart.AnnotationText()));
+
+        // Save txt... writes every sample, not the charted points.
+        QString error;
+        const QString txt = dir_.filePath(QStringLiteral("long.txt"));
+        QVERIFY2(dialog->SaveTextTo(txt, &error), qPrintable(error));
+        QFile text(txt);
+        QVERIFY(text.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = text.readAll().split('\n');
+        QCOMPARE(lines.size(), 1 + kFrames * 4 + 1);
+        QVERIFY(lines[1 + kSpike].startsWith(QByteArray::number(kSpike) + "\t1e+06\t"));
     }
 
     void UnreadableFilesLeaveTheChartEmpty_data() {

@@ -42,8 +42,8 @@ Chart::Chart(ChartDesign design, QWidget* parent)
     plot_->yAxis2->setVisible(false);
     plot_->setMouseTracking(true);
     // Lines of width 2 drawn segment by segment rather than as one stroked polyline: the
-    // tuning plot's replot of 20 such lines takes about a fifth of the time, with joins that
-    // differ by a pixel at sharp corners.
+    // tuning plot's replot of 20 such lines takes about a fifth of the time, a zoom log's
+    // envelope of 4000 points a fortieth, with joins that differ by a pixel at sharp corners.
     plot_->setPlottingHint(QCP::phFastPolylines);
 
     annotation_->position->setType(QCPItemPosition::ptAxisRectRatio);

@@ -2,7 +2,10 @@
 
 #include "app/charts/Chart.h"
 #include "app/zoom/CReconstructRangeSettingsDlg.h"
+#include "link/ThreadHandOff.h"
+#include "machine/zoomlog/MinMaxEnvelope.h"
 #include "machine/zoomlog/ZoomLogReader.h"
+#include "machine/zoomlog/ZoomLogText.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -14,10 +17,11 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSaveFile>
+#include <QTextStream>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <vector>
 
 namespace velmora::app {
 namespace {
@@ -25,10 +29,10 @@ namespace {
 using machine::kZoomSignalCount;
 
 constexpr int kProgressSteps = 1000;
-// Points handed to the chart per call, so that the copies in doubles stay small.
-constexpr std::size_t kChunkPoints = 65536;
+// Buckets of the charted envelope: about one per pixel column of a wide screen's chart.
+constexpr std::size_t kEnvelopeBuckets = 2000;
 
-charts::ChartDesign ReconstructionDesign(std::size_t samples) {
+charts::ChartDesign ReconstructionDesign() {
     charts::ChartDesign design;
     design.title = QStringLiteral("Zoom Motor Tuning Logging Data");
     for (std::size_t i = 0; i < kZoomSignalCount; ++i) {
@@ -48,21 +52,20 @@ charts::ChartDesign ReconstructionDesign(std::size_t samples) {
         series.lineWidth = 2;
         design.series.push_back(series);
     }
-    design.pointsPerSeries = std::max<std::size_t>(samples, 1);
+    design.pointsPerSeries = machine::EnvelopeCapacity(kEnvelopeBuckets);
     return design;
 }
 
 } // namespace
 
 CZoomDataReconstructDlg::CZoomDataReconstructDlg(const QString& path, QWidget* parent)
-    : QDialog(parent) {
+    : QDialog(parent), calls_(new link::QueuedCalls(this)) {
     setObjectName(QStringLiteral("CZoomDataReconstructDlg"));
     setWindowTitle(QStringLiteral("Zoom Motor Tuning Data Reconstruction"));
     setSizeGripEnabled(true);
     const std::optional<std::int64_t> length = machine::ZoomLogLength(path, openingError_);
 
-    chart_ = new charts::Chart(ReconstructionDesign(length ? machine::ZoomLogSamples(*length) : 0),
-                               this);
+    chart_ = new charts::Chart(ReconstructionDesign(), this);
     chart_->setObjectName(QStringLiteral("chart1222"));
     chart_->setMinimumSize(860, 400);
     connect(chart_, &charts::Chart::MouseMoved, this,
@@ -133,8 +136,7 @@ CZoomDataReconstructDlg::CZoomDataReconstructDlg(const QString& path, QWidget* p
         // On the worker thread: the chart is filled on the UI thread. Were the dialog gone, its
         // loader would have waited for this call, so the posted call finds it or is dropped
         // with it.
-        QMetaObject::invokeMethod(
-            this, [this, done = std::move(done)] { DataReady(done); }, Qt::QueuedConnection);
+        calls_->Post([this, done = std::move(done)] { DataReady(done); });
     });
 }
 
@@ -164,22 +166,12 @@ void CZoomDataReconstructDlg::DataReady(const std::shared_ptr<machine::ZoomLogRe
         emit ReadingEnded();
         return;
     }
-    // As many points as were read, x the sample index.
-    const machine::ZoomLogData& log = reading->data;
-    std::vector<double> xs;
-    std::vector<double> ys;
+    // x the sample index; a long log as its envelope.
+    log_ = reading;
     for (std::size_t i = 0; i < kZoomSignalCount; ++i) {
-        const std::vector<float>& signal = log.series[i];
-        for (std::size_t from = 0; from < signal.size(); from += kChunkPoints) {
-            const std::size_t n = std::min(kChunkPoints, signal.size() - from);
-            xs.resize(n);
-            ys.resize(n);
-            for (std::size_t k = 0; k < n; ++k) {
-                xs[k] = static_cast<double>(from + k);
-                ys[k] = static_cast<double>(signal[from + k]);
-            }
-            chart_->AddArray(static_cast<int>(i), ys, xs);
-        }
+        const machine::EnvelopePoints points =
+            machine::MinMaxEnvelope(log_->data.series[i], kEnvelopeBuckets);
+        chart_->AddArray(static_cast<int>(i), points.ys, points.xs);
     }
     chart_->SetCursorActive(true);
     loaded_ = true;
@@ -190,16 +182,13 @@ void CZoomDataReconstructDlg::OnMouseMoved(int x) {
     if (!loaded_) {
         return;
     }
+    const machine::ZoomLogData& log = log_->data;
     const std::optional<std::size_t> k =
-        machine::ZoomCursorSample(chart_->XAtPixel(x), chart_->Count(0));
+        machine::ZoomCursorSample(chart_->XAtPixel(x), log.Count());
     if (!k) {
         return;
     }
-    std::array<double, kZoomSignalCount> values{};
-    for (std::size_t i = 0; i < kZoomSignalCount; ++i) {
-        values[i] = chart_->YValue(static_cast<int>(i), *k).value_or(0.0);
-    }
-    chart_->SetAnnotationText(machine::ZoomCursorText(values));
+    chart_->SetAnnotationText(machine::ZoomCursorText(machine::ZoomValuesAt(log, *k)));
 }
 
 void CZoomDataReconstructDlg::AxisShowClicked(std::size_t signal, bool checked) {
@@ -225,8 +214,21 @@ bool CZoomDataReconstructDlg::SaveBitmapTo(const QString& path, QString* error) 
     return chart_->SaveBitmap(path, error);
 }
 
+// Every sample read, not the charted envelope.
 bool CZoomDataReconstructDlg::SaveTextTo(const QString& path, QString* error) const {
-    return chart_->SaveText(path, error);
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+        QTextStream out(&file);
+        machine::WriteZoomLogText(log_->data, machine::ZoomTextFormat::Tsv, out);
+        out.flush();
+        if (out.status() == QTextStream::Ok && file.commit()) {
+            return true;
+        }
+    }
+    if (error != nullptr) {
+        *error = file.errorString();
+    }
+    return false;
 }
 
 void CZoomDataReconstructDlg::SaveBmp() {

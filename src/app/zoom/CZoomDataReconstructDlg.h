@@ -4,6 +4,10 @@
 // Logging Data", eight signals each on its own vertical axis. The file is read on a worker thread
 // (with a progress bar and a way to stop it) and the chart is filled on the UI thread when the
 // reading is handed over; the cursor readout works from then on.
+//
+// The samples are kept once, as read: the cursor readout and Save txt... take them from there.
+// An hour's log holds millions of samples per signal, so the chart gets each signal's min/max
+// envelope (a few thousand points) instead of a copy of every sample.
 
 #include "machine/zoomlog/ZoomLogData.h"
 #include "machine/zoomlog/ZoomLogLoader.h"
@@ -16,6 +20,10 @@ class QCheckBox;
 class QProgressBar;
 class QPushButton;
 class QTimer;
+
+namespace velmora::link {
+class QueuedCalls;
+}
 
 namespace velmora::charts {
 class Chart;
@@ -34,6 +42,8 @@ public:
     static void OpenReconstruction(QWidget* parent, const QString& folder);
 
     bool Loaded() const { return loaded_; }
+    // The samples read; empty until loaded.
+    const machine::ZoomLogData& Data() const { return log_->data; }
     // The message shown at opening when the file cannot be read back; empty otherwise.
     QString OpeningError() const { return openingError_; }
     charts::Chart& Graph() const { return *chart_; }
@@ -60,8 +70,12 @@ private:
     QProgressBar* progress_ = nullptr;
     QPushButton* stopReading_ = nullptr;
     QTimer* progressTimer_ = nullptr;
+    // The loader's worker hands the parsed log to this thread here.
+    link::QueuedCalls* calls_ = nullptr;
     QString openingError_;
     bool loaded_ = false;
+    std::shared_ptr<const machine::ZoomLogReading> log_ =
+        std::make_shared<machine::ZoomLogReading>();
     machine::ZoomLogLoader loader_; // last: its worker ends before the widgets go
 };
 

@@ -1,8 +1,10 @@
 #include "app/zoom/CZoomTuningDlg.h"
 
 #include "app/charts/Chart.h"
+#include "app/zoom/CZoomDataReconstructDlg.h"
 #include "app/zoom/CZoomSettingsDlg.h"
-#include "machine/testing/TestingTips.h"
+#include "machine/LogFolder.h"
+#include "machine/zoomlog/ZoomLogSession.h"
 
 #include <QAction>
 #include <QDialogButtonBox>
@@ -12,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSlider>
 #include <QVBoxLayout>
@@ -81,9 +84,12 @@ void SetText(QLineEdit* edit, const QString& text) {
 } // namespace
 
 CZoomTuningDlg::CZoomTuningDlg(machine::CommandPort& port, std::function<bool()> accessGranted,
-                               std::function<void()> unlock, QWidget* parent)
+                               std::function<void()> unlock, machine::ZoomLogSession& logs,
+                               const machine::LogFolder& folder, QWidget* parent)
     : QDialog(parent), presenter_(port, std::move(accessGranted)), unlock_(std::move(unlock)),
-      chart_(new charts::Chart(ZoomChartDesign(), this)) {
+      logs_(logs), folder_(folder), chart_(new charts::Chart(ZoomChartDesign(), this)) {
+    // The zoom device is opened with the dialog; Start && Log tries again if it was missing.
+    logs_.Hold();
     setObjectName(QStringLiteral("CZoomTuningDlg"));
     setWindowTitle(QStringLiteral("Zoom Motor Tuning"));
     setSizeGripEnabled(true);
@@ -122,6 +128,10 @@ CZoomTuningDlg::CZoomTuningDlg(machine::CommandPort& port, std::function<bool()>
 
     ShowScreen();
     DrawChart();
+}
+
+CZoomTuningDlg::~CZoomTuningDlg() {
+    logs_.Release();
 }
 
 QWidget* CZoomTuningDlg::BuildCommandGroups() {
@@ -238,14 +248,11 @@ QWidget* CZoomTuningDlg::BuildButtons() {
     connect(start, &QPushButton::clicked, this, after([this] { presenter_.Start(); }));
     QPushButton* stop = AddButton(box, 1195, QStringLiteral("Stop"));
     connect(stop, &QPushButton::clicked, this, after([this] { presenter_.Stop(); }));
-    // The full-rate logger and its reconstruction come with their own dialogs; until then the
-    // two buttons are greyed, saying so.
     QPushButton* log = AddButton(box, 1196, QStringLiteral("Start && Log"));
+    connect(log, &QPushButton::clicked, this, &CZoomTuningDlg::StartAndLog);
     QPushButton* recover = AddButton(box, 1197, QStringLiteral("Recover Logging..."));
-    for (QPushButton* button : {log, recover}) {
-        button->setEnabled(false);
-        button->setToolTip(machine::NotYetWiredTip());
-    }
+    connect(recover, &QPushButton::clicked, this,
+            [this] { CZoomDataReconstructDlg::OpenReconstruction(this, folder_.Path()); });
     QPushButton* load = AddButton(box, 1198, QStringLiteral("Load Params"));
     connect(load, &QPushButton::clicked, this, after([this] { presenter_.LoadParams(); }));
     QPushButton* save = AddButton(box, 1199, QStringLiteral("Save Params"));
@@ -259,7 +266,28 @@ QWidget* CZoomTuningDlg::BuildButtons() {
     grid->addWidget(settings, 2, 1);
     grid->addWidget(load, 3, 0);
     grid->addWidget(save, 3, 1);
+    logState_ = new QLabel(box);
+    logState_->setObjectName(QStringLiteral("logState"));
+    logState_->setWordWrap(true);
+    logState_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    grid->addWidget(logState_, 4, 0, 1, 2);
     return box;
+}
+
+void CZoomTuningDlg::StartAndLog() {
+    // A zoom device plugged in since the dialog opened is taken now.
+    const bool deviceOpen = logs_.Hold();
+    std::optional<QString> failure = presenter_.StartAndLog(deviceOpen);
+    if (!failure) {
+        QString error;
+        if (!logs_.StartLog(error)) {
+            failure = error;
+        }
+    }
+    ShowScreen();
+    if (failure) {
+        QMessageBox::critical(this, windowTitle(), *failure);
+    }
 }
 
 QWidget* CZoomTuningDlg::Control(int id) const {
@@ -303,9 +331,10 @@ void CZoomTuningDlg::ShowScreen() {
     for (QWidget* control :
          {static_cast<QWidget*>(positionSlider_), static_cast<QWidget*>(velocitySlider_),
           static_cast<QWidget*>(positionEdit_), static_cast<QWidget*>(velocityEdit_), Control(1194),
-          Control(1195)}) {
+          Control(1195), Control(1196), Control(1197)}) {
         control->setEnabled(s.live);
     }
+    logState_->setText(logs_.StateText());
     for (int id : {1193, 1198, 1199}) {
         Control(id)->setEnabled(s.parameterButtons);
     }

@@ -38,8 +38,4 @@ QString TestingEStopTip() {
                           "known.\nDouble-click to clear the axis faults.");
 }
 
-QString NotYetWiredTip() {
-    return QStringLiteral("Not available in this version.");
-}
-
 } // namespace velmora::machine

@@ -13,7 +13,5 @@ QString ProbeLinkTip();
 QString JoystickTip();
 QString PendantButtonTip();
 QString TestingEStopTip();
-// Controls of panels this version does not drive yet.
-QString NotYetWiredTip();
 
 } // namespace velmora::machine

@@ -224,7 +224,9 @@ std::optional<QString> ZoomTuningPresenter::StartAndLog(bool vuvDeviceOpen) {
     if (!vuvDeviceOpen) {
         return kNoVuvDevice;
     }
-    Start();
+    if (!Start()) {
+        return kLogMoveNotSent;
+    }
     return std::nullopt;
 }
 

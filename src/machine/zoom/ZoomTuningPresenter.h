@@ -21,7 +21,8 @@ class CommandPort;
 
 // What the dialog draws apart from the chart.
 struct ZoomTuningScreen {
-    // The sliders, command edits, Start and Stop are usable exactly while live.
+    // The sliders, command edits, Start, Stop, Start && Log and Recover Logging... are usable
+    // exactly while live.
     bool live = false;
     // Settings..., Load Params and Save Params: with engineering access.
     bool parameterButtons = false;
@@ -57,6 +58,8 @@ public:
     // Statuses of a ready lens, with the parameters here, before the controls go live.
     static constexpr int kStatusesBeforeLive = 10;
     static inline const QString kNoVuvDevice = QStringLiteral("Error finding VUV USB Device!\n");
+    static inline const QString kLogMoveNotSent =
+        QStringLiteral("The zoom move was not sent, so nothing is logged.");
 
     // accessGranted tells whether engineering access has been granted (asked at each refresh).
     ZoomTuningPresenter(CommandPort& port, std::function<bool()> accessGranted);
@@ -91,8 +94,10 @@ public:
     // Moves to the two commanded values (clamped as Enter clamps them); false when an edit does
     // not hold a number or the controller refused.
     bool Start();
-    // As Start, for a logged move; the logger runs only with the lens's own USB device, so
-    // without it the move is not sent and the message says why.
+    // As Start, for a logged move: nothing when the move was sent and the logger is to start.
+    // The logger runs only with the lens's own USB device, so without it nothing is sent; a move
+    // that was not sent starts no log (it would wait for a move that never comes). The message
+    // says why.
     std::optional<QString> StartAndLog(bool vuvDeviceOpen);
     bool Stop();
     bool FindRange();

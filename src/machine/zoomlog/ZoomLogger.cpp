@@ -33,8 +33,8 @@ bool OpenZoomDevice(link::CPH2DeviceFileInfo& device) {
     return device.Open(build::kUsbVendorId, build::kZoomProductId) == 0;
 }
 
-ZoomLogger::ZoomLogger(ReadFrame read, FailureReport failed)
-    : read_(std::move(read)), failed_(std::move(failed)) {}
+ZoomLogger::ZoomLogger(ReadFrame read, FailureReport failed, Finished finished)
+    : read_(std::move(read)), failed_(std::move(failed)), finished_(std::move(finished)) {}
 
 ZoomLogger::~ZoomLogger() {
     Stop();
@@ -85,7 +85,8 @@ void ZoomLogger::Run() {
     shortReplies_.store(0);
     writeFailed_.store(false);
     phase_.store(ZoomLogPhase::Armed);
-    timer_.Start(kPeriod, [this] { Tick(); });
+    timer_.Start(
+        kPeriod, [this] { Tick(); }, TimerPriority::RealTime);
 }
 
 void ZoomLogger::Stop() {
@@ -143,6 +144,9 @@ void ZoomLogger::Finish() {
     file_.close();
     phase_.store(ZoomLogPhase::Idle);
     timer_.Stop();
+    if (finished_) {
+        finished_();
+    }
 }
 
 } // namespace velmora::machine

@@ -48,8 +48,10 @@ public:
     using ReadFrame = std::function<bool(Frame& frame, std::size_t& received)>;
     // Told once per log, on the timer thread, when the file could not take a write.
     using FailureReport = std::function<void(const QString& message)>;
+    // Told on the timer thread by the tick that closed the file (not by Stop), the phase idle.
+    using Finished = std::function<void()>;
 
-    explicit ZoomLogger(ReadFrame read, FailureReport failed = {});
+    explicit ZoomLogger(ReadFrame read, FailureReport failed = {}, Finished finished = {});
     ~ZoomLogger();
     ZoomLogger(const ZoomLogger&) = delete;
     ZoomLogger& operator=(const ZoomLogger&) = delete;
@@ -79,6 +81,10 @@ public:
     // The timer's own counts since the last Start.
     std::uint64_t Ticks() const { return timer_.Ticks(); }
     std::uint64_t MissedTicks() const { return timer_.MissedTicks(); }
+    // The ticks' lateness against their deadlines (see PeriodicTimer::JitterPercentile).
+    PeriodicTimer::Clock::duration JitterPercentile(double fraction) const {
+        return timer_.JitterPercentile(fraction);
+    }
     // False once the timer thread has ended (after Stop, or after the tick that closed the log).
     bool TimerRunning() const { return timer_.Running(); }
 
@@ -90,6 +96,7 @@ private:
 
     ReadFrame read_;
     FailureReport failed_;
+    Finished finished_;
     PeriodicTimer timer_;
     QFile file_;    // the timer thread's while it runs, the owner's otherwise
     QString path_;  // the owner's

@@ -201,6 +201,35 @@ TEST_F(ZoomTuning, StartSendsTheClampedCommandOnlyWhileLive) {
     EXPECT_EQ(port_.calls, (Calls{"zoommove", "zoomstop", "zoomload", "zoomsave"}));
 }
 
+// The logger starts only after a move that was sent: one that was not would leave it armed for a
+// move that never comes.
+TEST_F(ZoomTuning, StartAndLogStartsTheLoggerOnlyAfterTheMoveWasSent) {
+    GoLive();
+    struct Case {
+        const char* name;
+        bool deviceOpen;
+        const char* position;
+        bool refused;
+        std::optional<QString> message;
+        std::size_t moves; // sent in all, after this case
+    };
+    const Case cases[] = {
+        {"no zoom device", false, "40", false, ZoomTuningPresenter::kNoVuvDevice, 0},
+        {"not a number", true, "far", false, ZoomTuningPresenter::kLogMoveNotSent, 0},
+        {"refused", true, "40", true, ZoomTuningPresenter::kLogMoveNotSent, 1},
+        {"sent", true, "40", false, std::nullopt, 2},
+    };
+    for (const Case& c : cases) {
+        port_.refused =
+            c.refused ? std::vector<std::string>{"zoommove"} : std::vector<std::string>{};
+        zoom_.PositionTextEdited(QString::fromLatin1(c.position));
+        zoom_.VelocityTextEdited("60");
+        EXPECT_EQ(zoom_.StartAndLog(c.deviceOpen), c.message) << c.name;
+        EXPECT_EQ(port_.zoomMoves.size(), c.moves) << c.name;
+    }
+    EXPECT_EQ(port_.zoomMoves.back(), (std::pair{40.0F, 60.0F}));
+}
+
 TEST_F(ZoomTuning, TheSettingsGridWritesOnlyAcceptedEdits) {
     GoLive();
     records::ZoomParams edited = Params();
