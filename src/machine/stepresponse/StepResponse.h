@@ -48,6 +48,10 @@ public:
     void SetWindow(std::uint32_t errorWindow) { window_ = errorWindow; }
     // Forgets every sample (a cleared plot, another axis).
     void Clear();
+    // Forgets every sample and goes on from this one, the first after a gap (a fresh or frozen
+    // plot): a sample the controller reports settled is the command at rest at once, so the leg
+    // that leaves it next is measured whole; any other is only the first sample.
+    void RestartFrom(const StepSample& sample);
 
     // Takes the next sample (times rising). A leg that this sample finishes comes back once:
     // it finishes when the controller reports it settled at its target, or when the command
