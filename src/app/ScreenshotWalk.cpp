@@ -294,9 +294,9 @@ void ScreenshotWalk::ShootTestingView() {
 }
 
 // The Tuning view on the Y axis after a move with the factory gains (its step-response figures
-// beside the plot), in a dark palette, with the cursor readout on the frozen plot, the range
-// dialog of a series axis, after a move with a much higher Kvp (unlocked walks only: Apply needs
-// the engineering password), and with an axis fault.
+// beside the plot), in a dark palette, after a move with a much higher Kvp (unlocked walks only:
+// Apply needs the engineering password), with the cursor readout on the frozen plot, the range
+// dialog of a series axis, and with an axis fault.
 void ScreenshotWalk::ShootTuningView() {
     const QSize size = frame_.size();
     frame_.resize(1500, 900);
@@ -345,28 +345,6 @@ void ScreenshotWalk::ShootTuningView() {
     Shoot(QStringLiteral("tuning-dark"));
     QApplication::setPalette(light);
 
-    // Frozen, the pointer on the move: the cursor line and the values there.
-    click("button1120"); // Freeze
-    const std::vector<machine::TuningRow>& rows = view->Plot().Model().Rows();
-    charts::Chart* chart = view->Plot().PlotChart();
-    auto* plot = chart->findChild<QCustomPlot*>();
-    if (!rows.empty() && plot != nullptr) {
-        // The last sample whose position command is not yet where it came to rest.
-        auto moving = std::find_if(rows.rbegin(), rows.rend(), [&rows](const auto& row) {
-            return row.values[0] != rows.back().values[0];
-        });
-        const double x = moving != rows.rend() ? moving->time : rows[rows.size() / 2].time;
-        const QPointF at(chart->PixelAtX(x), plot->height() / 2.0);
-        QMouseEvent move(QEvent::MouseMove, at, plot->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
-                         Qt::NoModifier);
-        QCoreApplication::sendEvent(plot, &move);
-    }
-    Settle();
-    Shoot(QStringLiteral("tuning-cursor"));
-    // Checking an axis box asks for the range of that series' scale.
-    ShootModal(QStringLiteral("tuning-range-setting"), [&click] { click("check1157"); });
-    click("button1120"); // Un-Freeze
-
     if (frame_.Access().EngineeringUnlocked()) {
         auto* kvp = frame_.findChild<QLineEdit*>(QStringLiteral("edit1109"));
         const QString factory = kvp != nullptr ? kvp->text() : QString();
@@ -379,6 +357,34 @@ void ScreenshotWalk::ShootTuningView() {
             click("button1121");
         }
     }
+
+    // Frozen, the pointer on the move: the cursor line and the values there.
+    click("button1120"); // Freeze
+    const std::vector<machine::TuningRow>& rows = view->Plot().Model().Rows();
+    charts::Chart* chart = view->Plot().PlotChart();
+    auto* plot = chart->findChild<QCustomPlot*>();
+    if (!rows.empty() && plot != nullptr) {
+        // Half-way through the last move: between the last sample whose position command is
+        // not yet where it came to rest and the last one before it where it still stood.
+        std::size_t end = rows.size() - 1;
+        while (end > 0 && rows[end].values[0] == rows.back().values[0]) {
+            --end;
+        }
+        std::size_t start = end;
+        while (start > 0 && rows[start - 1].values[0] != rows[start].values[0]) {
+            --start;
+        }
+        const double x = rows[(start + end) / 2].time;
+        const QPointF at(chart->PixelAtX(x), plot->height() / 2.0);
+        QMouseEvent move(QEvent::MouseMove, at, plot->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(plot, &move);
+    }
+    Settle();
+    Shoot(QStringLiteral("tuning-cursor"));
+    // Checking an axis box asks for the range of that series' scale.
+    ShootModal(QStringLiteral("tuning-range-setting"), [&click] { click("check1157"); });
+    click("button1120"); // Un-Freeze
 
     machine_->WithController([](sim::Controller& c) { c.FaultAxis(1, sim::AxisFault::Following); });
     Settle(1000);

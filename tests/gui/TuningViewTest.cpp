@@ -4,6 +4,7 @@
 
 #include "GuiRig.h"
 #include "app/ResultIcon.h"
+#include "app/SimulatorPanel.h"
 #include "app/views/tuning/CTuningDlg.h"
 #include "app/views/tuning/TuningPlotPanel.h"
 #include "machine/LogFolder.h"
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -130,6 +132,31 @@ private slots:
         // Another axis starts the plot afresh, and the figures with it.
         Find<QRadioButton>(rig, "radio1106")->click();
         QCOMPARE(texts(), nothing);
+    }
+
+    // 1500 px wide beside the simulator panel, the whole view shows without scrolling sideways;
+    // wider, the plot takes the room.
+    void TheViewFitsBesideTheSimulatorPanel() {
+        GuiRig rig;
+        QTemporaryDir logs;
+        rig.frame->addDockWidget(Qt::RightDockWidgetArea,
+                                 new velmora::app::SimulatorPanel(rig.machine, rig.frame.get()));
+        rig.frame->resize(1500, 900);
+        rig.frame->show();
+        QVERIFY(QTest::qWaitForWindowExposed(rig.frame.get()));
+        auto* view = OpenTuning(rig, logs);
+        QVERIFY(view != nullptr);
+        auto* area = qobject_cast<QScrollArea*>(rig.frame->centralWidget());
+        QVERIFY(area != nullptr);
+        QCoreApplication::processEvents();
+        QVERIFY2(view->minimumSizeHint().width() <= area->viewport()->width(),
+                 qPrintable(QStringLiteral("the view needs %1 px of %2")
+                                .arg(view->minimumSizeHint().width())
+                                .arg(area->viewport()->width())));
+        const int plotWidth = view->Plot().width();
+        rig.frame->resize(1900, 900);
+        QCoreApplication::processEvents();
+        QVERIFY(view->Plot().width() >= plotWidth + 300);
     }
 
     void AGainThatIsNoNumberIsRefused() {
