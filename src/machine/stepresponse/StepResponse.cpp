@@ -64,6 +64,10 @@ std::optional<StepResponse> StepResponseTracker::Take(const StepSample& sample) 
     if (moving_ || !leg_.empty()) {
         leg_.push_back(sample);
     }
+    if (leg_.size() > kMaxLegSamples) {
+        moving_ = false;
+        leg_.clear();
+    }
     if (!rest_ && sameCount_ >= kRestSamples) {
         rest_ = true;
         if (!moving_) {

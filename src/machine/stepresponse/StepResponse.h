@@ -41,6 +41,10 @@ class StepResponseTracker {
 public:
     // The command counts as at rest when this many samples in a row hold the same value.
     static constexpr int kRestSamples = 3;
+    // A leg still not settled after this many samples (five minutes of the plot's fastest
+    // sampling: a jog, an axis that never settles) is no step and is not measured, so a tracker
+    // that runs for days keeps no more than this.
+    static constexpr std::size_t kMaxLegSamples = 15000;
 
     // errorWindow: the axis's uiFollowingErrWindow (counts).
     explicit StepResponseTracker(std::uint32_t errorWindow = 0) : window_(errorWindow) {}
