@@ -15,6 +15,8 @@
 #include "app/dialogs/CUpgradeProgressBar.h"
 #include "app/dialogs/EStopDialog.h"
 #include "app/platen/CPlatenTuningDlg.h"
+#include "app/views/tuning/CTuningDlg.h"
+#include "app/views/tuning/TuningPlotPanel.h"
 #include "app/zoom/CZoomDataReconstructDlg.h"
 #include "app/zoom/CZoomSettingsDlg.h"
 #include "app/zoom/CZoomTuningDlg.h"
@@ -293,31 +295,98 @@ void ScreenshotWalk::ShootTestingView() {
     frame_.resize(size);
 }
 
-// The Tuning view on the Y axis after a move, in a dark palette, and with an axis fault.
+// The Tuning view on the Y axis after a move with the factory gains (its step-response figures
+// beside the plot), in a dark palette, after a move with a much higher Kvp (unlocked walks only:
+// Apply needs the engineering password), with the cursor readout on the frozen plot, the range
+// dialog of a series axis, and with an axis fault.
 void ScreenshotWalk::ShootTuningView() {
     const QSize size = frame_.size();
     frame_.resize(1500, 900);
     frame_.SwitchToView(ViewKind::Tuning);
+    auto* view = qobject_cast<CTuningDlg*>(frame_.ActiveView());
+    if (view == nullptr) {
+        return;
+    }
     // The e-stop pictures before left the machine asleep until its faults are cleared.
     frame_.ClearFaults();
     WaitUntil([this] { return frame_.windowTitle().contains(QLatin1String("Machine Idle")); },
               kMachineUpMs);
-    if (auto* y = frame_.findChild<QAbstractButton*>(QStringLiteral("radio1107"))) {
-        y->click();
-    }
-    if (auto* target = frame_.findChild<QLineEdit*>(QStringLiteral("edit1625"))) {
-        target->setText(QStringLiteral("60"));
-    }
-    if (auto* go = frame_.findChild<QAbstractButton*>(QStringLiteral("button1632"))) {
-        go->click();
-    }
-    Settle(2500);
-    Shoot(QStringLiteral("tuning-idle"));
+    const auto click = [this](const char* name) {
+        if (auto* button = frame_.findChild<QAbstractButton*>(QLatin1String(name))) {
+            button->click();
+        }
+    };
+    const auto type = [this](const char* name, const QString& text) {
+        if (auto* edit = frame_.findChild<QLineEdit*>(QLatin1String(name))) {
+            edit->setText(text);
+        }
+    };
+    // Moves with Go and waits until the readout shows the figures of that move, then a little
+    // longer so that the plot shows it coming to rest.
+    const auto moveAndMeasure = [view, &click](const char* go) {
+        const auto before = view->Plot().StepResponseTexts();
+        click(go);
+        WaitUntil(
+            [view, before] {
+                const auto now = view->Plot().StepResponseTexts();
+                return now != before && now[0] != QString(QChar(0x2014));
+            },
+            kMachineUpMs);
+        Settle(1500);
+    };
+
+    click("radio1107"); // Y
+    Settle();           // the plot of Y starts with the axis at rest
+    type("edit1624", QStringLiteral("40"));
+    type("edit1625", QStringLiteral("60"));
+    moveAndMeasure("button1632"); // Go 2
+    Shoot(QStringLiteral("tuning-good"));
     const QPalette light = QApplication::palette();
     QApplication::setPalette(DarkPalette());
     Settle();
     Shoot(QStringLiteral("tuning-dark"));
     QApplication::setPalette(light);
+
+    if (frame_.Access().EngineeringUnlocked()) {
+        auto* kvp = frame_.findChild<QLineEdit*>(QStringLiteral("edit1109"));
+        const QString factory = kvp != nullptr ? kvp->text() : QString();
+        if (!factory.isEmpty()) {
+            type("edit1109", QString::number(factory.toDouble() * 8.0));
+            click("button1121");          // Apply
+            moveAndMeasure("button1631"); // Go 1
+            Shoot(QStringLiteral("tuning-high-kvp"));
+            type("edit1109", factory);
+            click("button1121");
+        }
+    }
+
+    // Frozen, the pointer on the move: the cursor line and the values there.
+    click("button1120"); // Freeze
+    const std::vector<machine::TuningRow>& rows = view->Plot().Model().Rows();
+    charts::Chart* chart = view->Plot().PlotChart();
+    auto* plot = chart->findChild<QCustomPlot*>();
+    if (!rows.empty() && plot != nullptr) {
+        // Half-way through the last move: between the last sample whose position command is
+        // not yet where it came to rest and the last one before it where it still stood.
+        std::size_t end = rows.size() - 1;
+        while (end > 0 && rows[end].values[0] == rows.back().values[0]) {
+            --end;
+        }
+        std::size_t start = end;
+        while (start > 0 && rows[start - 1].values[0] != rows[start].values[0]) {
+            --start;
+        }
+        const double x = rows[(start + end) / 2].time;
+        const QPointF at(chart->PixelAtX(x), plot->height() / 2.0);
+        QMouseEvent move(QEvent::MouseMove, at, plot->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(plot, &move);
+    }
+    Settle();
+    Shoot(QStringLiteral("tuning-cursor"));
+    // Checking an axis box asks for the range of that series' scale.
+    ShootModal(QStringLiteral("tuning-range-setting"), [&click] { click("check1157"); });
+    click("button1120"); // Un-Freeze
 
     machine_->WithController([](sim::Controller& c) { c.FaultAxis(1, sim::AxisFault::Following); });
     Settle(1000);

@@ -1,10 +1,12 @@
 // The Tuning view bound to its presenter, the shared axis motion and the frame, on the simulated
 // controller: it opens from the View menu, writes a gain the controller then holds, moves the
-// selected axis, shows the axis state and clears an axis fault.
+// selected axis, measures its step response, shows the axis state and clears an axis fault.
 
 #include "GuiRig.h"
 #include "app/ResultIcon.h"
+#include "app/SimulatorPanel.h"
 #include "app/views/tuning/CTuningDlg.h"
+#include "app/views/tuning/TuningPlotPanel.h"
 #include "machine/LogFolder.h"
 
 #include <QGroupBox>
@@ -12,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -93,6 +96,67 @@ private slots:
                                          .arg(start - 20.0)
                                          .arg(Text(rig, "label1511"))));
         QCOMPARE(rig.frame->State().PositionMm()[0], x);
+    }
+
+    void AGoShowsItsStepResponseUntilThePlotIsCleared() {
+        GuiRig rig;
+        QTemporaryDir logs;
+        auto* view = OpenTuning(rig, logs);
+        QVERIFY(view != nullptr);
+        const std::array<const char*, 4> names = {"editStepRise", "editStepOvershoot",
+                                                  "editStepSettling", "editStepPeakError"};
+        const auto texts = [&rig, &names] {
+            QStringList shown;
+            for (const char* name : names) {
+                shown << Find<QLineEdit>(rig, name)->text();
+            }
+            return shown;
+        };
+        const QString none(QChar(0x2014));
+        const QStringList nothing{none, none, none, none};
+        Find<QRadioButton>(rig, "radio1107")->click();
+        QCOMPARE(texts(), nothing);
+        // The plot of Y has its first sample: it knows where the move starts.
+        QVERIFY(rig.WaitFor([view] { return view->Plot().Model().SampleCount() > 0; }));
+
+        const double start = rig.frame->State().PositionMm()[1];
+        Find<QLineEdit>(rig, "edit1625")->setText(QString::number(start - 20.0));
+        Find<QPushButton>(rig, "button1632")->click(); // Go 2
+        QVERIFY2(rig.WaitFor([&] { return texts() != nothing; }), qPrintable(texts().join(", ")));
+        const QStringList shown = texts();
+        QVERIFY2(shown[0].endsWith(QLatin1String(" ms")), qPrintable(shown[0]));
+        QVERIFY2(shown[1].endsWith(QLatin1String(" %")), qPrintable(shown[1]));
+        QVERIFY2(shown[2].endsWith(QLatin1String(" ms")), qPrintable(shown[2]));
+        QVERIFY2(shown[3].endsWith(QLatin1String(" counts")), qPrintable(shown[3]));
+
+        // Another axis starts the plot afresh, and the figures with it.
+        Find<QRadioButton>(rig, "radio1106")->click();
+        QCOMPARE(texts(), nothing);
+    }
+
+    // 1500 px wide beside the simulator panel, the whole view shows without scrolling sideways;
+    // wider, the plot takes the room.
+    void TheViewFitsBesideTheSimulatorPanel() {
+        GuiRig rig;
+        QTemporaryDir logs;
+        rig.frame->addDockWidget(Qt::RightDockWidgetArea,
+                                 new velmora::app::SimulatorPanel(rig.machine, rig.frame.get()));
+        rig.frame->resize(1500, 900);
+        rig.frame->show();
+        QVERIFY(QTest::qWaitForWindowExposed(rig.frame.get()));
+        auto* view = OpenTuning(rig, logs);
+        QVERIFY(view != nullptr);
+        auto* area = qobject_cast<QScrollArea*>(rig.frame->centralWidget());
+        QVERIFY(area != nullptr);
+        QCoreApplication::processEvents();
+        QVERIFY2(view->minimumSizeHint().width() <= area->viewport()->width(),
+                 qPrintable(QStringLiteral("the view needs %1 px of %2")
+                                .arg(view->minimumSizeHint().width())
+                                .arg(area->viewport()->width())));
+        const int plotWidth = view->Plot().width();
+        rig.frame->resize(1900, 900);
+        QCoreApplication::processEvents();
+        QVERIFY(view->Plot().width() >= plotWidth + 300);
     }
 
     void AGainThatIsNoNumberIsRefused() {

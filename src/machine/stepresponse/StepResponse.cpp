@@ -35,6 +35,17 @@ void StepResponseTracker::Clear() {
     moving_ = false;
 }
 
+void StepResponseTracker::RestartFrom(const StepSample& sample) {
+    Clear();
+    if (sample.settled) {
+        last_ = sample;
+        sameCount_ = kRestSamples;
+        rest_ = true;
+    } else {
+        Take(sample);
+    }
+}
+
 std::optional<StepResponse> StepResponseTracker::Take(const StepSample& sample) {
     const bool same = last_ && last_->linPosCmd == sample.linPosCmd;
     sameCount_ = same ? sameCount_ + 1 : 1;
@@ -52,6 +63,10 @@ std::optional<StepResponse> StepResponseTracker::Take(const StepSample& sample) 
     last_ = sample;
     if (moving_ || !leg_.empty()) {
         leg_.push_back(sample);
+    }
+    if (leg_.size() > kMaxLegSamples) {
+        moving_ = false;
+        leg_.clear();
     }
     if (!rest_ && sameCount_ >= kRestSamples) {
         rest_ = true;

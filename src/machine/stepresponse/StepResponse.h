@@ -41,6 +41,10 @@ class StepResponseTracker {
 public:
     // The command counts as at rest when this many samples in a row hold the same value.
     static constexpr int kRestSamples = 3;
+    // A leg still not settled after this many samples (five minutes of the plot's fastest
+    // sampling: a jog, an axis that never settles) is no step and is not measured, so a tracker
+    // that runs for days keeps no more than this.
+    static constexpr std::size_t kMaxLegSamples = 15000;
 
     // errorWindow: the axis's uiFollowingErrWindow (counts).
     explicit StepResponseTracker(std::uint32_t errorWindow = 0) : window_(errorWindow) {}
@@ -48,6 +52,10 @@ public:
     void SetWindow(std::uint32_t errorWindow) { window_ = errorWindow; }
     // Forgets every sample (a cleared plot, another axis).
     void Clear();
+    // Forgets every sample and goes on from this one, the first after a gap (a fresh or frozen
+    // plot): a sample the controller reports settled is the command at rest at once, so the leg
+    // that leaves it next is measured whole; any other is only the first sample.
+    void RestartFrom(const StepSample& sample);
 
     // Takes the next sample (times rising). A leg that this sample finishes comes back once:
     // it finishes when the controller reports it settled at its target, or when the command

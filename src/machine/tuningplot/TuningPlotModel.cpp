@@ -53,6 +53,7 @@ void TuningPlotModel::SetPeriod(int periodMs) {
 }
 
 void TuningPlotModel::Clear() {
+    ++clearCount_;
     sampleCount_ = 0;
     rows_.clear();
     frozen_ = false;

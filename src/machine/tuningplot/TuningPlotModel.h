@@ -47,6 +47,9 @@ public:
 
     // Empties the history of the selected axis and ends a freeze.
     void Clear();
+    // How often the history was emptied (Clear, another axis or period): whatever follows the
+    // taken samples tells by it that the samples it saw are gone.
+    unsigned ClearCount() const { return clearCount_; }
 
     bool Frozen() const { return frozen_; }
     void Freeze() { frozen_ = true; }
@@ -84,6 +87,7 @@ private:
     bool frozen_ = false;
     unsigned long long ticks_ = 0; // counted 20 ms ticks, kept for the whole program
     int sampleCount_ = 0;
+    unsigned clearCount_ = 0;
     std::vector<TuningRow> rows_;
     records::AxisTuningSample latest_;
     records::AxisTuningSample current_;

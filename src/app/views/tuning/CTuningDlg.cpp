@@ -2,6 +2,7 @@
 
 #include "app/CMainFrame.h"
 #include "app/ResultIcon.h"
+#include "app/views/tuning/StepResponseGroup.h"
 #include "app/views/tuning/TuningMovePanel.h"
 #include "app/views/tuning/TuningPlotPanel.h"
 #include "config/ParameterStore.h"
@@ -251,10 +252,16 @@ void CTuningDlg::BuildLayout() {
     plot_ = new TuningPlotPanel(this);
     plot_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 
+    // The figures of a move right under the buttons that make it.
+    auto* stepResponse = new StepResponseGroup(this);
+    connect(plot_, &TuningPlotPanel::StepResponseChanged, stepResponse,
+            [this, stepResponse] { stepResponse->Show(plot_->StepResponseTexts()); });
+
     auto* side = new QVBoxLayout;
     side->addWidget(BuildAxisChoice());
     side->addWidget(BuildParameters());
     side->addWidget(BuildMotion());
+    side->addWidget(stepResponse);
     side->addWidget(BuildEStop());
     side->addWidget(BuildDialogButtons());
     side->addStretch(1);
@@ -409,6 +416,9 @@ void CTuningDlg::UpdatePlot() {
         scalesShown_ = scales;
         plot_->SetScales(scales.linearResolution, scales.rotaryResolution, scales.leadInUse);
     }
+    // Apply and All Settings... may change the window the settling is measured against.
+    plot_->SetErrorWindow(
+        Frame().Store().read.tuning[static_cast<std::size_t>(screen.axis)].uiFollowingErrWindow);
     switch (presenter_.TakeFreeze()) {
     case machine::PlotFreeze::Freeze:
         plot_->Freeze();

@@ -133,8 +133,9 @@ TuningPlotPanel::TuningPlotPanel(QWidget* parent)
     connect(chart_, &charts::Chart::MouseMoved, this,
             [this](Qt::KeyboardModifiers, int x, int) { OnMouseMoved(x); });
 
+    // The feedback and the buttons used while tuning under the chart; the axis boxes, set once
+    // in a while, in a row below them, so the panel stays narrow beside the view's fields.
     auto* controls = new QHBoxLayout;
-    controls->addWidget(BuildAxisShowBoxes());
     controls->addWidget(BuildFeedbackFields(), 1);
     controls->addWidget(BuildButtons());
 
@@ -142,6 +143,7 @@ TuningPlotPanel::TuningPlotPanel(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(chart_, 1);
     layout->addLayout(controls);
+    layout->addWidget(BuildAxisShowBoxes());
 }
 
 QWidget* TuningPlotPanel::BuildAxisShowBoxes() {
@@ -155,7 +157,7 @@ QWidget* TuningPlotPanel::BuildAxisShowBoxes() {
         connect(check, &QCheckBox::toggled, this,
                 [this, i](bool checked) { OnAxisShowToggled(i, checked); });
         axisShow_[i] = check;
-        grid->addWidget(check, static_cast<int>(i % 5), static_cast<int>(i / 5));
+        grid->addWidget(check, static_cast<int>(i / 5), static_cast<int>(i % 5));
     }
     return group;
 }
@@ -229,6 +231,7 @@ void TuningPlotPanel::SetAxis(int axis) {
         chart_->ClearAll();
         ShowFreezeState();
     }
+    FollowPlot();
 }
 
 void TuningPlotPanel::SetScales(std::uint32_t linearResolution, std::uint32_t rotaryResolution,
@@ -236,8 +239,13 @@ void TuningPlotPanel::SetScales(std::uint32_t linearResolution, std::uint32_t ro
     model_.SetScales({linearResolution, rotaryResolution, leadInUse});
 }
 
+void TuningPlotPanel::SetErrorWindow(std::uint32_t window) {
+    readout_.SetWindow(window);
+}
+
 void TuningPlotPanel::OnFeedback(const machine::AxisFeedback& feedback) {
     const auto intake = model_.OnFeedback(feedback);
+    FollowPlot(intake);
     if (!intake) {
         return;
     }
@@ -259,16 +267,25 @@ void TuningPlotPanel::ClearAndRedraw() {
     model_.Clear();
     chart_->ClearAll();
     ShowFreezeState();
+    FollowPlot();
 }
 
 void TuningPlotPanel::EndFreeze() {
     model_.EndFreeze();
     ShowFreezeState();
+    FollowPlot();
 }
 
 void TuningPlotPanel::Freeze() {
     model_.Freeze();
     ShowFreezeState();
+    FollowPlot();
+}
+
+void TuningPlotPanel::FollowPlot(const std::optional<machine::TuningIntake>& intake) {
+    if (readout_.Follow(model_, intake)) {
+        emit StepResponseChanged();
+    }
 }
 
 bool TuningPlotPanel::Frozen() const {

@@ -238,6 +238,32 @@ TEST(StepResponse, WhatCannotBeMeasured) {
     EXPECT_FALSE(tracker.Finish());
 }
 
+TEST(StepResponse, ALegThatNeverSettlesIsGivenUpAndTheNextOneMeasured) {
+    StepResponseTracker tracker(5);
+    double t = 0.0;
+    const auto take = [&tracker, &t](std::int32_t cmd, std::int32_t src, bool settled) {
+        t += 0.02;
+        return tracker.Take({t, cmd, src, cmd - src, settled});
+    };
+    for (int i = 0; i < 5; ++i) {
+        take(0, 0, true);
+    }
+    // The command rests at 1000 but the axis never gets there.
+    for (std::size_t i = 0; i < StepResponseTracker::kMaxLegSamples + 10; ++i) {
+        EXPECT_FALSE(take(1000, 500, false)) << i;
+    }
+    // Freed, the axis follows the next command: the leg given up is not measured when the
+    // command leaves, the next one is, from where the command rested.
+    EXPECT_FALSE(take(2000, 500, false));
+    take(2000, 1500, false);
+    take(2000, 2000, false);
+    const auto leg = take(2000, 2000, true);
+    ASSERT_TRUE(leg);
+    EXPECT_EQ(leg->from, 1000);
+    EXPECT_EQ(leg->target, 2000);
+    EXPECT_EQ(leg->peakError, 1500);
+}
+
 TEST(StepResponse, Text) {
     StepResponse r;
     r.riseTime = 0.01234;
