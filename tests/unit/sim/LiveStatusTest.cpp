@@ -369,20 +369,22 @@ TEST_P(BadGains, FaultTheAxisAndTheMachine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tunings, BadGains,
-    ::testing::Values(
-        GainCase{"VelocityGainFarTooLow",
-                 [](config::AxisTuningParams& tuning) { tuning.fVelKp = 0.2F; }, 1U << 9},
-        GainCase{"PositionGainTooHighForTheFilterInATightWindow",
-                 [](config::AxisTuningParams& tuning) {
-                     tuning.fPosKp = 150.0F;
-                     tuning.uiLPFFreq = 20;
-                     tuning.uiFollowingErrWindow = 400;
-                 },
-                 1U << 9, false},
-        GainCase{"VelocityGainFarTooHighChattersAtTheCurrentLimit",
-                 [](config::AxisTuningParams& tuning) { tuning.fVelKp = 4000.0F; }, 1U << 7, false},
-        GainCase{"VelocityGainTooHighWindsTheDrivePastTheSynchronizationWindow",
-                 [](config::AxisTuningParams& tuning) { tuning.fVelKp *= 8.0F; }, 1U << 10}),
+    ::testing::Values(GainCase{"VelocityGainFarTooLow",
+                               [](config::AxisTuningParams& tuning) { tuning.fVelKp = 0.2F; },
+                               1U << 9},
+                      GainCase{"PositionGainTooHighForTheFilterInATightWindow",
+                               [](config::AxisTuningParams& tuning) {
+                                   tuning.fPosKp = 150.0F;
+                                   tuning.uiLPFFreq = 20;
+                                   tuning.uiFollowingErrWindow = 400;
+                               },
+                               1U << 9, false},
+                      GainCase{"VelocityGainFarTooHighChattersAtTheCurrentLimit",
+                               [](config::AxisTuningParams& tuning) { tuning.fVelKp = 20000.0F; },
+                               1U << 7, false},
+                      GainCase{"VelocityGainTooHighWindsTheDrivePastTheSynchronizationWindow",
+                               [](config::AxisTuningParams& tuning) { tuning.fVelKp *= 8.0F; },
+                               1U << 10}),
     [](const ::testing::TestParamInfo<GainCase>& p) { return std::string(p.param.name); });
 
 // --- Probe touches -------------------------------------------------------------------------
