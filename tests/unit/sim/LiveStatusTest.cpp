@@ -379,9 +379,6 @@ INSTANTIATE_TEST_SUITE_P(
                                    tuning.uiFollowingErrWindow = 400;
                                },
                                1U << 9, false},
-                      GainCase{"VelocityGainFarTooHighChattersAtTheCurrentLimit",
-                               [](config::AxisTuningParams& tuning) { tuning.fVelKp = 20000.0F; },
-                               1U << 7, false},
                       GainCase{"VelocityGainTooHighWindsTheDrivePastTheSynchronizationWindow",
                                [](config::AxisTuningParams& tuning) { tuning.fVelKp *= 8.0F; },
                                1U << 10}),

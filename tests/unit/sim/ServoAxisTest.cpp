@@ -168,6 +168,18 @@ TEST(ServoAxisResonance, AGrosslyHotLoopTripsTheSynchronizationWindow) {
     EXPECT_NE(factory.axis.StatusWord() & (1U << 2), 0U) << "settled";
 }
 
+// A velocity loop far too hot for the drive chatters between the current limits; held there for
+// the over-current time, the axis faults with an over-current rather than a stall (the stage
+// does not stand still against it).
+TEST(ServoAxisResonance, AChatteringLoopTripsTheOverCurrentCheck) {
+    Rig rig(WithKvp(20000.0F), true);
+    rig.define.uiSyncErrWindow = ServoAxis::kWindowDisabled;
+    rig.Configure(WithKvp(20000.0F), true);
+    ASSERT_TRUE(rig.axis.MoveTo(kHome + kStep, kStepProfile));
+    EXPECT_TRUE(rig.RunUntil(2.0, [](const ServoAxis& axis) { return axis.Faults() != 0; }));
+    EXPECT_EQ(rig.axis.Faults(), static_cast<std::uint16_t>(AxisFault::Overcurrent));
+}
+
 bool Finite(const records::AxisTuningSample& s) {
     return std::isfinite(s.cmdVel) && std::isfinite(s.posInteg) && std::isfinite(s.velRef) &&
            std::isfinite(s.velLimited) && std::isfinite(s.velLpf) && std::isfinite(s.velErr) &&
