@@ -7,12 +7,10 @@
 namespace velmora::sim {
 namespace {
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
-// Plant: stage acceleration per amp of motor current, viscous damping, Coulomb friction.
-constexpr double kAccelPerAmp = 500.0; // mm/s^2 per A
-constexpr double kDamping = 2.0;       // 1/s
-constexpr double kFriction = 15.0;     // mm/s^2
-// Screw wind-up between motor (rotary scale) and stage (linear scale) per amp.
-constexpr double kWindUpPerAmp = 0.002; // mm per A
+// The loops' gains: Kvp is the velocity loop's bandwidth on the whole moving mass and Kpp the
+// position loop's, each in units of this many rad/s (the factory 40 and 8 give 100 rad/s and
+// 20/s).
+constexpr double kGainScale = 2.5;
 // An index mark per this many mm of travel, offset from zero.
 constexpr double kIndexPitch = 5.0;
 constexpr double kIndexOffset = 0.731;
@@ -21,16 +19,18 @@ constexpr double kStallSpeed = 0.05; // mm/s
 // The share of the amplifier limit that counts as held at the limit.
 constexpr double kSaturated = 0.99;
 
+double Finite(double v) {
+    return std::isfinite(v) ? v : 0.0;
+}
+
 double SafeResolution(std::uint32_t counts) {
     return counts == 0 ? 1.0 : static_cast<double>(counts);
 }
 } // namespace
 
 ServoAxis::ServoAxis(double travelMin, double travelMax)
-    : travelMin_(travelMin), travelMax_(travelMax) {
-    const double home = (travelMin + travelMax) / 2.0;
-    position_ = home;
-    trajectory_.Hold(home);
+    : travelMin_(travelMin), travelMax_(travelMax), drive_((travelMin + travelMax) / 2.0) {
+    trajectory_.Hold(drive_.CarriagePosition());
 }
 
 void ServoAxis::Configure(const config::AxisDefineParams& define,
@@ -44,7 +44,7 @@ void ServoAxis::Enable() {
         return; // an unconfigured axis cannot be powered
     }
     driveOn_ = true;
-    trajectory_.Hold(position_);
+    trajectory_.Hold(drive_.CarriagePosition());
     velInteg_ = 0.0;
     posInteg_ = 0.0;
 }
@@ -52,7 +52,7 @@ void ServoAxis::Enable() {
 void ServoAxis::Disable() {
     driveOn_ = false;
     commanded_ = false;
-    trajectory_.Hold(position_);
+    trajectory_.Hold(drive_.CarriagePosition());
 }
 
 bool ServoAxis::MoveTo(double targetMm, const ProfileLimits& limits) {
@@ -87,7 +87,7 @@ void ServoAxis::Fault(AxisFault fault) {
     faults_ = static_cast<std::uint16_t>(faults_ | static_cast<std::uint16_t>(fault));
     driveOn_ = false;
     commanded_ = false;
-    trajectory_.Hold(position_);
+    trajectory_.Hold(drive_.CarriagePosition());
 }
 
 void ServoAxis::ClearFaults() {
@@ -98,7 +98,7 @@ void ServoAxis::ClearFaults() {
 
 std::int32_t ServoAxis::PositionCounts() const {
     return static_cast<std::int32_t>(
-        std::lround(position_ * static_cast<double>(define_.uiLinearResolution)));
+        std::lround(drive_.CarriagePosition() * static_cast<double>(define_.uiLinearResolution)));
 }
 
 void ServoAxis::Tick(std::int64_t timeNs, const std::function<void(std::int32_t)>& indexPassed) {
@@ -111,63 +111,65 @@ void ServoAxis::Tick(std::int64_t timeNs, const std::function<void(std::int32_t)
     double velErr = 0.0;
     double posErrCounts = 0.0;
     if (driveOn_) {
-        // Position loop (Hz gain on the error, integral clamped in counts), feed-forward.
-        posErrCounts = (trajectory_.Position() - position_) * res;
-        posInteg_ += posErrCounts * dt;
+        // Position loop (gain on the error, integral clamped in counts), feed-forward. Gains the
+        // tool wrote as inf or NaN make no term rather than a NaN that would stick in the loop.
+        // The position integrator holds while the command moves (the stage's lag behind a move
+        // would wind it up and push the stage past the target); once the command is at rest it
+        // integrates, and both integrators work within their settle limits.
+        posErrCounts = (trajectory_.Position() - drive_.CarriagePosition()) * res;
+        const bool settling = trajectory_.Done();
+        if (settling) {
+            posInteg_ += posErrCounts * dt;
+        }
+        const double posKi = tuning_.fPosKi;
+        const double posIntegLimit =
+            std::abs(double{settling ? tuning_.fPosIntegSettleLimit : tuning_.fPosIntegLimit});
         const double posIntegTerm =
-            std::clamp(double{tuning_.fPosKi} * posInteg_, -double{tuning_.fPosIntegLimit},
-                       double{tuning_.fPosIntegLimit});
-        if (std::abs(double{tuning_.fPosKi} * posInteg_) > tuning_.fPosIntegLimit &&
-            tuning_.fPosKi != 0.0F) {
-            posInteg_ = posIntegTerm / double{tuning_.fPosKi};
+            Finite(std::clamp(posKi * posInteg_, -posIntegLimit, posIntegLimit));
+        if (std::abs(posKi * posInteg_) > posIntegLimit && posKi != 0.0) {
+            posInteg_ = posIntegTerm / posKi;
         }
         const double positionTerm =
             mode_ == AxisControlMode::Position
-                ? kTwoPi * double{tuning_.fPosKp} * (posErrCounts + posIntegTerm) / res
+                ? kGainScale * double{tuning_.fPosKp} * (posErrCounts + posIntegTerm) / res
                 : 0.0;
-        velRef = positionTerm + double{tuning_.fKvff} * trajectory_.Velocity();
+        velRef = Finite(positionTerm + double{tuning_.fKvff} * trajectory_.Velocity());
         const double maxSpeed =
             double{define_.fMotorMaxSpeed} / 60.0 * double{define_.fMechanicalLead};
         velLimited = maxSpeed > 0.0 ? std::clamp(velRef, -maxSpeed, maxSpeed) : velRef;
 
-        // Velocity loop on the filtered speed, integral clamped in counts/s.
+        // Velocity loop on the motor's filtered speed, integral clamped in counts/s.
         const double cutoff = static_cast<double>(tuning_.uiLPFFreq);
         const double alpha = cutoff > 0.0 ? dt / (dt + 1.0 / (kTwoPi * cutoff)) : 1.0;
-        velLpf_ += alpha * (velocity_ - velLpf_);
+        velLpf_ += alpha * (drive_.MotorVelocity() - velLpf_);
         velErr = velLimited - velLpf_;
         velInteg_ += velErr * dt;
-        const double integLimit = double{tuning_.fVelIntegLimit} / res;
-        double integTerm = double{tuning_.fVelKi} * velInteg_;
-        if (std::abs(integTerm) > integLimit && tuning_.fVelKi != 0.0F) {
+        const double velKi = tuning_.fVelKi;
+        const double integLimit =
+            std::abs(double{settling ? tuning_.fVelIntegSettleLimit : tuning_.fVelIntegLimit}) /
+            res;
+        double integTerm = Finite(velKi * velInteg_);
+        if (std::abs(integTerm) > integLimit && velKi != 0.0) {
             integTerm = std::clamp(integTerm, -integLimit, integLimit);
-            velInteg_ = integTerm / double{tuning_.fVelKi};
+            velInteg_ = integTerm / velKi;
         }
-        const double gain = kTwoPi * double{tuning_.fVelKp} / kAccelPerAmp;
-        const double limit = define_.fAmplifierCurrentLimit;
-        current_ = std::clamp(gain * (velErr + integTerm) +
-                                  double{tuning_.fKaff} * trajectory_.Acceleration() / kAccelPerAmp,
-                              -limit, limit);
+        const double gain = kGainScale * double{tuning_.fVelKp} / DriveTrain::kAccelPerAmp;
+        // A limit written as nonsense (negative, inf or NaN) lets no current through.
+        const double limit = std::max(0.0, Finite(define_.fAmplifierCurrentLimit));
+        current_ = std::clamp(
+            Finite(gain * (velErr + integTerm) +
+                   double{tuning_.fKaff} * trajectory_.Acceleration() / DriveTrain::kAccelPerAmp),
+            -limit, limit);
     } else {
         current_ = 0.0;
-        velLpf_ = velocity_;
+        velLpf_ = drive_.MotorVelocity();
     }
 
-    // Plant.
-    const double before = position_;
-    double accel = kAccelPerAmp * current_ - kDamping * velocity_;
-    if (std::abs(velocity_) > 1e-9) {
-        accel -= kFriction * (velocity_ > 0.0 ? 1.0 : -1.0);
-    } else if (std::abs(accel) <= kFriction) {
-        accel = 0.0;
-    }
-    velocity_ += accel * dt;
-    if (!driveOn_ && std::abs(velocity_) < kFriction * dt) {
-        velocity_ = 0.0;
-    }
-    position_ += velocity_ * dt;
-
-    const double lo = std::min(before, position_);
-    const double hi = std::max(before, position_);
+    const double before = drive_.CarriagePosition();
+    drive_.Step(current_, dt);
+    const double after = drive_.CarriagePosition();
+    const double lo = std::min(before, after);
+    const double hi = std::max(before, after);
     for (double mark = std::ceil((lo - kIndexOffset) / kIndexPitch) * kIndexPitch + kIndexOffset;
          mark <= hi; mark += kIndexPitch) {
         if (mark > lo && indexPassed) {
@@ -188,17 +190,18 @@ void ServoAxis::CheckFaults(double posErrCounts) {
         return;
     }
     const double syncCounts =
-        std::abs(current_) * kWindUpPerAmp * SafeResolution(define_.uiLinearResolution);
+        std::abs(drive_.WindUp()) * SafeResolution(define_.uiLinearResolution);
     if (define_.uiSyncErrWindow != 0 && define_.uiSyncErrWindow != kWindowDisabled &&
         syncCounts > define_.uiSyncErrWindow) {
         Fault(AxisFault::Synchronization);
         return;
     }
-    if (position_ > travelMax_) {
+    const double position = drive_.CarriagePosition();
+    if (position > travelMax_) {
         Fault(AxisFault::PosLimit);
         return;
     }
-    if (position_ < travelMin_) {
+    if (position < travelMin_) {
         Fault(AxisFault::NegLimit);
         return;
     }
@@ -214,8 +217,9 @@ void ServoAxis::CheckFaults(double posErrCounts) {
     meanSignedCurrent_ += (current_ - meanSignedCurrent_) * kTickSeconds / averaging;
     if (meanCurrent_ >= define_.fAmplifierCurrentLimit * kSaturated) {
         const bool pushing = std::abs(meanSignedCurrent_) >= meanCurrent_ * kSaturated;
-        Fault(pushing && std::abs(velocity_) < kStallSpeed ? AxisFault::Stall
-                                                           : AxisFault::Overcurrent);
+        Fault(pushing && std::abs(drive_.CarriageVelocity()) < kStallSpeed
+                  ? AxisFault::Stall
+                  : AxisFault::Overcurrent);
     }
 }
 
@@ -232,9 +236,8 @@ void ServoAxis::FillSample(std::int64_t timeNs, double velRef, double velLimited
     s.linPosSrc = PositionCounts();
     s.linPosErr = static_cast<std::int32_t>(std::lround(posErrCounts));
     s.posInteg = static_cast<float>(posInteg_);
-    const double motorMm = position_ + current_ * kWindUpPerAmp;
-    s.velPosSrc = static_cast<std::int32_t>(
-        std::lround(motorMm * toRev * static_cast<double>(define_.uiRotaryResolution)));
+    s.velPosSrc = static_cast<std::int32_t>(std::lround(
+        drive_.MotorPosition() * toRev * static_cast<double>(define_.uiRotaryResolution)));
     s.velRef = static_cast<float>(velRef * toRev);
     s.velLimited = static_cast<float>(velLimited * toRev);
     s.velLpf = static_cast<float>(velLpf_ * toRev);
@@ -244,7 +247,7 @@ void ServoAxis::FillSample(std::int64_t timeNs, double velRef, double velLimited
         define_.fAmplifierCurrentLimit > 0.0F ? double{define_.fAmplifierCurrentLimit} : 1.0;
     s.pwmDutyCmd = static_cast<float>(current_ / limit * define_.uiPWMDutyMax);
     s.current = static_cast<float>(current_);
-    s.syncErr = static_cast<std::int32_t>(std::lround(current_ * kWindUpPerAmp * res));
+    s.syncErr = static_cast<std::int32_t>(std::lround(drive_.WindUp() * res));
     const std::uint16_t word = StatusWord();
     s.loopFlags = static_cast<std::uint16_t>(
         ((word & (1U << 1)) != 0 ? records::AxisTuningSample::kLoopMoving : 0) |

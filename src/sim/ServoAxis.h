@@ -1,14 +1,16 @@
 #pragma once
 
-// One servo axis of the simulated machine: its trajectory generator, the position and velocity
-// loops driven by the tuning record it holds, and a plant (motor, screw and stage) that the
-// loops drive. Because the loops are run rather than the trajectory copied to the feedback, a
-// badly tuned axis overshoots, rings or trips its following-error window, and the live servo
-// record reports the loops' own signals.
+// One servo axis of the simulated machine: its trajectory generator, the position loop on the
+// linear scale and the velocity loop on the motor, driven by the tuning record it holds, and the
+// drive train (motor, compliant screw, carriage) that the loops drive. Because the loops are run
+// rather than the trajectory copied to the feedback, a badly tuned axis lags, overshoots, rings
+// at the drive's resonance or trips its windows, and the live servo record reports the loops'
+// own signals.
 
 #include "config/AxisDefineParams.h"
 #include "config/AxisTuningParams.h"
 #include "link/records/AxisTuningSample.h"
+#include "sim/DriveTrain.h"
 #include "sim/Trajectory.h"
 
 #include <cstdint>
@@ -61,8 +63,9 @@ public:
     // the stage crosses during the tick.
     void Tick(std::int64_t timeNs, const std::function<void(std::int32_t)>& indexPassed);
 
-    double PositionMm() const { return position_; }
-    double VelocityMm() const { return velocity_; }
+    // The carriage as the linear scale reads it, the motor's speed as the rotary encoder does.
+    double PositionMm() const { return drive_.CarriagePosition(); }
+    double VelocityMm() const { return drive_.MotorVelocity(); }
     double Current() const { return current_; }
     std::int32_t PositionCounts() const;
     double TravelMin() const { return travelMin_; }
@@ -87,9 +90,8 @@ private:
     bool commanded_ = false;
     std::uint16_t faults_ = 0;
 
-    // Plant state (mm, mm/s) and loop state.
-    double position_ = 0.0;
-    double velocity_ = 0.0;
+    DriveTrain drive_;
+    // Loop state.
     double current_ = 0.0;
     double velLpf_ = 0.0;
     double velInteg_ = 0.0; // mm

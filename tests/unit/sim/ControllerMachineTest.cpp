@@ -50,6 +50,13 @@ protected:
         })[3];
     }
 
+    std::uint8_t WriteDefine(const config::AxisSet<config::AxisDefineParams>& set) {
+        const auto wrapped = WrapDefineSet(set);
+        return b_.Send(11, 33, 508, [&](std::span<std::uint8_t> rq) {
+            std::copy(wrapped.begin(), wrapped.end(), rq.begin() + 4);
+        })[3];
+    }
+
     float ReadVelKpX() {
         const auto reply = b_.Send(11, 30, 32);
         return std::bit_cast<float>(test::GetU32(reply, 12));
@@ -202,6 +209,11 @@ TEST_F(Machine, ASluggishVelocityLoopTripsTheFollowingWindow) {
 }
 
 TEST_F(Machine, APositionGainAboveTheVelocityLoopRingsAndNeverSettles) {
+    // The swing winds the drive up past the synchronization window at once; with that check off
+    // (as in unsafe mode) the ringing itself shows.
+    auto define = FactoryDefineSet();
+    define[0].uiSyncErrWindow = ServoAxis::kWindowDisabled;
+    ASSERT_EQ(WriteDefine(define), 0);
     auto tuning = FactoryTuningSet();
     tuning[0].fPosKp = 150.0F;
     tuning[0].uiLPFFreq = 20;

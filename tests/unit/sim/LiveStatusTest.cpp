@@ -330,11 +330,24 @@ struct GainCase {
     const char* name;
     std::function<void(config::AxisTuningParams&)> tune;
     std::uint16_t fault;
+    // Off for the loops that swing the compliant drive past the synchronization window before
+    // the check the case is about can see them.
+    bool syncWindow = true;
 };
 
 class BadGains : public Live, public ::testing::WithParamInterface<GainCase> {};
 
 TEST_P(BadGains, FaultTheAxisAndTheMachine) {
+    auto define = FactoryDefineSet();
+    if (!GetParam().syncWindow) {
+        define[0].uiSyncErrWindow = ServoAxis::kWindowDisabled;
+        ASSERT_EQ(b_.Send(11, 33, 508,
+                          [&](std::span<std::uint8_t> rq) {
+                              const auto wrapped = WrapDefineSet(define);
+                              std::copy(wrapped.begin(), wrapped.end(), rq.begin() + 4);
+                          })[3],
+                  0);
+    }
     auto tuning = FactoryTuningSet();
     GetParam().tune(tuning[0]);
     ASSERT_EQ(WriteTuning(tuning), 0);
@@ -365,10 +378,10 @@ INSTANTIATE_TEST_SUITE_P(
                                    tuning.uiLPFFreq = 20;
                                    tuning.uiFollowingErrWindow = 400;
                                },
-                               1U << 9},
-                      GainCase{"VelocityGainFarTooHighChattersAtTheCurrentLimit",
-                               [](config::AxisTuningParams& tuning) { tuning.fVelKp = 2000.0F; },
-                               1U << 7}),
+                               1U << 9, false},
+                      GainCase{"VelocityGainTooHighWindsTheDrivePastTheSynchronizationWindow",
+                               [](config::AxisTuningParams& tuning) { tuning.fVelKp *= 8.0F; },
+                               1U << 10}),
     [](const ::testing::TestParamInfo<GainCase>& p) { return std::string(p.param.name); });
 
 // --- Probe touches -------------------------------------------------------------------------

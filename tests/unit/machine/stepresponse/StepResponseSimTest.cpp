@@ -1,5 +1,6 @@
 // Step responses of the simulated controller's servo loop, captured the way the plot samples
-// them (the live servo record every 20 ms of machine time) while the axis moves out and back.
+// them (the live servo record every 20 ms of machine time) while the axis moves out and back,
+// and measured by the analyser.
 
 #include "config/ParameterCommands.h"
 #include "link/Commands.h"
@@ -10,7 +11,6 @@
 
 #include <gtest/gtest.h>
 #include <limits>
-#include <map>
 
 namespace velmora::machine {
 namespace {
@@ -18,6 +18,8 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr std::size_t kY = 1;
+// The band the analyser counts a leg settled in: 50 µm on the 2000 counts/mm scale.
+constexpr std::uint32_t kSettleBand = 100;
 
 class StepResponseSim : public ::testing::Test {
 protected:
@@ -27,13 +29,13 @@ protected:
         ASSERT_TRUE(config::ReadTuningSet(controller_.Link(), tuning_));
     }
 
-    // Writes Kvp of Y, moves Y out by 10 mm and back, and returns both legs.
+    // Writes Kvp of Y, steps Y out by 10 mm and back (trapezoidal, at half the acceleration
+    // limit), and returns both legs.
     std::vector<StepResponse> Legs(float kvp) {
         config::AxisTuningSet tuning = tuning_;
         tuning[kY].fVelKp = kvp;
-        tuning[kY].uiFollowingErrWindow = 400; // 0.2 mm on the 2000 counts/mm scale
         EXPECT_TRUE(config::WriteTuningSet(controller_.Link(), tuning));
-        StepResponseTracker tracker(tuning[kY].uiFollowingErrWindow);
+        StepResponseTracker tracker(kSettleBand);
         std::vector<StepResponse> legs;
         const auto capture = [&](int ticks) {
             for (int i = 0; i < ticks; ++i) {
@@ -59,7 +61,7 @@ protected:
             move.axisMask = 1U << kY;
             move.target[kY] = target;
             move.velocity[kY] = 100.0F;
-            move.acceleration[kY] = 2000.0F;
+            move.acceleration[kY] = 500.0F;
             move.jerk[kY] = std::numeric_limits<float>::infinity();
             std::array<std::uint8_t, records::MoveRecord::kSize> bytes{};
             records::EncodeMoveRecord(move, bytes);
@@ -77,31 +79,46 @@ protected:
     config::AxisTuningSet tuning_{};
 };
 
-// The velocity loop's gain is what the simulated servo answers to: with the factory
-// feed-forward the trajectory sets the rise, and Kvp sets how far the stage lags the command. A
-// low Kvp follows loosely (a larger peak error), a higher one more tightly; both legs of the
-// move come back, each settled.
-TEST_F(StepResponseSim, AHigherKvpFollowsTheCommandMoreTightly) {
-    std::map<float, std::vector<StepResponse>> byKvp;
-    for (const float kvp : {5.0F, 40.0F, 160.0F}) {
-        byKvp[kvp] = Legs(kvp);
-        const auto& legs = byKvp[kvp];
-        ASSERT_EQ(legs.size(), 2U) << kvp;
-        EXPECT_EQ(legs[0].target - legs[0].from, 20000) << "10 mm out";
-        EXPECT_EQ(legs[1].target - legs[1].from, -20000) << "and back";
-        for (const StepResponse& leg : legs) {
-            EXPECT_TRUE(leg.riseTime) << kvp;
-            EXPECT_TRUE(leg.settlingTime) << kvp;
-            EXPECT_GT(leg.peakError, 0) << kvp;
-        }
+// Kvp, the velocity loop's gain, as the analyser sees it. The factory gain steps cleanly. A low
+// one lets the stage lag: it follows loosely (a larger peak error) and settles late. Four times
+// the factory gain holds the motor so stiffly that the carriage rings on the drive: the overshoot
+// rises well above the factory's and the ringing takes its time to die away.
+TEST_F(StepResponseSim, KvpSetsHowTheStageFollowsAndRings) {
+    const std::vector<StepResponse> factory = Legs(40.0F);
+    ASSERT_EQ(factory.size(), 2U);
+    EXPECT_EQ(factory[0].target - factory[0].from, 20000) << "10 mm out";
+    EXPECT_EQ(factory[1].target - factory[1].from, -20000) << "and back";
+    for (const StepResponse& leg : factory) {
+        EXPECT_TRUE(leg.riseTime);
+        EXPECT_LT(leg.overshootPercent, 0.3);
+        ASSERT_TRUE(leg.settlingTime);
     }
-    for (std::size_t i = 0; i < 2; ++i) {
-        const std::int32_t loose = byKvp[5.0F][i].peakError;
-        const std::int32_t factory = byKvp[40.0F][i].peakError;
-        const std::int32_t tight = byKvp[160.0F][i].peakError;
-        EXPECT_GT(loose, 2 * factory) << i;
-        EXPECT_LE(tight, factory) << i;
-        EXPECT_GE(byKvp[5.0F][i].overshootPercent, byKvp[40.0F][i].overshootPercent) << i;
+
+    struct Row {
+        const char* name;
+        float kvp;
+        double peakErrorOverFactory; // at least this many times the factory's
+        double overshootOverFactory; // likewise
+        double leastOvershoot;       // %
+    };
+    const Row rows[] = {
+        {"low", 5.0F, 2.0, 0.0, 0.0},
+        {"high", 160.0F, 1.0, 4.0, 0.5},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::vector<StepResponse> legs = Legs(row.kvp);
+        ASSERT_EQ(legs.size(), 2U);
+        for (std::size_t i = 0; i < legs.size(); ++i) {
+            SCOPED_TRACE(i == 0 ? "out" : "back");
+            EXPECT_GE(legs[i].peakError, row.peakErrorOverFactory * factory[i].peakError);
+            EXPECT_GE(legs[i].overshootPercent,
+                      row.overshootOverFactory * factory[i].overshootPercent);
+            EXPECT_GE(legs[i].overshootPercent, row.leastOvershoot);
+            EXPECT_GT(legs[i].settlingTime.value_or(std::numeric_limits<double>::infinity()),
+                      *factory[i].settlingTime)
+                << "settles later than the factory tuning";
+        }
     }
 }
 
