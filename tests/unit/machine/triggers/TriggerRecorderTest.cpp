@@ -5,6 +5,7 @@
 
 #include "machine/triggers/TriggerRecorder.h"
 
+#include "../polling/PollingTestSupport.h"
 #include "SimController.h"
 #include "support/TempDir.h"
 
@@ -27,17 +28,7 @@ using test::SimController;
 constexpr std::uint32_t kExpSyncIn = 1U << 5;
 constexpr std::uint64_t kPeriodNs = 1'000'000; // 1 kHz
 
-bool WaitUntil(const std::function<bool()>& done) {
-    // A limit only so that a broken build cannot hang.
-    const auto end = std::chrono::steady_clock::now() + 30s;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
+using test::WaitUntil;
 
 records::SyncSettings PeriodicKilohertz() {
     records::SyncSettings s;

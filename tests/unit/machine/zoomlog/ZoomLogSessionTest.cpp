@@ -5,6 +5,7 @@
 
 #include "machine/zoomlog/ZoomLogSession.h"
 
+#include "../polling/PollingTestSupport.h"
 #include "link/CPH2DeviceFileInfo.h"
 #include "machine/LogFolder.h"
 #include "sim/SimBackend.h"
@@ -23,17 +24,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool WaitUntil(const std::function<bool()>& done) {
-    // A limit only so that a broken build cannot hang.
-    const auto end = std::chrono::steady_clock::now() + 30s;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
+using test::WaitUntil;
 
 const QDateTime kStarted(QDate(2026, 12, 16), QTime(7, 0, 0));
 

@@ -5,6 +5,7 @@
 
 #include "machine/zoomlog/ZoomLogger.h"
 
+#include "../polling/PollingTestSupport.h"
 #include "link/CPH2DeviceFileInfo.h"
 #include "link/records/ZoomParams.h"
 #include "sim/SimBackend.h"
@@ -24,17 +25,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool WaitUntil(const std::function<bool()>& done) {
-    // A limit only so that a broken build cannot hang.
-    const auto end = std::chrono::steady_clock::now() + 30s;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
+using test::WaitUntil;
 
 QByteArray Contents(const QString& path) {
     QFile file(path);
