@@ -132,18 +132,21 @@ void SimServer::Adopt(QIODevice* peer, const QString& where) {
                        .arg(where, QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
     client->frameTimer.setSingleShot(true);
     client->frameTimer.setInterval(kFrameTimeout);
-    connect(&client->frameTimer, &QTimer::timeout, peer,
+    // Every call back into the server has the server as its context: a peer still connected
+    // when the server goes is deleted with it and says "disconnected" from inside that
+    // deletion, when nothing of the server may run any more.
+    connect(&client->frameTimer, &QTimer::timeout, this,
             [this, client] { Drop(*client, QStringLiteral("it left a frame half sent")); });
-    connect(peer, &QIODevice::readyRead, peer, [this, client] { OnReadable(client); });
+    connect(peer, &QIODevice::readyRead, this, [this, client] { OnReadable(client); });
     const auto gone = [this, client] {
         Release(*client);
         client->frameTimer.stop();
         client->io->deleteLater();
     };
     if (auto* tcp = qobject_cast<QTcpSocket*>(peer)) {
-        connect(tcp, &QTcpSocket::disconnected, tcp, gone);
+        connect(tcp, &QTcpSocket::disconnected, this, gone);
     } else if (auto* local = qobject_cast<QLocalSocket*>(peer)) {
-        connect(local, &QLocalSocket::disconnected, local, gone);
+        connect(local, &QLocalSocket::disconnected, this, gone);
     }
 }
 

@@ -13,9 +13,11 @@
 #include <QUrl>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <utility>
 
 namespace velmora::sim {
 namespace {
@@ -112,6 +114,27 @@ TEST_F(SimServerPeers, ASecondClientIsRefusedAndTheFirstKeepsItsSession) {
         taken = again && link::wire::DecodeAttachReply(*again).value_or(std::nullopt).has_value();
     }
     EXPECT_TRUE(taken) << "the device is free once its holder disconnected";
+}
+
+TEST(SimServerStop, ClientsStillAttachedWhenTheServerStopsAreClosed) {
+    // The server goes while its clients hold both devices: their sockets are closed with it
+    // and nothing of the half-destroyed server runs (the address sanitizer's build checks it).
+    auto server = std::make_unique<SimServerThread>(MakeRealTimeMachine());
+    const QString address = server->Listen(QStringLiteral("tcp://127.0.0.1:0"));
+    ASSERT_FALSE(address.isEmpty());
+    RawClient controller(address);
+    RawClient zoom(address);
+    for (auto [client, device] : {std::pair{&controller, link::ExchangeDevice::Controller},
+                                  std::pair{&zoom, link::ExchangeDevice::Zoom}}) {
+        const auto attached = client->Call(link::wire::EncodeAttach(device));
+        ASSERT_TRUE(attached);
+        ASSERT_TRUE(link::wire::DecodeAttachReply(*attached).value_or(std::nullopt).has_value());
+    }
+    server.reset();
+    for (RawClient* client : {&controller, &zoom}) {
+        EXPECT_TRUE(client->Socket().state() == QAbstractSocket::UnconnectedState ||
+                    client->Socket().waitForDisconnected(3000));
+    }
 }
 
 TEST_F(SimServerPeers, AClientThatDoesNotReadIsDropped) {
