@@ -307,7 +307,7 @@ int RunCapture(const QStringList& args, const TuningCommandIo& io, const LinkPro
     std::optional<std::int64_t> firstStamp;
     std::optional<std::int64_t> lastStamp;
     int nextMove = 0; // moves sent so far
-    bool lost = false;
+    QString stopped;  // why the capture ended early
     int reads = 0;
     // A controller whose samples stop changing ends the capture after this many reads.
     const int readLimit = options->count * 4 + 50;
@@ -318,7 +318,7 @@ int RunCapture(const QStringList& args, const TuningCommandIo& io, const LinkPro
         ++reads;
         std::array<std::uint8_t, link::kLongReplySize> reply{};
         if (!link::CMD_READ_AXIS_FEEDBACK(*link, reply)) {
-            lost = true;
+            stopped = QStringLiteral("the controller did not answer a feedback read");
             break;
         }
         const records::AxisTuningSample sample =
@@ -343,8 +343,7 @@ int RunCapture(const QStringList& args, const TuningCommandIo& io, const LinkPro
             if ((nextMove == 0 && rows.size() == kSamplesBeforeMove) || second) {
                 if (!MoveAxis(*link, options->axis,
                               (*options->move)[static_cast<std::size_t>(nextMove)], define[a])) {
-                    io.err << "the controller did not take the move\n";
-                    lost = true;
+                    stopped = QStringLiteral("the controller did not take the move");
                     break;
                 }
                 ++nextMove;
@@ -368,8 +367,8 @@ int RunCapture(const QStringList& args, const TuningCommandIo& io, const LinkPro
             io.out << LegText(leg, define[a].uiLinearResolution) << "\n";
         }
     }
-    if (lost) {
-        io.err << "the link was lost; the file holds the samples taken before\n";
+    if (!stopped.isEmpty()) {
+        io.err << stopped << "; the file holds the samples taken before\n";
         return kExitFailed;
     }
     return kExitOk;

@@ -55,7 +55,9 @@ protected:
     }
 
     std::shared_ptr<sim::SteppedClock> clock_ = std::make_shared<sim::SteppedClock>();
-    SimController controller_{std::make_shared<sim::SimulatedMachine>(clock_)};
+    std::shared_ptr<sim::SimulatedMachine> machine_ =
+        std::make_shared<sim::SimulatedMachine>(clock_);
+    SimController controller_{machine_};
     velmora::test::TempDir dir_;
 };
 
@@ -150,6 +152,36 @@ TEST_F(CliTuning, CaptureWithAMoveMeasuresBothLegs) {
     EXPECT_TRUE(text.startsWith(QLatin1String("usr2lin\t2000.000000\t\tlin2usr\t0.000500\r\n")))
         << text.left(80).toStdString();
     EXPECT_EQ(text.count(QStringLiteral("\r\n")), 4 + 2 + 150);
+}
+
+TEST_F(CliTuning, ACaptureEndedEarlySaysWhyAndKeepsItsSamples) {
+    struct Case {
+        const char* name;
+        sim::InjectedFault fault;
+        sim::CommandId command;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"move refused", sim::InjectedFault::Refuse, sim::CommandId{11, 3},
+         "the controller did not take the move; the file holds the samples taken before\n"},
+        {"feedback read refused", sim::InjectedFault::Refuse, sim::CommandId{11, 38},
+         "the controller did not answer a feedback read; the file holds the samples taken "
+         "before\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = dir_.File(QLatin1String(c.name) + QStringLiteral(".csv"));
+        machine_->WithFaults(
+            [&c](sim::FaultInjector& faults) { faults.Add(c.fault, c.command, 1); });
+        const Outcome run = Tuning({"capture", "--axis", "X", "--count", "100", "--move", "110,100",
+                                    "-o", file, "--format", "csv"});
+        machine_->WithFaults([](sim::FaultInjector& faults) { faults.Clear(); });
+        EXPECT_EQ(run.code, kExitFailed);
+        EXPECT_EQ(run.err, QLatin1String(c.says));
+        QFile written(file);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(written.readAll().startsWith("time,LinPosCmd"));
+    }
 }
 
 } // namespace
