@@ -4,6 +4,8 @@
 // Reported for the recorder, from its own timer: ticks, missed ticks (deadlines that passed
 // without a tick), tick lateness p50/p99 (10 µs steps) and max in µs; and the records the
 // controller produced, the file received and the records lost; the status polls made.
+// BmBareTimer is the floor the recorder is judged against: the same 1 ms real-time timer with
+// an empty tick and nothing else running, for as long, with the same figures.
 
 #include "link/Commands.h"
 #include "link/LinkContext.h"
@@ -85,6 +87,31 @@ std::uint64_t Queued(link::LinkContext& link) {
     return total;
 }
 
+void ReportTimer(benchmark::State& state, const PeriodicTimer& timer) {
+    const auto micros = [](PeriodicTimer::Clock::duration d) {
+        return std::chrono::duration<double, std::micro>(d).count();
+    };
+    state.counters["ticks"] = static_cast<double>(timer.Ticks());
+    state.counters["missed_ticks"] = static_cast<double>(timer.MissedTicks());
+    state.counters["late_p50_us"] = micros(timer.JitterPercentile(0.50));
+    state.counters["late_p99_us"] = micros(timer.JitterPercentile(0.99));
+    state.counters["late_max_us"] = micros(timer.MaxJitter());
+    state.counters["real_time"] = timer.RealTimeGranted() ? 1.0 : 0.0;
+}
+
+void BmBareTimer(benchmark::State& state) {
+    PeriodicTimer timer;
+    for (auto _ : state) {
+        timer.Start(
+            1ms, [] {}, TimerPriority::RealTime);
+        std::this_thread::sleep_for(RunTime());
+        timer.Stop();
+        timer.Join();
+    }
+    ReportTimer(state, timer);
+}
+BENCHMARK(BmBareTimer)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
 void BmTimersTogether(benchmark::State& state) {
     auto machine = std::make_shared<sim::SimulatedMachine>(std::make_shared<sim::RealTimeClock>());
     link::LinkContext link(sim::MakeSimBackend(machine));
@@ -131,15 +158,7 @@ void BmTimersTogether(benchmark::State& state) {
     const auto queued = static_cast<double>(Queued(link));
     const auto written = static_cast<double>(recorder.RecordsWritten());
 
-    const PeriodicTimer& timer = recorder.Timer();
-    const auto micros = [](PeriodicTimer::Clock::duration d) {
-        return std::chrono::duration<double, std::micro>(d).count();
-    };
-    state.counters["recorder_ticks"] = static_cast<double>(timer.Ticks());
-    state.counters["missed_ticks"] = static_cast<double>(timer.MissedTicks());
-    state.counters["late_p50_us"] = micros(timer.JitterPercentile(0.50));
-    state.counters["late_p99_us"] = micros(timer.JitterPercentile(0.99));
-    state.counters["late_max_us"] = micros(timer.MaxJitter());
+    ReportTimer(state, recorder.Timer());
     state.counters["records_produced"] = produced;
     state.counters["records_written"] = written;
     state.counters["records_lost"] = produced - written - queued;
