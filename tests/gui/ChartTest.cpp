@@ -218,6 +218,29 @@ private slots:
         QVERIFY(!chart.CursorActive());
     }
 
+    void TheReadoutWrapsToStayInsideThePlot() {
+        Chart chart(Design());
+        chart.resize(900, 400);
+        chart.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&chart));
+        auto* plot = chart.findChild<QCustomPlot*>();
+        QString readout;
+        for (int i = 0; i < 10; ++i) {
+            readout += QStringLiteral("LinPosCmd: 105179    ");
+        }
+        chart.SetAnnotationText(readout);
+        QTRY_VERIFY(chart.AnnotationShown().contains(QLatin1Char('\n')));
+        QCOMPARE(chart.AnnotationText(), readout);
+        const QStringList lines = chart.AnnotationShown().split(QLatin1Char('\n'));
+        const QFontMetrics metrics(plot->font());
+        for (const QString& line : lines) {
+            QVERIFY2(metrics.horizontalAdvance(line) < plot->axisRect()->width(), qPrintable(line));
+        }
+        // Wide enough again: one line as set.
+        chart.SetAnnotationText(QStringLiteral("LinPosCmd: 1    "));
+        QTRY_COMPARE(chart.AnnotationShown(), QStringLiteral("LinPosCmd: 1    "));
+    }
+
     void LabelsStayWithTheirPointsAndNameTheBottomAxis() {
         Chart chart(LabelledDesign());
         chart.resize(900, 400);

@@ -1,5 +1,6 @@
 #include "app/charts/Chart.h"
 
+#include "app/charts/AnnotationWrap.h"
 #include "app/charts/SeriesText.h"
 
 #include <QBuffer>
@@ -77,6 +78,7 @@ Chart::Chart(ChartDesign design, QWidget* parent)
     layout->addWidget(plot_, 1);
 
     connect(plot_, &QCustomPlot::beforeReplot, this, &Chart::SyncPlot);
+    connect(plot_, &QCustomPlot::afterLayout, this, &Chart::FitAnnotation);
     connect(plot_, &QCustomPlot::mouseMove, this, &Chart::OnMouseMove);
     ScheduleReplot();
 }
@@ -356,13 +358,29 @@ void Chart::OnLegendItemChanged(QListWidgetItem* item) {
 }
 
 QString Chart::AnnotationText() const {
+    return annotationText_;
+}
+
+QString Chart::AnnotationShown() const {
     return annotation_->text();
 }
 
 void Chart::SetAnnotationText(const QString& text) {
-    annotation_->setText(text);
+    annotationText_ = text;
     annotation_->setVisible(!text.isEmpty());
     ScheduleReplot();
+}
+
+// Runs once the plot knows its axis rectangle, before anything is drawn: the readout takes as
+// many lines as it needs to stay inside the plot.
+void Chart::FitAnnotation() {
+    const QMargins padding = annotation_->padding();
+    const int left = qRound(annotation_->position->coords().x() * plot_->axisRect()->width());
+    const int width = plot_->axisRect()->width() - 2 * left - padding.left() - padding.right();
+    const QFontMetrics metrics(annotation_->font());
+    annotation_->setText(WrapAtGaps(annotationText_, width, [&metrics](const QString& line) {
+        return metrics.horizontalAdvance(line);
+    }));
 }
 
 bool Chart::CursorActive() const {

@@ -68,6 +68,8 @@ public:
 
     // The annotation box at the bottom left (hidden while its text is empty).
     QString AnnotationText() const;
+    // The readout as drawn: broken into lines at its wide gaps where the plot is too narrow.
+    QString AnnotationShown() const;
     void SetAnnotationText(const QString& text);
 
     // The vertical cursor line: it follows the mouse over the plot while active.
@@ -122,12 +124,14 @@ private:
     void Changed(Series& series);
     void ScheduleReplot();
     void SyncPlot();
+    void FitAnnotation();
     void OnMouseMove(QMouseEvent* event);
     void OnLegendItemChanged(QListWidgetItem* item);
 
     QCustomPlot* plot_;
     QListWidget* legend_ = nullptr;
     QCPItemText* annotation_;
+    QString annotationText_; // as set, one line
     QCPItemStraightLine* cursor_;
     QSharedPointer<QCPAxisTickerText> pointLabels_; // the bottom axis of a labelled chart
     std::vector<Series> series_;
