@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DialogAnswers.h"
 #include "app/CMainFrame.h"
 #include "config/ParameterSet.h"
 #include "config/ParameterStore.h"
@@ -7,7 +8,6 @@
 #include "sim/SimClock.h"
 #include "sim/SimulatedMachine.h"
 
-#include <QMessageBox>
 #include <QString>
 #include <QTimer>
 #include <functional>
@@ -36,23 +36,6 @@ public:
     std::unique_ptr<link::LinkContext> link;
     config::ParameterStore store;
     std::unique_ptr<app::CMainFrame> frame;
-};
-
-// Answers the next modal dialog of the class named (polling until it shows) while the returned
-// watcher lives.
-[[nodiscard]] std::unique_ptr<QTimer> AnswerNextDialog(const char* className,
-                                                       std::function<void(QWidget*)> answer);
-// Accepts every message box that shows until the returned guard dies, keeping their texts.
-class MessageBoxCatcher {
-public:
-    MessageBoxCatcher();
-    ~MessageBoxCatcher();
-    QStringList Texts() const;
-    QList<QMessageBox::Icon> Icons() const;
-
-private:
-    struct State;
-    std::shared_ptr<State> state_;
 };
 
 // Types password into the password dialog that the next command opens.

@@ -3,6 +3,7 @@
 
 #include "app/views/tuning/TuningPlotPanel.h"
 
+#include "DialogAnswers.h"
 #include "app/charts/Chart.h"
 #include "app/views/tuning/CTuningRangeSettingDlg.h"
 
@@ -18,35 +19,18 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <cmath>
-#include <functional>
 #include <memory>
 #include <qcustomplot.h>
 
 using velmora::app::CTuningRangeSettingDlg;
 using velmora::app::TuningPlotPanel;
 using velmora::machine::AxisFeedback;
+using velmora::test::AnswerNextDialog;
 
 namespace {
 
 constexpr std::int64_t kMs = 1'000'000;
-
-// Answers the next modal widget of the class named (polling until it shows) while the returned
-// timer lives.
-std::unique_ptr<QTimer> AnswerNext(const char* className, std::function<void(QWidget*)> answer) {
-    auto timer = std::make_unique<QTimer>();
-    QTimer* raw = timer.get();
-    QObject::connect(raw, &QTimer::timeout, raw, [raw, className, answer] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal != nullptr && modal->inherits(className)) {
-            raw->stop();
-            answer(modal);
-        }
-    });
-    timer->start(10);
-    return timer;
-}
 
 // A sine on X's position command and current, stamped 20 ms apart.
 class Feeder {
@@ -307,15 +291,16 @@ private slots:
         panel.OnFeedback(high);
 
         QString openedWith;
-        auto answer = AnswerNext("velmora::app::CTuningRangeSettingDlg", [&](QWidget* widget) {
-            auto* dialog = qobject_cast<CTuningRangeSettingDlg*>(widget);
-            auto* minimumEdit = dialog->findChild<QLineEdit*>(QStringLiteral("edit1181"));
-            auto* maximumEdit = dialog->findChild<QLineEdit*>(QStringLiteral("edit1182"));
-            openedWith = minimumEdit->text() + QLatin1Char(' ') + maximumEdit->text();
-            minimumEdit->setText(minimum);
-            maximumEdit->setText(maximum);
-            accept ? dialog->accept() : dialog->reject();
-        });
+        auto answer =
+            AnswerNextDialog("velmora::app::CTuningRangeSettingDlg", [&](QWidget* widget) {
+                auto* dialog = qobject_cast<CTuningRangeSettingDlg*>(widget);
+                auto* minimumEdit = dialog->findChild<QLineEdit*>(QStringLiteral("edit1181"));
+                auto* maximumEdit = dialog->findChild<QLineEdit*>(QStringLiteral("edit1182"));
+                openedWith = minimumEdit->text() + QLatin1Char(' ') + maximumEdit->text();
+                minimumEdit->setText(minimum);
+                maximumEdit->setText(maximum);
+                accept ? dialog->accept() : dialog->reject();
+            });
         auto* box = panel.findChild<QCheckBox*>(QStringLiteral("check1157"));
         box->setChecked(true);
 
@@ -367,7 +352,7 @@ private slots:
         const QTemporaryDir dir;
         const QString path = dir.filePath(name);
         QString suggested;
-        auto answer = AnswerNext("QFileDialog", [&](QWidget* widget) {
+        auto answer = AnswerNextDialog("QFileDialog", [&](QWidget* widget) {
             auto* dialog = qobject_cast<QFileDialog*>(widget);
             suggested = dialog->selectedFiles().value(0);
             dialog->selectFile(path);
@@ -393,14 +378,14 @@ private slots:
         QVERIFY(QDir().mkpath(folder));
         const QString path = folder + QStringLiteral("/tuning.txt");
         // The folder disappears between the choice and the write (an unplugged stick).
-        auto answer = AnswerNext("QFileDialog", [&](QWidget* widget) {
+        auto answer = AnswerNextDialog("QFileDialog", [&](QWidget* widget) {
             auto* dialog = qobject_cast<QFileDialog*>(widget);
             dialog->selectFile(path);
             static_cast<QDialog*>(dialog)->accept();
             QDir(folder).removeRecursively();
         });
         QString message;
-        auto box = AnswerNext("QMessageBox", [&](QWidget* widget) {
+        auto box = AnswerNextDialog("QMessageBox", [&](QWidget* widget) {
             auto* messageBox = qobject_cast<QMessageBox*>(widget);
             message = messageBox->text();
             messageBox->accept();
@@ -415,7 +400,7 @@ private slots:
         panel.resize(1000, 600);
         const QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("tuning.png"));
-        auto answer = AnswerNext("QFileDialog", [&](QWidget* widget) {
+        auto answer = AnswerNextDialog("QFileDialog", [&](QWidget* widget) {
             auto* dialog = qobject_cast<QFileDialog*>(widget);
             dialog->selectFile(path);
             static_cast<QDialog*>(dialog)->accept();

@@ -4,6 +4,7 @@
 // empty under their message, the cursor readout, the axis check boxes with their range dialog,
 // and the saved bitmap and text.
 
+#include "DialogAnswers.h"
 #include "app/charts/Chart.h"
 #include "app/zoom/CReconstructRangeSettingsDlg.h"
 #include "app/zoom/CZoomDataReconstructDlg.h"
@@ -11,7 +12,6 @@
 #include "machine/tuningplot/TuningRange.h"
 #include "machine/zoomlog/MinMaxEnvelope.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
@@ -19,11 +19,11 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <cstring>
 
 using velmora::app::CReconstructRangeSettingsDlg;
 using velmora::app::CZoomDataReconstructDlg;
+using velmora::test::AnswerNextDialog;
 
 namespace {
 
@@ -213,19 +213,18 @@ private slots:
         const double minimum = chart.AxisMinimum(3);
         const double maximum = chart.AxisMaximum(3);
         bool asked = false;
-        QTimer::singleShot(0, [&] {
-            auto* range =
-                qobject_cast<CReconstructRangeSettingsDlg*>(QApplication::activeModalWidget());
-            QVERIFY(range);
-            asked = true;
-            QCOMPARE(range->windowTitle(), QStringLiteral("Y Axis Range Settings"));
-            QCOMPARE(range->MinimumEdit(0)->text(), velmora::machine::RangeValueText(minimum));
-            QCOMPARE(range->MaximumEdit(0)->text(), velmora::machine::RangeValueText(maximum));
-            QCOMPARE(range->MinimumEdit(1)->text(), QStringLiteral("0"));
-            range->MinimumEdit(0)->setText(QStringLiteral("50"));
-            range->MaximumEdit(0)->setText(QStringLiteral("-10.5"));
-            range->accept();
-        });
+        auto answer =
+            AnswerNextDialog("velmora::app::CReconstructRangeSettingsDlg", [&](QWidget* widget) {
+                auto* range = qobject_cast<CReconstructRangeSettingsDlg*>(widget);
+                asked = true;
+                QCOMPARE(range->windowTitle(), QStringLiteral("Y Axis Range Settings"));
+                QCOMPARE(range->MinimumEdit(0)->text(), velmora::machine::RangeValueText(minimum));
+                QCOMPARE(range->MaximumEdit(0)->text(), velmora::machine::RangeValueText(maximum));
+                QCOMPARE(range->MinimumEdit(1)->text(), QStringLiteral("0"));
+                range->MinimumEdit(0)->setText(QStringLiteral("50"));
+                range->MaximumEdit(0)->setText(QStringLiteral("-10.5"));
+                range->accept();
+            });
         dialog->AxisShow(3)->click();
         QVERIFY(asked);
         QVERIFY(chart.AxisVisible(3));
@@ -238,11 +237,9 @@ private slots:
         QVERIFY(chart.AxisAutomatic(3));
 
         // Cancel shows the axis and leaves its scaling automatic.
-        QTimer::singleShot(0, [] {
-            if (auto* range = QApplication::activeModalWidget()) {
-                qobject_cast<QDialog*>(range)->reject();
-            }
-        });
+        auto cancel =
+            AnswerNextDialog("velmora::app::CReconstructRangeSettingsDlg",
+                             [](QWidget* widget) { qobject_cast<QDialog*>(widget)->reject(); });
         dialog->AxisShow(6)->click();
         QVERIFY(chart.AxisVisible(6));
         QVERIFY(chart.AxisAutomatic(6));
