@@ -195,8 +195,7 @@ private slots:
                 auto* dialog = static_cast<QFileDialog*>(widget);
                 QCOMPARE(dialog->windowTitle(), QStringLiteral("Save Console Text"));
                 QVERIFY(dialog->selectedFiles().value(0).contains(QStringLiteral("console_")));
-                dialog->selectFile(file);
-                static_cast<QDialog*>(dialog)->accept(); // QFileDialog keeps its own protected
+                velmora::test::AcceptFile(dialog, file);
             });
         };
         auto* save = console->findChild<QPushButton*>(QStringLiteral("consoleSave"));

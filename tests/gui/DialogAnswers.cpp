@@ -1,6 +1,8 @@
 #include "DialogAnswers.h"
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
 
 namespace velmora::test {
 
@@ -17,6 +19,15 @@ std::unique_ptr<QTimer> AnswerNextDialog(const char* className,
     });
     timer->start(10);
     return timer;
+}
+
+void AcceptFile(QWidget* fileDialog, const QString& path) {
+    auto* dialog = qobject_cast<QFileDialog*>(fileDialog);
+    dialog->selectFile(path);
+    if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+        name->setText(path);
+    }
+    static_cast<QDialog*>(dialog)->accept(); // QFileDialog::accept is protected
 }
 
 struct MessageBoxCatcher::State {

@@ -17,6 +17,10 @@ namespace velmora::test {
 // watcher lives.
 [[nodiscard]] std::unique_ptr<QTimer> AnswerNextDialog(const char* className,
                                                        std::function<void(QWidget*)> answer);
+// Chooses path in a file dialog and accepts it. selectFile alone leaves the name field as it
+// is while the field has the focus (as it would a name being typed), which depends on when the
+// window got activated; the field is therefore set too.
+void AcceptFile(QWidget* fileDialog, const QString& path);
 // Accepts every message box that shows until the returned guard dies, keeping their texts.
 class MessageBoxCatcher {
 public:

@@ -355,8 +355,7 @@ private slots:
         auto answer = AnswerNextDialog("QFileDialog", [&](QWidget* widget) {
             auto* dialog = qobject_cast<QFileDialog*>(widget);
             suggested = dialog->selectedFiles().value(0);
-            dialog->selectFile(path);
-            static_cast<QDialog*>(dialog)->accept();
+            velmora::test::AcceptFile(dialog, path);
         });
         panel.findChild<QPushButton*>(QStringLiteral("button1170"))->click();
 
@@ -380,8 +379,7 @@ private slots:
         // The folder disappears between the choice and the write (an unplugged stick).
         auto answer = AnswerNextDialog("QFileDialog", [&](QWidget* widget) {
             auto* dialog = qobject_cast<QFileDialog*>(widget);
-            dialog->selectFile(path);
-            static_cast<QDialog*>(dialog)->accept();
+            velmora::test::AcceptFile(dialog, path);
             QDir(folder).removeRecursively();
         });
         QString message;
@@ -400,14 +398,12 @@ private slots:
         panel.resize(1000, 600);
         const QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("tuning.png"));
-        auto answer = AnswerNextDialog("QFileDialog", [&](QWidget* widget) {
-            auto* dialog = qobject_cast<QFileDialog*>(widget);
-            dialog->selectFile(path);
-            static_cast<QDialog*>(dialog)->accept();
-        });
+        auto answer = AnswerNextDialog(
+            "QFileDialog", [&](QWidget* dialog) { velmora::test::AcceptFile(dialog, path); });
+        const velmora::test::MessageBoxCatcher boxes;
         panel.findChild<QPushButton*>(QStringLiteral("button1171"))->click();
         QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(boxes.Texts().join(' ')));
         QVERIFY(file.read(4) == QByteArray("\x89PNG"));
     }
 };

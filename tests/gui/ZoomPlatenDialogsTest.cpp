@@ -203,8 +203,7 @@ private slots:
                     auto* files = static_cast<QFileDialog*>(w);
                     chosen = true;
                     QCOMPARE(files->directory().canonicalPath(), QDir(logs.path()).canonicalPath());
-                    files->selectFile(path);
-                    static_cast<QDialog*>(files)->accept();
+                    velmora::test::AcceptFile(files, path);
                 });
                 auto show = velmora::test::AnswerNextDialog(
                     "velmora::app::CZoomDataReconstructDlg", [&](QWidget* w) {
