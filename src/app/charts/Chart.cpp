@@ -46,6 +46,9 @@ Chart::Chart(ChartDesign design, QWidget* parent)
     // tuning plot's replot of 20 such lines takes about a fifth of the time, a zoom log's
     // envelope of 4000 points a fortieth, with joins that differ by a pixel at sharp corners.
     plot_->setPlottingHint(QCP::phFastPolylines);
+    // The series are listed in the widget's own legend; QCustomPlot's hidden one would still
+    // lay out a text item per graph on every replot.
+    plot_->setAutoAddPlottableToLegend(false);
 
     annotation_->position->setType(QCPItemPosition::ptAxisRectRatio);
     annotation_->position->setCoords(0.01, 0.99);
