@@ -65,6 +65,13 @@ std::vector<double> Ys(const Chart& chart, int series) {
     return ys;
 }
 
+// Shows the chart at a size on the offscreen screen; false when it never got exposed.
+bool ShowAt(Chart& chart, int width, int height) {
+    chart.resize(width, height);
+    chart.show();
+    return QTest::qWaitForWindowExposed(&chart);
+}
+
 } // namespace
 
 class ChartTest : public QObject {
@@ -173,9 +180,7 @@ private slots:
 
     void ABurstOfChangesIsDrawnOnce() {
         Chart chart(Design());
-        chart.resize(600, 400);
-        chart.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&chart));
+        QVERIFY(ShowAt(chart, 600, 400));
         auto* plot = chart.findChild<QCustomPlot*>();
         QVERIFY(plot != nullptr);
         QCoreApplication::processEvents();
@@ -193,9 +198,7 @@ private slots:
 
     void CursorFollowsTheMouseAndPixelsConvertBothWays() {
         Chart chart(Design());
-        chart.resize(600, 400);
-        chart.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&chart));
+        QVERIFY(ShowAt(chart, 600, 400));
         for (int i = 0; i <= 4; ++i) {
             chart.AddXY(0, i * 0.5, i);
         }
@@ -220,9 +223,7 @@ private slots:
 
     void TheReadoutWrapsToStayInsideThePlot() {
         Chart chart(Design());
-        chart.resize(900, 400);
-        chart.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&chart));
+        QVERIFY(ShowAt(chart, 900, 400));
         auto* plot = chart.findChild<QCustomPlot*>();
         QString readout;
         for (int i = 0; i < 10; ++i) {
@@ -243,9 +244,7 @@ private slots:
 
     void LabelsStayWithTheirPointsAndNameTheBottomAxis() {
         Chart chart(LabelledDesign());
-        chart.resize(900, 400);
-        chart.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&chart));
+        QVERIFY(ShowAt(chart, 900, 400));
         for (int i = 1; i <= 5; ++i) {
             chart.AddY(1, 100.0 + i, QString::number(i));
         }
@@ -271,9 +270,7 @@ private slots:
 
     void CrowdedLabelsAreThinnedToEveryNth() {
         Chart chart(LabelledDesign());
-        chart.resize(260, 300);
-        chart.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&chart));
+        QVERIFY(ShowAt(chart, 260, 300));
         for (int i = 1; i <= 64; ++i) {
             chart.AddY(0, 1000.0 * i, QString::number(i));
         }

@@ -377,6 +377,9 @@ void Chart::SetAnnotationText(const QString& text) {
 // Runs once the plot knows its axis rectangle, before anything is drawn: the readout takes as
 // many lines as it needs to stay inside the plot.
 void Chart::FitAnnotation() {
+    if (!annotation_->visible()) {
+        return; // nothing to fit until a text is set, which shows the box and replots
+    }
     const QMargins padding = annotation_->padding();
     const int left = qRound(annotation_->position->coords().x() * plot_->axisRect()->width());
     const int width = plot_->axisRect()->width() - 2 * left - padding.left() - padding.right();
