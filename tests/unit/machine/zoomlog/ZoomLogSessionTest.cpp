@@ -103,7 +103,9 @@ TEST_F(ZoomLogSessionTest, ALostLinkEndsTheLogAndTheDialogKeepsTheDevice) {
     ASSERT_TRUE(session_.Hold());
     const QString path = Recording();
     session_.LinkLost();
-    ASSERT_TRUE(WaitUntil([this] { return session_.Logger().Phase() == ZoomLogPhase::Idle; }));
+    // The timer thread closes the file, goes idle, then reports: wait for the report itself.
+    ASSERT_TRUE(WaitUntil([this] { return !Reports().empty(); }));
+    EXPECT_EQ(session_.Logger().Phase(), ZoomLogPhase::Idle);
     session_.OnZoomState(1);
     EXPECT_TRUE(session_.DeviceOpen()) << "the dialog still holds it";
     EXPECT_EQ(SizeOf(path), static_cast<qint64>(session_.Logger().FramesWritten() * 96));
