@@ -1,4 +1,5 @@
-// The chart widget: series operations, axes, legend, cursor, replot coalescing and saving.
+// The chart widget: series operations, axes, legend, cursor, replot coalescing, lines drawn off
+// the UI thread, and saving.
 
 #include "app/charts/Chart.h"
 
@@ -9,7 +10,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdlib>
 #include <qcustomplot.h>
 
 using velmora::charts::AxisSide;
@@ -70,6 +74,31 @@ bool ShowAt(Chart& chart, int width, int height) {
     chart.resize(width, height);
     chart.show();
     return QTest::qWaitForWindowExposed(&chart);
+}
+
+// The largest difference of one colour channel between two pictures of the same size.
+int LargestDifference(const QImage& a, const QImage& b) {
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(p) - qRed(q)),
+                                std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+        }
+    }
+    return largest;
+}
+
+int RedPixels(const QImage& image) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            count += qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) < 60 ? 1 : 0;
+        }
+    }
+    return count;
 }
 
 } // namespace
@@ -194,6 +223,53 @@ private slots:
         QTRY_COMPARE(replots.count(), 1);
         QCoreApplication::processEvents();
         QCOMPARE(replots.count(), 1);
+    }
+
+    // A shown chart's replot places the lines drawn on the drawing thread; the picture matches
+    // the plot drawing them itself (blending differs by a step or two of a channel).
+    void ShownLinesComeFromTheDrawingThreadAndMatchADirectDrawing() {
+        Chart chart(Design());
+        QVERIFY(ShowAt(chart, 600, 400));
+        auto* plot = chart.findChild<QCustomPlot*>();
+        QCoreApplication::processEvents(); // the first layout
+        QSignalSpy replots(plot, &QCustomPlot::afterReplot);
+        const std::uint64_t placed = chart.PicturesPlaced();
+        const std::array<double, 5> ys = {0.0, 3.0, -2.0, 4.0, 1.0};
+        for (double y : ys) {
+            chart.AddY(0, y);
+            chart.AddY(1, -y);
+            chart.AddY(2, y * y);
+        }
+        QTRY_COMPARE(chart.PicturesPlaced(), placed + 1);
+        const QImage fromPicture = plot->grab().toImage();
+
+        // The same lines at a new version: the immediate replot draws them itself.
+        chart.SetAxisAutomatic(0, true);
+        plot->replot(QCustomPlot::rpImmediateRefresh);
+        QCOMPARE(chart.PicturesPlaced(), placed + 1);
+        const QImage drawn = plot->grab().toImage();
+        QCOMPARE(fromPicture.size(), drawn.size());
+        QVERIFY(RedPixels(fromPicture) > 50); // Motor X's line is in the picture
+        QVERIFY2(LargestDifference(fromPicture, drawn) <= 3,
+                 qPrintable(QString::number(LargestDifference(fromPicture, drawn))));
+
+        // Each new sample is a new picture, and the replot waits for it.
+        replots.clear();
+        chart.AddY(0, 9.0);
+        QTRY_COMPARE(chart.PicturesPlaced(), placed + 2);
+        QCOMPARE(replots.count(), 1);
+    }
+
+    // A chart that is not on screen draws its lines itself at its replot.
+    void AHiddenChartDrawsItsOwnLines() {
+        Chart chart(Design());
+        auto* plot = chart.findChild<QCustomPlot*>();
+        QSignalSpy replots(plot, &QCustomPlot::afterReplot);
+        chart.AddY(0, 1.0);
+        chart.AddY(0, 2.0);
+        QTRY_VERIFY(replots.count() > 0);
+        QCOMPARE(chart.PicturesPlaced(), 0U);
+        QCOMPARE(plot->graph(0)->dataCount(), 2);
     }
 
     void CursorFollowsTheMouseAndPixelsConvertBothWays() {

@@ -1,6 +1,7 @@
 #include "app/charts/Chart.h"
 
 #include "app/charts/AnnotationWrap.h"
+#include "app/charts/ChartLines.h"
 #include "app/charts/SeriesText.h"
 
 #include <QBuffer>
@@ -11,6 +12,7 @@
 #include <QPixmap>
 #include <QSaveFile>
 #include <algorithm>
+#include <chrono>
 #include <qcustomplot.h>
 
 namespace velmora::charts {
@@ -19,6 +21,9 @@ namespace {
 QColor ToQColor(ChartColour colour) {
     return {colour.Red(), colour.Green(), colour.Blue()};
 }
+
+// How long a replot waits for its lines from the drawing thread: twice the fastest sample period.
+constexpr std::chrono::milliseconds kPictureDeadline{40};
 
 QIcon Swatch(ChartColour colour) {
     QPixmap pixmap(12, 12);
@@ -74,13 +79,31 @@ Chart::Chart(ChartDesign design, QWidget* parent)
     }
     BuildAxes(design);
     BuildSeries(design);
+    const bool lines = std::any_of(series_.begin(), series_.end(),
+                                   [](const Series& s) { return s.graph->DrawsALine(); });
+    if (lines) {
+        // Placed right after the graphs, so that the lines keep their place among the layers.
+        new LinePictureItem(plot_, [this](const QCPPainter& painter) {
+            const LinePicture* picture = PictureFor(painter);
+            picturesPlaced_ += picture != nullptr ? 1 : 0;
+            return picture;
+        });
+        renderer_ = std::make_unique<LineRenderer>(
+            [this] { QMetaObject::invokeMethod(this, &Chart::OnPicture, Qt::QueuedConnection); });
+        pictureDeadline_.setSingleShot(true);
+        pictureDeadline_.setInterval(kPictureDeadline);
+        connect(&pictureDeadline_, &QTimer::timeout, this, &Chart::PictureLate);
+    }
     if (design.legend) {
         BuildLegend(design);
         layout->addWidget(legend_);
     }
     layout->addWidget(plot_, 1);
 
-    connect(plot_, &QCustomPlot::beforeReplot, this, &Chart::SyncPlot);
+    connect(plot_, &QCustomPlot::beforeReplot, this, [this] {
+        shownVersion_ = version_;
+        SyncPlot();
+    });
     connect(plot_, &QCustomPlot::afterLayout, this, &Chart::FitAnnotation);
     connect(plot_, &QCustomPlot::mouseMove, this, &Chart::OnMouseMove);
     ScheduleReplot();
@@ -122,8 +145,9 @@ void Chart::BuildSeries(const ChartDesign& design) {
     series_.reserve(design.series.size());
     for (const ChartSeriesDesign& d : design.series) {
         const Axis* axis = AxisAt(d.axis);
-        QCPGraph* graph =
-            plot_->addGraph(plot_->xAxis, axis != nullptr ? axis->axis : plot_->yAxis);
+        auto* graph =
+            new ChartGraph(plot_->xAxis, axis != nullptr ? axis->axis : plot_->yAxis,
+                           [this](const QCPPainter& painter) { return PictureFor(painter); });
         graph->setName(d.title);
         graph->setPen(QPen(ToQColor(d.colour), d.lineWidth));
         if (d.style == SeriesStyle::Points) {
@@ -180,7 +204,7 @@ void Chart::Append(Series& series, ChartPoint point, const QString& label) {
 
 void Chart::Changed(Series& series) {
     series.dirty = true;
-    ScheduleReplot();
+    LinesChanged();
 }
 
 void Chart::AddY(int series, double y, const QString& label) {
@@ -300,7 +324,7 @@ void Chart::SetAxisRange(int axis, double minimum, double maximum) {
         Axis& a = axes_[static_cast<std::size_t>(axis)];
         a.minimum = minimum;
         a.maximum = maximum;
-        ScheduleReplot();
+        LinesChanged();
     }
 }
 
@@ -317,7 +341,7 @@ void Chart::SetAxisAutomatic(int axis, bool automatic) {
         target.minimum = shown.lower;
         target.maximum = shown.upper;
         target.automatic = automatic;
-        ScheduleReplot();
+        LinesChanged();
     }
 }
 
@@ -329,7 +353,7 @@ bool Chart::AxisVisible(int axis) const {
 void Chart::SetAxisVisible(int axis, bool visible) {
     if (const Axis* a = AxisAt(axis)) {
         a->axis->setVisible(visible);
-        ScheduleReplot();
+        LinesChanged();
     }
 }
 
@@ -348,7 +372,7 @@ void Chart::SetSeriesVisible(int series, bool visible) {
         const QSignalBlocker quiet(legend_);
         legend_->item(series)->setCheckState(visible ? Qt::Checked : Qt::Unchecked);
     }
-    ScheduleReplot();
+    LinesChanged();
 }
 
 void Chart::OnLegendItemChanged(QListWidgetItem* item) {
@@ -413,8 +437,91 @@ void Chart::OnMouseMove(QMouseEvent* event) {
     emit MouseMoved(event->modifiers(), at.x(), at.y());
 }
 
+// Anything that moves a line: its picture is drawn again before the replot (while the chart is
+// shown), and no replot until then uses the one before.
+void Chart::LinesChanged() {
+    ++version_;
+    if (renderer_ == nullptr || !plot_->isVisible()) {
+        ScheduleReplot();
+        return;
+    }
+    if (!preparing_) {
+        preparing_ = true;
+        QMetaObject::invokeMethod(this, &Chart::PrepareLines, Qt::QueuedConnection);
+    }
+}
+
+// A replot waiting for a picture is left to its arrival, which replots.
 void Chart::ScheduleReplot() {
-    plot_->replot(QCustomPlot::rpQueuedReplot);
+    if (!preparing_ && !awaiting_) {
+        plot_->replot(QCustomPlot::rpQueuedReplot);
+    }
+}
+
+// Once per event-loop turn with changes: the lines as the next replot will place them go to the
+// drawing thread. The plot is laid out for the new ranges first (a tick label of another width
+// moves the plot area), as the replot will lay it out.
+void Chart::PrepareLines() {
+    preparing_ = false;
+    SyncPlot();
+    for (const auto phase : {QCPLayoutElement::upPreparation, QCPLayoutElement::upMargins,
+                             QCPLayoutElement::upLayout}) {
+        plot_->plotLayout()->update(phase);
+    }
+    const QRect area = LinesArea();
+    if (!plot_->isVisible() || area.isEmpty()) {
+        ScheduleReplot();
+        return;
+    }
+    LineScene scene{{area, plot_->bufferDevicePixelRatio(), version_}, {}};
+    for (const Series& s : series_) {
+        if (std::optional<LinePath> line = s.graph->Line()) {
+            scene.paths.push_back(std::move(*line));
+        }
+    }
+    submitted_ = version_;
+    awaiting_ = true;
+    if (!pictureDeadline_.isActive()) {
+        pictureDeadline_.start();
+    }
+    renderer_->Submit(std::move(scene));
+}
+
+void Chart::OnPicture() {
+    picture_ = renderer_->Picture();
+    if (!picture_ || picture_->key.version != submitted_) {
+        return; // the newest scene is still being drawn
+    }
+    pictureDeadline_.stop();
+    awaiting_ = false;
+    // A picture of lines already drawn by a late replot changes nothing on screen.
+    if (!preparing_ && picture_->key.version != shownVersion_) {
+        plot_->replot(QCustomPlot::rpQueuedReplot);
+    }
+}
+
+// The drawing thread had no core for a while (it runs only on an idle one): the replot goes
+// ahead and draws the lines itself, so a busy machine slows the chart down but never stops it.
+void Chart::PictureLate() {
+    awaiting_ = false;
+    if (!preparing_) {
+        plot_->replot(QCustomPlot::rpQueuedReplot);
+    }
+}
+
+// Where the plot lets its graphs draw: QCustomPlot clips them to the plot area moved up a pixel.
+QRect Chart::LinesArea() const {
+    return plot_->axisRect()->rect().translated(0, -1);
+}
+
+// A picture stands for the lines only in a replot on screen of the same plot area, pixel ratio
+// and lines; exports and every other replot draw the lines themselves.
+const LinePicture* Chart::PictureFor(const QCPPainter& painter) const {
+    if (!picture_ || painter.modes() != QCPPainter::pmDefault) {
+        return nullptr;
+    }
+    const LineKey now{LinesArea(), plot_->bufferDevicePixelRatio(), version_};
+    return picture_->key == now ? &*picture_ : nullptr;
 }
 
 // Runs at the start of every replot: the graphs take the points changed since the last one and

@@ -3,19 +3,24 @@
 // The one chart of the tool: a thin widget over QCustomPlot that offers exactly the operations
 // the views use. Series keep their points in rings (the data lives here, the graphs only mirror
 // it); every change asks for one queued replot, so a burst of samples within one event-loop turn
-// is drawn once. Series and axes are addressed by their index in the design; an index out of
-// range does nothing and reads as empty.
+// is drawn once. While the chart is shown, its lines are drawn on a thread of its own (see
+// LineRenderer.h) and the replot follows when their picture is ready. Series and axes are
+// addressed by their index in the design; an index out of range does nothing and reads as empty.
 
 #include "app/charts/BandTicker.h"
 #include "app/charts/ChartDesign.h"
 #include "app/charts/ChartPoint.h"
+#include "app/charts/LineRenderer.h"
 
+#include <QTimer>
 #include <QWidget>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 
 class QCustomPlot;
-class QCPGraph;
+class QCPPainter;
 class QCPItemStraightLine;
 class QCPItemText;
 class QCPAxisTickerText;
@@ -23,6 +28,8 @@ class QListWidget;
 class QListWidgetItem;
 
 namespace velmora::charts {
+
+class ChartGraph;
 
 class Chart : public QWidget {
     Q_OBJECT
@@ -85,6 +92,8 @@ public:
 
     // The legend, for key and mouse driving.
     QListWidget* Legend() const { return legend_; }
+    // Replots whose lines came from a picture drawn off the UI thread.
+    std::uint64_t PicturesPlaced() const { return picturesPlaced_; }
 
 signals:
     // The mouse moved over the plot; x and y in the plot's pixels.
@@ -94,7 +103,7 @@ signals:
 
 private:
     struct Series {
-        QCPGraph* graph = nullptr;
+        ChartGraph* graph = nullptr;
         PointRing points;
         SampleRing<QString> labels; // beside points, index for index, in a labelled chart
         int axis = 0;
@@ -122,7 +131,13 @@ private:
     void Append(Series& series, ChartPoint point, const QString& label = {});
     void LabelBottomAxis();
     void Changed(Series& series);
+    void LinesChanged();
     void ScheduleReplot();
+    void PrepareLines();
+    void OnPicture();
+    void PictureLate();
+    QRect LinesArea() const;
+    const LinePicture* PictureFor(const QCPPainter& painter) const;
     void SyncPlot();
     void FitAnnotation();
     void OnMouseMove(QMouseEvent* event);
@@ -136,6 +151,15 @@ private:
     QSharedPointer<QCPAxisTickerText> pointLabels_; // the bottom axis of a labelled chart
     std::vector<Series> series_;
     std::vector<Axis> axes_;
+    std::uint64_t version_ = 0;      // of the lines: data, ranges, visibility
+    bool preparing_ = false;         // a PrepareLines is queued
+    bool awaiting_ = false;          // a scene is being drawn; its picture replots
+    std::uint64_t submitted_ = 0;    // the version of the newest scene sent
+    std::uint64_t shownVersion_ = 0; // the version the last replot drew
+    QTimer pictureDeadline_;
+    std::optional<LinePicture> picture_;
+    std::uint64_t picturesPlaced_ = 0;
+    std::unique_ptr<LineRenderer> renderer_; // last: its thread ends before the rest goes
 };
 
 } // namespace velmora::charts
