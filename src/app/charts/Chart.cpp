@@ -44,8 +44,9 @@ Chart::Chart(ChartDesign design, QWidget* parent)
         plot_->plotLayout()->insertRow(0);
         plot_->plotLayout()->addElement(0, 0, new QCPTextElement(plot_, design.title, font));
     }
-    plot_->yAxis->setVisible(false);
-    plot_->yAxis2->setVisible(false);
+    for (QCPAxis* unused : {plot_->yAxis, plot_->yAxis2}) {
+        ShowAxis(unused, false, false); // until the design takes it
+    }
     plot_->setMouseTracking(true);
     // Lines of width 2 drawn segment by segment rather than as one stroked polyline: the
     // tuning plot's replot of 20 such lines takes about a fifth of the time, a zoom log's
@@ -127,7 +128,7 @@ void Chart::BuildAxes(const ChartDesign& design) {
         axis.ticker = QSharedPointer<BandTicker>::create();
         axis.ticker->SetMinimumStep(d.minimumStep);
         axis.axis->setTicker(axis.ticker);
-        axis.axis->setVisible(d.visible);
+        axis.grid = axis.axis->grid()->visible();
         axis.band = {d.bandStart, d.bandEnd};
         axis.margin = d.margin;
         axis.automatic = d.automatic;
@@ -137,8 +138,18 @@ void Chart::BuildAxes(const ChartDesign& design) {
         font.setBold(true);
         axis.axis->setTickLabelFont(font);
         axis.axis->setTickLabelColor(ToQColor(d.labelColour));
+        ShowAxis(axis.axis, d.visible, axis.grid);
         axes_.push_back(axis);
     }
+}
+
+// A hidden axis also has no ticks, labels or grid: QCustomPlot then skips making its ticks in
+// every layout pass (the tuning plot has sixteen axes, most of them hidden).
+void Chart::ShowAxis(QCPAxis* axis, bool visible, bool grid) {
+    axis->setVisible(visible);
+    axis->setTicks(visible);
+    axis->setTickLabels(visible);
+    axis->grid()->setVisible(visible && grid);
 }
 
 void Chart::BuildSeries(const ChartDesign& design) {
@@ -352,7 +363,7 @@ bool Chart::AxisVisible(int axis) const {
 
 void Chart::SetAxisVisible(int axis, bool visible) {
     if (const Axis* a = AxisAt(axis)) {
-        a->axis->setVisible(visible);
+        ShowAxis(a->axis, visible, a->grid);
         LinesChanged();
     }
 }
@@ -494,9 +505,10 @@ void Chart::OnPicture() {
     }
     pictureDeadline_.stop();
     awaiting_ = false;
-    // A picture of lines already drawn by a late replot changes nothing on screen.
+    // Replotted now, not queued: a sample taken in between would make the picture old before
+    // it is placed. A picture of lines already drawn by a late replot changes nothing on screen.
     if (!preparing_ && picture_->key.version != shownVersion_) {
-        plot_->replot(QCustomPlot::rpQueuedReplot);
+        plot_->replot(QCustomPlot::rpQueuedRefresh);
     }
 }
 

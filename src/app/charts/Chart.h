@@ -113,6 +113,7 @@ private:
         QCPAxis* axis = nullptr;
         QSharedPointer<BandTicker> ticker;
         AxisBand band;
+        bool grid = false; // its grid lines, while it is shown
         double margin = 0.0;
         bool automatic = true;
         double minimum = 0.0;
@@ -125,6 +126,7 @@ private:
     std::optional<QCPRange> DataRange(int axis) const;
     QCPRange AxisRange(const Axis& axis, int index) const;
     void BuildAxes(const ChartDesign& design);
+    static void ShowAxis(QCPAxis* axis, bool visible, bool grid);
     void BuildSeries(const ChartDesign& design);
     void BuildLegend(const ChartDesign& design);
     void Push(Series& series, ChartPoint point, const QString& label = {});

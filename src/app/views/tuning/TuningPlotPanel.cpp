@@ -258,7 +258,10 @@ void TuningPlotPanel::OnFeedback(const machine::AxisFeedback& feedback) {
     }
     const auto texts = model_.FeedbackTexts();
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        feedback_[i]->setText(texts[i]);
+        // An unchanged field is not laid out and repainted again (with its group box behind it).
+        if (feedback_[i]->text() != texts[i]) {
+            feedback_[i]->setText(texts[i]);
+        }
     }
     chart_->SetCursorActive(intake->cursorVisible);
 }
