@@ -505,10 +505,11 @@ void Chart::OnPicture() {
     }
     pictureDeadline_.stop();
     awaiting_ = false;
-    // Replotted now, not queued: a sample taken in between would make the picture old before
-    // it is placed. A picture of lines already drawn by a late replot changes nothing on screen.
+    // Replotted and repainted now, not queued: a sample taken in between would make the picture
+    // old before it is placed, and a queued repaint joins the other widgets' dirty regions into
+    // one larger repaint. A picture of lines a late replot already drew changes nothing.
     if (!preparing_ && picture_->key.version != shownVersion_) {
-        plot_->replot(QCustomPlot::rpQueuedRefresh);
+        plot_->replot(QCustomPlot::rpImmediateRefresh);
     }
 }
 
