@@ -7,8 +7,10 @@
 //                    view's poll set (status and axis feedback) runs on the poll scheduler as in
 //                    the program; every event the UI thread handles is timed (wall and thread
 //                    CPU) and put down to its tick (a tick starts with the status reply) by kind:
-//                    the status, the feedback and its sample intake, the chart's replot (which
-//                    paints the plot at once), the rest of the window's repaint, anything else.
+//                    the status, the feedback and its sample intake, the chart's replot (with
+//                    the chart's own queued calls: preparing its lines for the drawing thread
+//                    and placing their picture, which replots and paints the plot at once), the
+//                    rest of the window's repaint, anything else.
 //                    After each sample taken, a bare QCustomPlot of the same picture is given
 //                    the same 20 x 100 points and timed the same way, so both see the same
 //                    machine load. Reported: tick time p50/p99 of the view and of the bare plot
@@ -417,7 +419,9 @@ void TuningViewTick(benchmark::State& state) {
             if (type == velmora::link::WM_CTRL_AXIS_FEEDBACK) {
                 return Work::Feedback;
             }
-            if (event->type() == QEvent::MetaCall && qobject_cast<QCustomPlot*>(receiver)) {
+            if (event->type() == QEvent::MetaCall &&
+                (qobject_cast<QCustomPlot*>(receiver) != nullptr ||
+                 qobject_cast<velmora::charts::Chart*>(receiver) != nullptr)) {
                 return Work::Replot;
             }
             // A widget's update reaches its window as an update request; the window delivers
