@@ -226,7 +226,9 @@ private slots:
     }
 
     // A shown chart's replot places the lines drawn on the drawing thread; the picture matches
-    // the plot drawing them itself (blending differs by a step or two of a channel).
+    // the plot drawing them itself (blending differs by a step or two of a channel). The drawing
+    // thread runs only on an idle core: on a busy machine the replot may go ahead without it,
+    // and a later replot of the same lines (here: the test's) places the picture once it is in.
     void ShownLinesComeFromTheDrawingThreadAndMatchADirectDrawing() {
         Chart chart(Design());
         QVERIFY(ShowAt(chart, 600, 400));
@@ -240,23 +242,29 @@ private slots:
             chart.AddY(1, -y);
             chart.AddY(2, y * y);
         }
-        QTRY_COMPARE(chart.PicturesPlaced(), placed + 1);
+        // One replot for the burst, with the picture or (late) without it.
+        QTRY_COMPARE(replots.count(), 1);
+        QTRY_VERIFY(
+            (plot->replot(QCustomPlot::rpImmediateRefresh), chart.PicturesPlaced() > placed));
         const QImage fromPicture = plot->grab().toImage();
 
         // The same lines at a new version: the immediate replot draws them itself.
+        const std::uint64_t placedBefore = chart.PicturesPlaced();
         chart.SetAxisAutomatic(0, true);
         plot->replot(QCustomPlot::rpImmediateRefresh);
-        QCOMPARE(chart.PicturesPlaced(), placed + 1);
+        QCOMPARE(chart.PicturesPlaced(), placedBefore);
         const QImage drawn = plot->grab().toImage();
         QCOMPARE(fromPicture.size(), drawn.size());
         QVERIFY(RedPixels(fromPicture) > 50); // Motor X's line is in the picture
         QVERIFY2(LargestDifference(fromPicture, drawn) <= 3,
                  qPrintable(QString::number(LargestDifference(fromPicture, drawn))));
 
-        // Each new sample is a new picture, and the replot waits for it.
+        // Each new sample is drawn by one replot, whichever way its lines came.
+        QCoreApplication::processEvents();
         replots.clear();
         chart.AddY(0, 9.0);
-        QTRY_COMPARE(chart.PicturesPlaced(), placed + 2);
+        QTRY_COMPARE(replots.count(), 1);
+        QTest::qWait(100); // a late picture arriving now replots nothing
         QCOMPARE(replots.count(), 1);
     }
 

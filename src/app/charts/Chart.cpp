@@ -518,7 +518,9 @@ void Chart::OnPicture() {
 void Chart::PictureLate() {
     awaiting_ = false;
     if (!preparing_) {
-        plot_->replot(QCustomPlot::rpQueuedReplot);
+        // At once: the late picture may arrive before a queued replot would run, and would then
+        // replot the same lines a second time.
+        plot_->replot(QCustomPlot::rpImmediateRefresh);
     }
 }
 
