@@ -102,7 +102,7 @@ Chart::Chart(ChartDesign design, QWidget* parent)
     layout->addWidget(plot_, 1);
 
     connect(plot_, &QCustomPlot::beforeReplot, this, [this] {
-        shownVersion_ = version_;
+        schedule_.Replotting();
         SyncPlot();
     });
     connect(plot_, &QCustomPlot::afterLayout, this, &Chart::FitAnnotation);
@@ -451,20 +451,21 @@ void Chart::OnMouseMove(QMouseEvent* event) {
 // Anything that moves a line: its picture is drawn again before the replot (while the chart is
 // shown), and no replot until then uses the one before.
 void Chart::LinesChanged() {
-    ++version_;
-    if (renderer_ == nullptr || !plot_->isVisible()) {
-        ScheduleReplot();
-        return;
-    }
-    if (!preparing_) {
-        preparing_ = true;
+    switch (schedule_.Changed(renderer_ != nullptr && plot_->isVisible())) {
+    case LineSchedule::Step::Prepare:
         QMetaObject::invokeMethod(this, &Chart::PrepareLines, Qt::QueuedConnection);
+        break;
+    case LineSchedule::Step::Replot:
+        plot_->replot(QCustomPlot::rpQueuedReplot);
+        break;
+    case LineSchedule::Step::None:
+        break;
     }
 }
 
 // A replot waiting for a picture is left to its arrival, which replots.
 void Chart::ScheduleReplot() {
-    if (!preparing_ && !awaiting_) {
+    if (schedule_.MayReplot()) {
         plot_->replot(QCustomPlot::rpQueuedReplot);
     }
 }
@@ -473,7 +474,7 @@ void Chart::ScheduleReplot() {
 // drawing thread. The plot is laid out for the new ranges first (a tick label of another width
 // moves the plot area), as the replot will lay it out.
 void Chart::PrepareLines() {
-    preparing_ = false;
+    schedule_.Preparing();
     SyncPlot();
     for (const auto phase : {QCPLayoutElement::upPreparation, QCPLayoutElement::upMargins,
                              QCPLayoutElement::upLayout}) {
@@ -484,14 +485,13 @@ void Chart::PrepareLines() {
         ScheduleReplot();
         return;
     }
-    LineScene scene{{area, plot_->bufferDevicePixelRatio(), version_}, {}};
+    LineScene scene{{area, plot_->bufferDevicePixelRatio(), schedule_.Version()}, {}};
     for (const Series& s : series_) {
         if (std::optional<LinePath> line = s.graph->Line()) {
             scene.paths.push_back(std::move(*line));
         }
     }
-    submitted_ = version_;
-    awaiting_ = true;
+    schedule_.Sent();
     if (!pictureDeadline_.isActive()) {
         pictureDeadline_.start();
     }
@@ -500,15 +500,16 @@ void Chart::PrepareLines() {
 
 void Chart::OnPicture() {
     picture_ = renderer_->Picture();
-    if (!picture_ || picture_->key.version != submitted_) {
+    const LineSchedule::Arrival arrival =
+        picture_ ? schedule_.PictureArrived(picture_->key.version) : LineSchedule::Arrival::Older;
+    if (arrival == LineSchedule::Arrival::Older) {
         return; // the newest scene is still being drawn
     }
     pictureDeadline_.stop();
-    awaiting_ = false;
     // Replotted and repainted now, not queued: a sample taken in between would make the picture
     // old before it is placed, and a queued repaint joins the other widgets' dirty regions into
-    // one larger repaint. A picture of lines a late replot already drew changes nothing.
-    if (!preparing_ && picture_->key.version != shownVersion_) {
+    // one larger repaint.
+    if (arrival == LineSchedule::Arrival::Replot) {
         plot_->replot(QCustomPlot::rpImmediateRefresh);
     }
 }
@@ -516,8 +517,7 @@ void Chart::OnPicture() {
 // The drawing thread had no core for a while (it runs only on an idle one): the replot goes
 // ahead and draws the lines itself, so a busy machine slows the chart down but never stops it.
 void Chart::PictureLate() {
-    awaiting_ = false;
-    if (!preparing_) {
+    if (schedule_.Late()) {
         // At once: the late picture may arrive before a queued replot would run, and would then
         // replot the same lines a second time.
         plot_->replot(QCustomPlot::rpImmediateRefresh);
@@ -535,7 +535,7 @@ const LinePicture* Chart::PictureFor(const QCPPainter& painter) const {
     if (!picture_ || painter.modes() != QCPPainter::pmDefault) {
         return nullptr;
     }
-    const LineKey now{LinesArea(), plot_->bufferDevicePixelRatio(), version_};
+    const LineKey now{LinesArea(), plot_->bufferDevicePixelRatio(), schedule_.Version()};
     return picture_->key == now ? &*picture_ : nullptr;
 }
 

@@ -11,6 +11,7 @@
 #include "app/charts/ChartDesign.h"
 #include "app/charts/ChartPoint.h"
 #include "app/charts/LineRenderer.h"
+#include "app/charts/LineSchedule.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -153,11 +154,7 @@ private:
     QSharedPointer<QCPAxisTickerText> pointLabels_; // the bottom axis of a labelled chart
     std::vector<Series> series_;
     std::vector<Axis> axes_;
-    std::uint64_t version_ = 0;      // of the lines: data, ranges, visibility
-    bool preparing_ = false;         // a PrepareLines is queued
-    bool awaiting_ = false;          // a scene is being drawn; its picture replots
-    std::uint64_t submitted_ = 0;    // the version of the newest scene sent
-    std::uint64_t shownVersion_ = 0; // the version the last replot drew
+    LineSchedule schedule_; // the lines' version: data, ranges, visibility
     QTimer pictureDeadline_;
     std::optional<LinePicture> picture_;
     std::uint64_t picturesPlaced_ = 0;
