@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -170,10 +171,14 @@ QGroupBox* CTuningDlg::BuildMotion() {
     for (std::size_t i = 0; i < ids.size(); ++i) {
         stateIcons_[i] = MakeIcon(axisGroup_, ids[i].first, tips[i]);
         stateLabels_[i] = MakeLabel(axisGroup_, ids[i].second);
-        stateLabels_[i]->setMinimumWidth(
-            stateLabels_[i]->fontMetrics().horizontalAdvance(QStringLiteral("Synchronization")));
+        // Sized once for the longest state text, so a state change repaints the label alone
+        // and never asks the window for a new layout (they change several times a second).
+        const QFontMetrics metrics = stateLabels_[i]->fontMetrics();
+        stateLabels_[i]->setFixedSize(metrics.horizontalAdvance(QStringLiteral("Synchronization")),
+                                      metrics.height());
         states->addWidget(stateIcons_[i]);
-        states->addWidget(stateLabels_[i], 1);
+        states->addWidget(stateLabels_[i]);
+        states->addStretch(1);
     }
     connect(stateIcons_[1], &IconLabel::DoubleClicked, this, &CTuningDlg::ClearFaults);
     layout->addLayout(states);
