@@ -174,6 +174,11 @@ QWidget* TuningPlotPanel::BuildFeedbackFields() {
         edit->setObjectName(QStringLiteral("edit%1").arg(kFeedbackFields[i].id));
         edit->setReadOnly(true);
         edit->setAlignment(Qt::AlignRight);
+        // Opaque: a new value repaints the field alone, not the group box behind it. The
+        // field's own background is the window's colour, which the style's rounded frame
+        // leaves showing at the corners.
+        edit->setBackgroundRole(QPalette::Window);
+        edit->setAutoFillBackground(true);
         edit->setMinimumWidth(editWidth);
         feedback_[i] = edit;
         grid->addWidget(new QLabel(QLatin1String(kFeedbackFields[i].label), group), row, column);
