@@ -20,8 +20,8 @@
 //                    by kind are printed as a table before the counters.
 //   PollSetRequests  the poll set's two exchanges (status, axis feedback) as the poll thread
 //                    makes them, against a simulated controller of its own: time per pair.
-// Runs offscreen (QT_QPA_PLATFORM=offscreen is set when nothing else is); on a display server
-// run it as QT_QPA_PLATFORM=xcb xvfb-run -a bench_tuning.
+// Runs offscreen on a screen of 1920 x 1080 when QT_QPA_PLATFORM is not set; on a display server
+// run it as QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1920x1080x24" bench_tuning.
 
 #include "app/CMainFrame.h"
 #include "app/charts/Chart.h"
@@ -40,6 +40,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -74,7 +75,7 @@ constexpr int kPlotPeriodMs = 20;
 constexpr std::int64_t kShownAtStart = 0;
 constexpr std::int64_t kAllSeries = 1;
 constexpr auto kTick = std::chrono::milliseconds(velmora::machine::kTuningTickMs);
-const QSize kWindowSize(1280, 800);
+const QSize kWindowSize(1280, 900);
 
 std::chrono::seconds RunTime() {
     const char* text = std::getenv("VELMORA_BENCH_SECONDS");
@@ -269,9 +270,9 @@ public:
         : machine_(velmora::sim::MakeRealTimeMachine()),
           link_(velmora::sim::MakeSimBackend(machine_)), frame_(link_, store_) {
         frame_.SetGeometryRemembered(false);
-        frame_.resize(kWindowSize);
         frame_.show();
         frame_.Start();
+        frame_.resize(kWindowSize); // after the start, which gives the window its first size
     }
     ~Program() { frame_.ShutDown(); }
     Program(const Program&) = delete;
@@ -517,7 +518,16 @@ void TuningViewTick(benchmark::State& state) {
     state.counters["rss_end_mib"] = last.now;
     state.counters["rss_growth_mib"] = last.now - baseline.now;
     state.counters["heap_growth_mib"] = heapLast - heapBaseline;
-    state.SetLabel(QGuiApplication::platformName().toStdString());
+    // The platform and the sizes measured: the window's and the plot's (the bare plot's too).
+    const QSize window = view->window()->size();
+    const QSize plot = chart.findChild<QCustomPlot*>()->size();
+    state.SetLabel(QStringLiteral("%1, window %2x%3, plot %4x%5")
+                       .arg(QGuiApplication::platformName())
+                       .arg(window.width())
+                       .arg(window.height())
+                       .arg(plot.width())
+                       .arg(plot.height())
+                       .toStdString());
 }
 BENCHMARK(TuningViewTick)
     ->ArgName("all_series")
@@ -569,6 +579,22 @@ BENCHMARK(PollSetRequests)->Iterations(3000)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
+    // The offscreen platform's screen is 800 x 800 unless it is told otherwise, too small for
+    // the window: the view would be shown scrolled with most of its plot out of sight. It is
+    // given a screen of 1920 x 1080 instead.
+    QTemporaryDir screenFolder;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && screenFolder.isValid()) {
+        const QString path = screenFolder.filePath(QStringLiteral("offscreen.json"));
+        QFile screens(path);
+        if (screens.open(QIODevice::WriteOnly) &&
+            screens.write(R"({"screens": [{"name": "bench", "x": 0, "y": 0, "width": 1920,
+                              "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96,
+                              "dpr": 1}]})") > 0 &&
+            screens.flush()) {
+            qputenv("QT_QPA_PLATFORM",
+                    QStringLiteral("offscreen:configfile=%1").arg(path).toUtf8());
+        }
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
