@@ -6,6 +6,7 @@
 #include "DialogAnswers.h"
 #include "app/charts/Chart.h"
 #include "app/views/tuning/CTuningRangeSettingDlg.h"
+#include "app/widgets/ReadoutField.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -24,6 +25,7 @@
 #include <qcustomplot.h>
 
 using velmora::app::CTuningRangeSettingDlg;
+using velmora::app::ReadoutField;
 using velmora::app::TuningPlotPanel;
 using velmora::machine::AxisFeedback;
 using velmora::test::AnswerNextDialog;
@@ -60,7 +62,7 @@ void EveryTick(TuningPlotPanel& panel) {
 }
 
 QString FieldText(const TuningPlotPanel& panel, int id) {
-    return panel.findChild<QLineEdit*>(QStringLiteral("edit%1").arg(id))->text();
+    return panel.findChild<ReadoutField*>(QStringLiteral("edit%1").arg(id))->Text();
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "app/SimulatorPanel.h"
 #include "app/views/tuning/CTuningDlg.h"
 #include "app/views/tuning/TuningPlotPanel.h"
+#include "app/widgets/ReadoutField.h"
 #include "machine/LogFolder.h"
 
 #include <QGroupBox>
@@ -19,6 +20,7 @@
 #include <QTest>
 
 namespace cmd = velmora::app::cmd;
+using velmora::app::ReadoutField;
 using velmora::test::GuiRig;
 
 namespace {
@@ -108,7 +110,7 @@ private slots:
         const auto texts = [&rig, &names] {
             QStringList shown;
             for (const char* name : names) {
-                shown << Find<QLineEdit>(rig, name)->text();
+                shown << Find<ReadoutField>(rig, name)->Text();
             }
             return shown;
         };

@@ -1,8 +1,9 @@
 #include "app/views/tuning/StepResponseGroup.h"
 
+#include "app/widgets/ReadoutField.h"
+
 #include <QGridLayout>
 #include <QLabel>
-#include <QLineEdit>
 
 namespace velmora::app {
 namespace {
@@ -35,11 +36,10 @@ StepResponseGroup::StepResponseGroup(QWidget* parent)
     const int width = fontMetrics().horizontalAdvance(QStringLiteral("not reached")) +
                       fontMetrics().averageCharWidth() * 2;
     for (std::size_t i = 0; i < kFields.size(); ++i) {
-        auto* field = new QLineEdit(this);
+        auto* field = new ReadoutField(this);
         field->setObjectName(QLatin1String(kFields[i].name));
-        field->setReadOnly(true);
         field->setFocusPolicy(Qt::NoFocus);
-        field->setAlignment(Qt::AlignRight);
+        field->SetAlignment(Qt::AlignRight);
         field->setMinimumWidth(width);
         field->setToolTip(QLatin1String(kFields[i].tip));
         auto* label = new QLabel(QLatin1String(kFields[i].label), this);
@@ -58,7 +58,7 @@ StepResponseGroup::StepResponseGroup(QWidget* parent)
 
 void StepResponseGroup::Show(const std::array<QString, machine::kStepResponseFields>& texts) {
     for (std::size_t i = 0; i < fields_.size(); ++i) {
-        fields_[i]->setText(texts[i]);
+        fields_[i]->SetText(texts[i]);
     }
 }
 

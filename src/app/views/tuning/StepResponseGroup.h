@@ -8,9 +8,9 @@
 #include <QGroupBox>
 #include <array>
 
-class QLineEdit;
-
 namespace velmora::app {
+
+class ReadoutField;
 
 class StepResponseGroup : public QGroupBox {
     Q_OBJECT
@@ -21,7 +21,7 @@ public:
     void Show(const std::array<QString, machine::kStepResponseFields>& texts);
 
 private:
-    std::array<QLineEdit*, machine::kStepResponseFields> fields_{};
+    std::array<ReadoutField*, machine::kStepResponseFields> fields_{};
 };
 
 } // namespace velmora::app

@@ -3,6 +3,7 @@
 #include "app/charts/Chart.h"
 #include "app/charts/TuningSignals.h"
 #include "app/views/tuning/CTuningRangeSettingDlg.h"
+#include "app/widgets/ReadoutField.h"
 #include "machine/tuningplot/TuningRange.h"
 
 #include <QCheckBox>
@@ -12,7 +13,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -170,25 +170,22 @@ QWidget* TuningPlotPanel::BuildFeedbackFields() {
     for (std::size_t i = 0; i < kFeedbackFields.size(); ++i) {
         const int row = static_cast<int>(i % 5);
         const int column = static_cast<int>(i / 5) * 2;
-        auto* edit = new QLineEdit(group);
-        edit->setObjectName(QStringLiteral("edit%1").arg(kFeedbackFields[i].id));
-        edit->setReadOnly(true);
-        edit->setAlignment(Qt::AlignRight);
-        // Opaque: a new value repaints the field alone, not the group box behind it. The
-        // field's own background is the window's colour, which the style's rounded frame
-        // leaves showing at the corners.
-        edit->setBackgroundRole(QPalette::Window);
-        edit->setAutoFillBackground(true);
-        edit->setMinimumWidth(editWidth);
-        feedback_[i] = edit;
-        grid->addWidget(new QLabel(QLatin1String(kFeedbackFields[i].label), group), row, column);
-        grid->addWidget(edit, row, column + 1);
+        // Fields made for values that change with every sample.
+        auto* field = new ReadoutField(group);
+        field->setObjectName(QStringLiteral("edit%1").arg(kFeedbackFields[i].id));
+        field->SetAlignment(Qt::AlignRight);
+        field->setMinimumWidth(editWidth);
+        feedback_[i] = field;
+        auto* label = new QLabel(QLatin1String(kFeedbackFields[i].label), group);
+        label->setBuddy(field);
+        grid->addWidget(label, row, column);
+        grid->addWidget(field, row, column + 1);
     }
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
     const auto texts = model_.FeedbackTexts();
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        feedback_[i]->setText(texts[i]);
+        feedback_[i]->SetText(texts[i]);
     }
     return group;
 }
@@ -263,10 +260,7 @@ void TuningPlotPanel::OnFeedback(const machine::AxisFeedback& feedback) {
     }
     const auto texts = model_.FeedbackTexts();
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        // An unchanged field is not laid out and repainted again (with its group box behind it).
-        if (feedback_[i]->text() != texts[i]) {
-            feedback_[i]->setText(texts[i]);
-        }
+        feedback_[i]->SetText(texts[i]);
     }
     chart_->SetCursorActive(intake->cursorVisible);
 }

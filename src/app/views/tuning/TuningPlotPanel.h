@@ -16,7 +16,6 @@
 
 class QCheckBox;
 class QComboBox;
-class QLineEdit;
 class QPushButton;
 
 namespace velmora::charts {
@@ -24,6 +23,8 @@ class Chart;
 }
 
 namespace velmora::app {
+
+class ReadoutField;
 
 class TuningPlotPanel : public QWidget {
     Q_OBJECT
@@ -76,7 +77,7 @@ private:
     machine::StepResponseReadout readout_;
     charts::Chart* chart_;
     std::array<QCheckBox*, 10> axisShow_{};
-    std::array<QLineEdit*, machine::kTuningFeedbackFields> feedback_{};
+    std::array<ReadoutField*, machine::kTuningFeedbackFields> feedback_{};
     QPushButton* freeze_ = nullptr;
     QComboBox* period_ = nullptr;
 };
