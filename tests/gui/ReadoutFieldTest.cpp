@@ -114,6 +114,7 @@ private slots:
             w.field->SetText(QLatin1String(c.text));
             QTRY_COMPARE(paints.Count(w.field), c.fieldPaints);
             QCoreApplication::processEvents();
+            QCOMPARE(paints.Count(w.field), c.fieldPaints);
             QCOMPARE(w.field->Text(), QLatin1String(c.text));
             QCOMPARE(paints.Count(w.group), 0);
             QCOMPARE(paints.Count(&w.window), 0);
