@@ -11,12 +11,12 @@ void ZoomLivePlot::Clear() {
 
 void ZoomLivePlot::Add(const std::array<double, kSeries>& values) {
     for (std::size_t i = 0; i < kSeries; ++i) {
-        auto& slots = values_[i];
+        auto& line = values_[i];
         if (samples_ < kPoints) {
-            slots[samples_] = values[i];
+            line[samples_] = values[i];
         } else {
-            std::shift_left(slots.begin(), slots.end(), 1);
-            slots.back() = values[i];
+            std::shift_left(line.begin(), line.end(), 1);
+            line.back() = values[i];
         }
     }
     ++samples_;
