@@ -8,6 +8,8 @@
 #include "cli/MonitorCommands.h"
 #include "cli/PkgCommand.h"
 #include "cli/PlatenCommand.h"
+#include "cli/ProgressLine.h"
+#include "cli/StandardOutput.h"
 #include "cli/TriggerCommands.h"
 #include "cli/TuningCommands.h"
 #include "cli/UpgradeCommand.h"
@@ -64,7 +66,8 @@ QString HelpText() {
         "  upgrade FILE [--yes] [--only TAG,...]    install a firmware package\n"
         "  triggers record [--seconds N] -o FILE    trigger records into a new FILE (Ctrl+C "
         "stops)\n"
-        "  triggers convert FILE [--input1 IN] [--input2 IN]  a recording as text (FILE.txt)\n"
+        "  triggers convert FILE [--input1 IN] [--input2 IN] [--force]\n"
+        "                                           a recording as text (FILE.txt)\n"
         "  sync show|apply|disable [OPTIONS]        synchronization settings (velmora-cli sync)\n"
         "  zoom log [--seconds N] -o FILE           the zoom device's full-rate log into a new "
         "FILE\n"
@@ -81,7 +84,8 @@ QString HelpText() {
     return commands + kExitCodeHelp;
 }
 
-int RunCli(const QStringList& argsIn, QTextStream& in, QTextStream& out, QTextStream& err) {
+namespace {
+int RunCommand(const QStringList& argsIn, QTextStream& in, QTextStream& out, QTextStream& err) {
     QStringList args = argsIn;
     QString deviceText = QStringLiteral("usb");
     bool deviceGiven = false;
@@ -146,7 +150,8 @@ int RunCli(const QStringList& argsIn, QTextStream& in, QTextStream& out, QTextSt
                                  UpgradeCommandEnv{connect, sleeper});
     }
     if (command == QLatin1String("triggers") || command == QLatin1String("zoom")) {
-        // Ctrl+C (or SIGTERM) ends a recording cleanly: the file keeps every whole record.
+        // Ctrl+C (or SIGTERM) ends a recording cleanly (the file keeps every whole record) and
+        // stops a conversion (its text file is not written, or its lines printed are whole).
         sim::StopSignals stopSignals;
         std::atomic<bool> stop{false};
         QObject::connect(&stopSignals, &sim::StopSignals::Received, &stopSignals,
@@ -159,7 +164,8 @@ int RunCli(const QStringList& argsIn, QTextStream& in, QTextStream& out, QTextSt
             return stop.load();
         };
         if (command == QLatin1String("triggers")) {
-            return RunTriggersCommand(args, TriggerCommandIo{out, err, stopRequested}, connect);
+            return RunTriggersCommand(
+                args, TriggerCommandIo{out, err, stopRequested, StderrIsTerminal()}, connect);
         }
         // The zoom device is a USB device of its own, beside the controller.
         std::unique_ptr<link::CPH2DeviceFileInfo> zoom;
@@ -176,7 +182,8 @@ int RunCli(const QStringList& argsIn, QTextStream& in, QTextStream& out, QTextSt
             }
             return zoom.get();
         };
-        return RunZoomCommand(args, ZoomCommandIo{out, err, stopRequested}, openZoom);
+        return RunZoomCommand(args, ZoomCommandIo{out, err, stopRequested, StderrIsTerminal()},
+                              openZoom);
     }
     if (command == QLatin1String("sync")) {
         return RunSyncCommand(args, out, err, connect);
@@ -211,6 +218,12 @@ int RunCli(const QStringList& argsIn, QTextStream& in, QTextStream& out, QTextSt
     }
     err << "unknown command " << command << "\n" << HelpText();
     return kExitUsage;
+}
+} // namespace
+
+int RunCli(const QStringList& args, QTextStream& in, QTextStream& out, QTextStream& err) {
+    // Whatever a command printed must have reached its output whole.
+    return FinishOutput(out, err, RunCommand(args, in, out, err));
 }
 
 } // namespace velmora::cli

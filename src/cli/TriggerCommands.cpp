@@ -1,6 +1,7 @@
 #include "cli/TriggerCommands.h"
 
 #include "cli/ExitCodes.h"
+#include "cli/ProgressLine.h"
 #include "cli/RecordingRun.h"
 #include "link/Commands.h"
 #include "link/records/SyncSettings.h"
@@ -300,9 +301,27 @@ int RunRecord(const QStringList& args, const TriggerCommandIo& io, const LinkPro
     return kExitOk;
 }
 
+const char* const kConvertUsage =
+    "usage: triggers convert FILE [--input1 INPUT] [--input2 INPUT] [--force]\n";
+
+int ConvertExitCode(machine::ConversionFailure failure) {
+    switch (failure) {
+    case machine::ConversionFailure::Unreadable:
+    case machine::ConversionFailure::SameFile:
+        return kExitUsage;
+    case machine::ConversionFailure::TextExists:
+    case machine::ConversionFailure::Unwritable:
+    case machine::ConversionFailure::Stopped:
+        break;
+    }
+    return kExitFailed;
+}
+
 int RunConvert(const QStringList& args, const TriggerCommandIo& io) {
     QString data;
     std::array<std::uint16_t, 2> inputs{};
+    machine::ConversionControl control;
+    control.replaceExisting = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const bool input =
             args[i] == QLatin1String("--input1") || args[i] == QLatin1String("--input2");
@@ -316,6 +335,8 @@ int RunConvert(const QStringList& args, const TriggerCommandIo& io) {
             inputs[args[i].endsWith(QLatin1Char('1')) ? 0 : 1] =
                 static_cast<std::uint16_t>(1U << *k);
             ++i;
+        } else if (args[i] == QLatin1String("--force")) {
+            control.replaceExisting = true;
         } else if (data.isEmpty() && !args[i].startsWith(QLatin1Char('-'))) {
             data = args[i];
         } else {
@@ -324,14 +345,24 @@ int RunConvert(const QStringList& args, const TriggerCommandIo& io) {
         }
     }
     if (data.isEmpty()) {
-        io.err << "usage: triggers convert FILE [--input1 INPUT] [--input2 INPUT]\n";
+        io.err << kConvertUsage;
         return kExitUsage;
     }
+    ProgressLine progress(io.err, io.errIsTerminal, QStringLiteral("Converting %1").arg(data));
+    control.keepGoing = [&](qint64 done, qint64 total) {
+        progress.Show(done, total);
+        return !(io.stopRequested && io.stopRequested());
+    };
     QString error;
-    const auto done = machine::ConvertTriggerLog(data, inputs[0], inputs[1], error);
+    const auto done = machine::ConvertTriggerLog(data, inputs[0], inputs[1], error, &control);
+    progress.Clear();
     if (!done) {
-        io.err << error << "\n";
-        return error.contains(QLatin1String("cannot be read")) ? kExitUsage : kExitFailed;
+        io.err << error;
+        if (control.failure == machine::ConversionFailure::TextExists) {
+            io.err << " Give --force to replace it.";
+        }
+        io.err << "\n";
+        return ConvertExitCode(control.failure);
     }
     io.out << done->records << " records written to " << done->textPath << "\n"
            << machine::ConversionDoneText(*done) << "\n";
@@ -349,8 +380,7 @@ int RunTriggersCommand(const QStringList& args, const TriggerCommandIo& io,
     if (sub == QLatin1String("convert")) {
         return RunConvert(args.mid(1), io);
     }
-    io.err << "usage: triggers record [--seconds N] -o FILE | triggers convert FILE "
-              "[--input1 INPUT] [--input2 INPUT]\n";
+    io.err << "usage: triggers record [--seconds N] -o FILE\n" << kConvertUsage;
     return kExitUsage;
 }
 

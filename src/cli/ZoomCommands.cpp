@@ -1,7 +1,11 @@
 #include "cli/ZoomCommands.h"
 
 #include "cli/ExitCodes.h"
+#include "cli/ProgressLine.h"
 #include "cli/RecordingRun.h"
+#include "cli/StandardOutput.h"
+#include "fileio/WholeFile.h"
+#include "link/records/VuvTelemetryFrame.h"
 #include "machine/zoomlog/ZoomLogReader.h"
 #include "machine/zoomlog/ZoomLogText.h"
 #include "machine/zoomlog/ZoomLogger.h"
@@ -11,6 +15,8 @@
 namespace velmora::cli {
 namespace {
 
+constexpr std::size_t kSamplesPerFrame = records::VuvTelemetryFrame::kSamples;
+constexpr std::size_t kFrameBytes = records::VuvTelemetryFrame::kSize;
 const char* const kLogUsage = "usage: zoom log [--seconds N (1 or more)] -o FILE\n";
 const char* const kShowUsage = "usage: zoom show FILE [--format tsv|csv]\n";
 
@@ -76,18 +82,43 @@ int RunShow(const QStringList& args, const ZoomCommandIo& io) {
         io.err << kShowUsage;
         return kExitUsage;
     }
+    QFile file;
     QString error;
-    if (!machine::ZoomLogLength(path, error)) {
-        io.err << path << ": " << error.trimmed() << "\n";
+    if (!fileio::OpenRegularFile(file, path, &error)) {
+        io.err << path << ": " << machine::kCannotOpenZoomLog.trimmed() << " (" << error << ")\n";
         return kExitUsage;
     }
-    const machine::ZoomLogReading reading = machine::ReadZoomLog(path);
-    if (reading.outcome != machine::ZoomLogReading::Outcome::Done) {
-        io.err << reading.error.trimmed() << "\n";
+    const qint64 length = file.size();
+    if (length == 0) {
+        io.err << path << ": " << machine::kEmptyZoomLog.trimmed() << "\n";
         return kExitUsage;
     }
-    machine::WriteZoomLogText(reading.data, format, io.out);
-    return kExitOk;
+    // A piece at a time: the text of a log of any size takes the memory of one piece.
+    ProgressLine progress(io.err, io.errIsTerminal, QStringLiteral("Reading %1").arg(path));
+    machine::WriteZoomLogHeader(format, io.out);
+    std::size_t samples = 0;
+    bool stopped = false;
+    const auto read = machine::ReadZoomLogPieces(
+        file, length,
+        [&](const machine::ZoomLogData& piece) {
+            machine::WriteZoomLogLines(piece, samples, format, io.out);
+            samples += piece.Count();
+            progress.Show(static_cast<qint64>(samples / kSamplesPerFrame * kFrameBytes), length);
+            stopped = io.stopRequested && io.stopRequested();
+            return !stopped && !OutputFailed(io.out);
+        },
+        &error);
+    progress.Clear();
+    if (!read) {
+        io.err << path << ": cannot be read: " << error << "\n";
+        return kExitUsage;
+    }
+    if (stopped) {
+        io.err << "stopped after " << samples << " samples; the lines printed are whole\n";
+        return kExitFailed;
+    }
+    // What the output did not take is reported where every command ends (FinishOutput).
+    return OutputFailed(io.out) ? kExitFailed : kExitOk;
 }
 
 } // namespace

@@ -4,7 +4,8 @@
 //   zoom log [--seconds N] -o FILE     the zoom device's full-rate telemetry (one 96-byte frame
 //                                      a millisecond) into a new FILE until N seconds passed or
 //                                      Ctrl+C
-//   zoom show FILE [--format tsv|csv]  a zoom log's eight signals as text, one line a sample
+//   zoom show FILE [--format tsv|csv]  a zoom log's eight signals as text, one line a sample,
+//                                      read a piece at a time
 
 #include <QStringList>
 #include <QTextStream>
@@ -22,8 +23,11 @@ using ZoomDeviceProvider = std::function<link::CPH2DeviceFileInfo*(QString& erro
 struct ZoomCommandIo {
     QTextStream& out;
     QTextStream& err;
-    // Asked between the log command's waits; true ends the log (Ctrl+C).
+    // Asked between the log command's waits and the show command's pieces; true ends the log
+    // or the text (Ctrl+C).
     std::function<bool()> stopRequested;
+    // The show command shows its progress on err (a terminal).
+    bool errIsTerminal = false;
 };
 
 // args are the words after "zoom". Returns an exit code of ExitCodes.h.

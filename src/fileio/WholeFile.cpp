@@ -1,7 +1,11 @@
 #include "fileio/WholeFile.h"
 
-#include <QFileInfo>
-#include <QSaveFile>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace velmora::fileio {
 namespace {
@@ -13,18 +17,37 @@ bool Fail(QString* error, const QString& why) {
     return false;
 }
 
+QString SystemReason(int number) {
+    return QString::fromLocal8Bit(std::strerror(number));
+}
+
 } // namespace
 
 bool OpenRegularFile(QFile& file, const QString& path, QString* error) {
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        return Fail(error, QStringLiteral("No such file or directory"));
+    // O_NONBLOCK lets a pipe without a writer open at once (it is refused below); the file's
+    // kind is taken from the open descriptor, so nothing can be swapped in between.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return Fail(error, SystemReason(errno));
     }
-    if (!info.isFile()) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        const int number = errno;
+        ::close(fd);
+        return Fail(error, SystemReason(number));
+    }
+    if (!S_ISREG(status.st_mode)) {
+        ::close(fd);
         return Fail(error, QStringLiteral("not a regular file"));
     }
-    file.setFileName(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
+        const int number = errno;
+        ::close(fd);
+        return Fail(error, SystemReason(number));
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         return Fail(error, file.errorString());
     }
     return true;
@@ -53,13 +76,90 @@ std::optional<QByteArray> ReadRegularFile(const QString& path, qint64 maxBytes, 
     return ReadAtMost(file, maxBytes, error);
 }
 
-bool WriteWholeFile(const QString& path, QByteArrayView bytes, QString* error) {
-    QSaveFile file(path);
+std::optional<UnitsRead> ReadWholeUnits(QFile& file, qint64 limit, qint64 unitBytes,
+                                        qint64 pieceUnits,
+                                        const std::function<bool(QByteArrayView piece)>& take,
+                                        QString* error) {
+    UnitsRead read;
+    QByteArray piece(static_cast<qsizetype>(pieceUnits * unitBytes), Qt::Uninitialized);
+    qint64 left = limit;
+    qint64 held = 0; // bytes at the start of piece that do not make a whole unit yet
+    while (left > 0) {
+        const qint64 want = std::min(left, static_cast<qint64>(piece.size()) - held);
+        const qint64 got = file.read(piece.data() + held, want);
+        if (got < 0) {
+            Fail(error, file.errorString());
+            return std::nullopt;
+        }
+        if (got == 0) {
+            break; // the file ended sooner (it was cut meanwhile)
+        }
+        left -= got;
+        held += got;
+        const qint64 whole = held / unitBytes;
+        if (whole > 0) {
+            read.units += whole;
+            if (!take(QByteArrayView(piece.constData(), whole * unitBytes))) {
+                read.stopped = true;
+                return read;
+            }
+            held -= whole * unitBytes;
+            std::memmove(piece.data(), piece.constData() + whole * unitBytes,
+                         static_cast<std::size_t>(held));
+        }
+    }
+    read.trailingBytes = held;
+    return read;
+}
+
+bool IsSameFile(const QFile& open, const QString& path) {
+    struct stat opened {};
+    struct stat named {};
+    return ::fstat(open.handle(), &opened) == 0 &&
+           ::stat(QFile::encodeName(path).constData(), &named) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+WholeFileWriter::WholeFileWriter(const QString& path) : file_(path) {}
+
+bool WholeFileWriter::Open() {
+    return file_.open(QIODevice::WriteOnly) || Fail();
+}
+
+bool WholeFileWriter::Write(QByteArrayView bytes) {
+    return (error_.isEmpty() && file_.write(bytes.data(), bytes.size()) == bytes.size()) || Fail();
+}
+
+bool WholeFileWriter::Commit() {
     // QSaveFile::commit() does not notice a failed final flush of its write buffer, so the
     // flush is made and checked here; a save file that is never committed is removed.
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(bytes.data(), bytes.size()) != bytes.size() || !file.flush() || !file.commit()) {
-        return Fail(error, file.errorString());
+    if (error_.isEmpty() && file_.flush() && file_.commit()) {
+        return true;
+    }
+    Fail();
+    Cancel();
+    return false;
+}
+
+void WholeFileWriter::Cancel() {
+    // A cancelled save file removes its temporary file when it is committed.
+    if (file_.isOpen()) {
+        file_.cancelWriting();
+        file_.commit();
+    }
+}
+
+bool WholeFileWriter::Fail() {
+    if (error_.isEmpty()) {
+        error_ = file_.errorString();
+    }
+    return false;
+}
+
+bool WriteWholeFile(const QString& path, QByteArrayView bytes, QString* error) {
+    WholeFileWriter file(path);
+    if (!file.Open() || !file.Write(bytes) || !file.Commit()) {
+        return Fail(error, file.Error());
     }
     return true;
 }

@@ -1,7 +1,8 @@
 // Every writer of the tools on a file system that is full: the old file stays as it was, no
 // temporary file is left behind, the reason ("No space left on device") reaches the caller and
 // the command fails. The file system is a small tmpfs mounted in a private mount namespace; the
-// outer test sets it up and runs the FullDiskInside tests of this program inside it.
+// outer test sets it up and runs the FullDiskInside tests of this program inside it. Standard
+// output on a full device (/dev/full) fails every command that prints data the same way.
 #include "cli/CliMain.h"
 #include "cli/ControllerSession.h"
 #include "cli/ExitCodes.h"
@@ -104,6 +105,7 @@ TEST(FullDiskInside, EveryWriterKeepsTheOldFileAndSaysWhy) {
         const char* file;
         Writer write;
         std::function<void(const QString& path)> prepare = {};
+        const char* input = nullptr; // a file of the case's own beside the output, kept
     } writers[] = {
         {"XML document", "doc.xml",
          [](const QString& path, QString& error) {
@@ -142,6 +144,15 @@ TEST(FullDiskInside, EveryWriterKeepsTheOldFileAndSaysWhy) {
         {"pkg build", "fw.pkg", CliWriter([&](const QString& path) {
              return QStringList{"pkg", "build", sources.File("manifest.json"), "-o", path};
          })},
+        // The text is written beside the recording, so the recording is on the full disk too.
+        {"triggers convert", "run.txt", CliWriter([&](const QString&) {
+             return QStringList{"triggers", "convert", folder + QStringLiteral("/run.dat"),
+                                "--force"};
+         }),
+         [&](const QString&) {
+             WriteRaw(folder + QStringLiteral("/run.dat"), QByteArray(100 * 48, '\0'));
+         },
+         "run.dat"},
     };
     for (const auto& writer : writers) {
         SCOPED_TRACE(writer.name);
@@ -165,9 +176,13 @@ TEST(FullDiskInside, EveryWriterKeepsTheOldFileAndSaysWhy) {
         left.removeAll(QStringLiteral("filler"));
         left.removeAll(QString::fromLatin1(writer.file));
         left.removeAll(QString::fromLatin1(writer.file) + QStringLiteral(".backup"));
+        left.removeAll(QString::fromLatin1(writer.input));
         EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
         QFile::remove(path);
         QFile::remove(path + QStringLiteral(".backup"));
+        if (writer.input != nullptr) {
+            QFile::remove(folder + QLatin1Char('/') + QLatin1String(writer.input));
+        }
     }
 }
 
@@ -200,6 +215,39 @@ TEST(FullDiskInside, DeleteErasesNothingWhenItsBackupFails) {
     EXPECT_EQ(after.read.tuning, before.tuning);
     EXPECT_EQ(config::RecordBytes(after.read.snModel), config::RecordBytes(before.snModel));
     EXPECT_EQ(config::RecordBytes(after.read.accessory), config::RecordBytes(before.accessory));
+}
+
+// Standard output that takes nothing (a full disk, here /dev/full): every command that prints
+// data ends with exit code 1 and the reason, never 0 with an empty file.
+TEST(FullOutput, EveryCommandThatPrintsFailsWhenItsOutputIsLost) {
+    test::TempDir sources;
+    const config::ParameterSet set;
+    ASSERT_TRUE(config::WriteSpiHeader(sources.File("in.spiheader"),
+                                       {set.snModel, set.define, set.tuning, set.accessory}));
+    WriteRaw(sources.File("zoom.dat"), QByteArray(2000 * 96, '\0'));
+    const QStringList commands[] = {
+        {"--help"},
+        {"models", "list"},
+        {"config", "show", sources.File("in.spiheader")},
+        {"zoom", "show", sources.File("zoom.dat")},
+        {"--device", "sim", "status"},
+        {"--device", "sim", "versions"},
+    };
+    for (const QStringList& args : commands) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        QFile full(QStringLiteral("/dev/full"));
+        ASSERT_TRUE(full.open(QIODevice::WriteOnly));
+        QString input;
+        QString errors;
+        QTextStream in(&input);
+        QTextStream out(&full);
+        QTextStream err(&errors);
+        EXPECT_EQ(cli::RunCli(args, in, out, err), cli::kExitFailed);
+        err.flush();
+        EXPECT_TRUE(errors.contains(QStringLiteral("the output could not be written: ") + kNoSpace))
+            << errors.toStdString();
+        EXPECT_EQ(errors.count(QStringLiteral("could not be written")), 1);
+    }
 }
 
 // Sets up a 64 KiB tmpfs in a private mount namespace and runs the tests above inside it.

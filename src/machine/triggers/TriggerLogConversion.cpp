@@ -1,11 +1,11 @@
 #include "machine/triggers/TriggerLogConversion.h"
 
+#include "fileio/WholeFile.h"
 #include "machine/testing/TriggerText.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace velmora::machine {
 namespace {
@@ -36,54 +36,83 @@ QString TriggerLogLine(const records::TriggerRecord& r, std::uint16_t channel1In
 
 std::optional<TriggerLogConversion> ConvertTriggerLog(const QString& dataPath,
                                                       std::uint16_t channel1Input,
-                                                      std::uint16_t channel2Input, QString& error) {
-    QFile data(dataPath);
-    if (!data.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("The trigger data file %1 cannot be read: %2")
-                    .arg(QDir::toNativeSeparators(dataPath), data.errorString());
+                                                      std::uint16_t channel2Input, QString& error,
+                                                      ConversionControl* control) {
+    ConversionControl defaults;
+    ConversionControl& c = control != nullptr ? *control : defaults;
+    const auto fail = [&](ConversionFailure failure, const QString& why) {
+        c.failure = failure;
+        error = why;
         return std::nullopt;
+    };
+    const QString dataName = QDir::toNativeSeparators(dataPath);
+    QFile data;
+    QString reason;
+    if (!fileio::OpenRegularFile(data, dataPath, &reason)) {
+        return fail(
+            ConversionFailure::Unreadable,
+            QStringLiteral("The trigger data file %1 cannot be read: %2").arg(dataName, reason));
     }
     TriggerLogConversion done;
     done.textPath = TextPathFor(dataPath);
-    QSaveFile text(done.textPath);
-    if (!text.open(QIODevice::WriteOnly)) {
-        error = QStringLiteral("The text file %1 cannot be written: %2")
-                    .arg(QDir::toNativeSeparators(done.textPath), text.errorString());
-        return std::nullopt;
+    const QString textName = QDir::toNativeSeparators(done.textPath);
+    if (fileio::IsSameFile(data, done.textPath)) {
+        return fail(ConversionFailure::SameFile,
+                    QStringLiteral("The text file %1 would replace the trigger data file %2 "
+                                   "itself: rename the data file first.")
+                        .arg(textName, dataName));
     }
-    text.write(kTriggerLogHeader);
-    QByteArray pending; // bytes read that do not make a whole record yet
-    while (true) {
-        const QByteArray chunk = data.read(kChunkRecords * kRecordSize);
-        if (chunk.isEmpty()) {
-            break;
+    const QFileInfo textInfo(done.textPath);
+    if (!c.replaceExisting && (textInfo.exists() || textInfo.isSymLink())) {
+        return fail(ConversionFailure::TextExists,
+                    QStringLiteral("The text file %1 exists already.").arg(textName));
+    }
+    fileio::WholeFileWriter text(done.textPath);
+    const auto unwritable = [&] {
+        return fail(
+            ConversionFailure::Unwritable,
+            QStringLiteral("The text file %1 cannot be written: %2").arg(textName, text.Error()));
+    };
+    if (!text.Open() || !text.Write(kTriggerLogHeader)) {
+        return unwritable();
+    }
+    const qint64 total = data.size();
+    qint64 readSoFar = 0;
+    const auto read = fileio::ReadWholeUnits(
+        data, total, kRecordSize, kChunkRecords,
+        [&](QByteArrayView piece) {
+            const auto* bytes = reinterpret_cast<const std::uint8_t*>(piece.data());
+            QByteArray lines;
+            for (qsizetype at = 0; at < piece.size(); at += kRecordSize) {
+                const records::TriggerRecord r = records::DecodeTriggerRecord(
+                    std::span<const std::uint8_t, records::TriggerRecord::kSize>(bytes + at,
+                                                                                 kRecordSize));
+                lines += TriggerLogLine(r, channel1Input, channel2Input).toLatin1();
+            }
+            readSoFar += piece.size();
+            return text.Write(lines) && (!c.keepGoing || c.keepGoing(readSoFar, total));
+        },
+        &reason);
+    if (!read) {
+        text.Cancel();
+        return fail(
+            ConversionFailure::Unreadable,
+            QStringLiteral("The trigger data file %1 cannot be read: %2").arg(dataName, reason));
+    }
+    if (read->stopped) {
+        text.Cancel();
+        if (!text.Error().isEmpty()) {
+            return unwritable();
         }
-        pending += chunk;
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(pending.constData());
-        qsizetype at = 0;
-        QByteArray lines;
-        for (; at + kRecordSize <= pending.size(); at += kRecordSize) {
-            const records::TriggerRecord r = records::DecodeTriggerRecord(
-                std::span<const std::uint8_t, records::TriggerRecord::kSize>(bytes + at,
-                                                                             kRecordSize));
-            lines += TriggerLogLine(r, channel1Input, channel2Input).toLatin1();
-            ++done.records;
-        }
-        text.write(lines);
-        pending.remove(0, at);
+        return fail(
+            ConversionFailure::Stopped,
+            QStringLiteral("The conversion was stopped: %1 was not written.").arg(textName));
     }
-    done.trailingBytes = static_cast<std::uint64_t>(pending.size());
-    if (data.error() != QFileDevice::NoError) {
-        error = QStringLiteral("The trigger data file %1 cannot be read: %2")
-                    .arg(QDir::toNativeSeparators(dataPath), data.errorString());
-        text.cancelWriting();
-        return std::nullopt;
+    if (!text.Commit()) {
+        return unwritable();
     }
-    if (!text.commit()) {
-        error = QStringLiteral("The text file %1 cannot be written: %2")
-                    .arg(QDir::toNativeSeparators(done.textPath), text.errorString());
-        return std::nullopt;
-    }
+    done.records = static_cast<std::uint64_t>(read->units);
+    done.trailingBytes = static_cast<std::uint64_t>(read->trailingBytes);
     return done;
 }
 

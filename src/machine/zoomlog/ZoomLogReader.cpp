@@ -11,8 +11,9 @@ namespace {
 using records::VuvTelemetryFrame;
 constexpr std::size_t kFrameSize = VuvTelemetryFrame::kSize;
 constexpr std::size_t kPerFrame = VuvTelemetryFrame::kSamples;
+constexpr qint64 kFrameBytes = static_cast<qint64>(kFrameSize);
 // About 64 KiB of whole frames per read.
-constexpr std::size_t kChunkFrames = 682;
+constexpr qint64 kChunkFrames = 682;
 
 void Put(std::vector<float>& out, const VuvTelemetryFrame::Samples& samples) {
     out.insert(out.end(), samples.begin(), samples.end());
@@ -43,8 +44,8 @@ std::size_t ZoomLogSamples(std::int64_t length) {
 }
 
 std::optional<std::int64_t> ZoomLogLength(const QString& path, QString& error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (!fileio::OpenRegularFile(file, path)) {
         error = kCannotOpenZoomLog;
         return std::nullopt;
     }
@@ -55,50 +56,67 @@ std::optional<std::int64_t> ZoomLogLength(const QString& path, QString& error) {
     return file.size();
 }
 
+std::optional<fileio::UnitsRead>
+ReadZoomLogPieces(QFile& file, std::int64_t length,
+                  const std::function<bool(const ZoomLogData& piece)>& take, QString* error) {
+    ZoomLogData piece;
+    return fileio::ReadWholeUnits(
+        file, length, kFrameBytes, kChunkFrames,
+        [&](QByteArrayView frames) {
+            for (auto& signal : piece.series) {
+                signal.clear();
+            }
+            const auto* bytes = reinterpret_cast<const std::uint8_t*>(frames.data());
+            for (qsizetype at = 0; at < frames.size(); at += kFrameBytes) {
+                Append(piece,
+                       records::DecodeVuvTelemetryFrame(
+                           std::span<const std::uint8_t, kFrameSize>(bytes + at, kFrameSize)));
+            }
+            return take(piece);
+        },
+        error);
+}
+
 ZoomLogReading ReadZoomLog(const QString& path, ZoomLogProgress* progress,
                            std::optional<std::int64_t> upTo) {
     ZoomLogReading reading;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (!fileio::OpenRegularFile(file, path)) {
         reading.error = kCannotOpenZoomLog;
         return reading;
     }
     // A file that grows meanwhile is read up to here.
     const std::int64_t length =
         std::clamp<std::int64_t>(upTo.value_or(file.size()), 0, file.size());
-    const auto frames = static_cast<std::size_t>(length) / kFrameSize;
+    const std::size_t samples = ZoomLogSamples(length);
     for (auto& signal : reading.data.series) {
-        signal.reserve(frames * kPerFrame);
+        signal.reserve(samples);
     }
-    std::vector<std::uint8_t> chunk(kChunkFrames * kFrameSize);
-    std::size_t done = 0;
-    while (done < frames) {
-        if (progress != nullptr && progress->cancel.load()) {
-            reading.outcome = ZoomLogReading::Outcome::Cancelled;
-            reading.data = {};
-            return reading;
-        }
-        const std::size_t want = std::min(kChunkFrames, frames - done) * kFrameSize;
-        const qint64 got =
-            file.read(reinterpret_cast<char*>(chunk.data()), static_cast<qint64>(want));
-        if (got < 0) {
-            reading.error =
-                QStringLiteral("The zoom log %1 cannot be read: %2").arg(path, file.errorString());
-            reading.data = {};
-            return reading;
-        }
-        const std::size_t whole = static_cast<std::size_t>(got) / kFrameSize;
-        for (std::size_t i = 0; i < whole; ++i) {
-            Append(reading.data, records::DecodeVuvTelemetryFrame(
-                                     std::span(chunk).subspan(i * kFrameSize).first<kFrameSize>()));
-        }
-        done += whole;
-        if (progress != nullptr) {
-            progress->bytesRead.store(static_cast<std::int64_t>(done * kFrameSize));
-        }
-        if (static_cast<std::size_t>(got) < want) {
-            break; // the file was cut short while being read: its whole frames count
-        }
+    QString error;
+    const auto read = ReadZoomLogPieces(
+        file, length,
+        [&](const ZoomLogData& piece) {
+            for (std::size_t i = 0; i < kZoomSignalCount; ++i) {
+                reading.data.series[i].insert(reading.data.series[i].end(), piece.series[i].begin(),
+                                              piece.series[i].end());
+            }
+            if (progress == nullptr) {
+                return true;
+            }
+            progress->bytesRead.store(
+                static_cast<std::int64_t>(reading.data.Count() / kPerFrame * kFrameSize));
+            return !progress->cancel.load();
+        },
+        &error);
+    if (!read) {
+        reading.error = QStringLiteral("The zoom log %1 cannot be read: %2").arg(path, error);
+        reading.data = {};
+        return reading;
+    }
+    if (read->stopped) {
+        reading.outcome = ZoomLogReading::Outcome::Cancelled;
+        reading.data = {};
+        return reading;
     }
     reading.outcome = ZoomLogReading::Outcome::Done;
     return reading;

@@ -1,6 +1,8 @@
 // velmora-cli's triggers and sync subcommands against the simulated controller: their exit
 // codes, sync apply/show/disable reaching the controller, a recording stopped as Ctrl+C stops
-// it keeping every whole record, and the conversion of a recording.
+// it keeping every whole record, and the conversion of a recording: its refusals (special
+// inputs, the recording itself, an existing text file without --force), Ctrl+C and its
+// progress on a terminal.
 
 #include "cli/TriggerCommands.h"
 
@@ -8,8 +10,11 @@
 #include "support/TempDir.h"
 #include "unit/machine/triggers/SimController.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace velmora::cli {
 namespace {
@@ -48,12 +53,26 @@ protected:
         run.code = RunSyncCommand(args, out, err, connect);
         return run;
     }
-    Outcome Triggers(const QStringList& args, const std::function<bool()>& stop = {}) {
+    Outcome Triggers(const QStringList& args, const std::function<bool()>& stop = {},
+                     bool terminal = false) {
         Outcome run;
         QTextStream out(&run.out);
         QTextStream err(&run.err);
-        run.code = RunTriggersCommand(args, TriggerCommandIo{out, err, stop}, Connected());
+        run.code =
+            RunTriggersCommand(args, TriggerCommandIo{out, err, stop, terminal}, Connected());
         return run;
+    }
+    // A recording of count records at name, made without the controller.
+    QString Recording(const char* name, int count) {
+        const QString path = dir_.File(QLatin1String(name));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(count * 48, '\0'));
+        return path;
+    }
+    QByteArray Content(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
     }
     records::SyncSettings ControllerSettings() {
         std::array<std::uint8_t, records::SyncSettings::kSize> bytes{};
@@ -175,6 +194,88 @@ TEST_F(CliTriggers, TriggersUsage) {
     for (const Case& c : cases) {
         const Outcome run = Triggers(c.args, [] { return true; });
         EXPECT_EQ(run.code, c.code) << c.args.join(' ').toStdString();
+    }
+}
+
+// Inputs that are no regular file are refused at once (a pipe without a writer included), and
+// so is a text file that would be the recording: exit code 2, with --force too.
+TEST_F(CliTriggers, ConvertRefusesSpecialInputsAndTheRecordingItself) {
+    const QString fifo = dir_.File(QStringLiteral("fifo.dat"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString run = Recording("run.txt", 3);
+    const QString data = Recording("link.dat", 2);
+    ASSERT_TRUE(QFile::link(data, dir_.File(QStringLiteral("link.txt"))));
+    struct Case {
+        QStringList args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"convert", fifo}, "not a regular file"},
+        {{"convert", "/dev/zero"}, "not a regular file"},
+        {{"convert", dir_.Path()}, "not a regular file"},
+        {{"convert", run, "--force"}, "would replace the trigger data file"},
+        {{"convert", "--force", data}, "would replace the trigger data file"},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = Triggers(c.args);
+        EXPECT_EQ(outcome.code, kExitUsage) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(outcome.err.contains(QLatin1String(c.says))) << outcome.err.toStdString();
+        EXPECT_TRUE(outcome.out.isEmpty()) << outcome.out.toStdString();
+    }
+    EXPECT_EQ(Content(run), QByteArray(3 * 48, '\0'));
+    EXPECT_EQ(Content(data), QByteArray(2 * 48, '\0'));
+    EXPECT_FALSE(QFileInfo::exists(dir_.File(QStringLiteral("fifo.txt"))));
+}
+
+// An existing text file (or a link there) is replaced only with --force; Ctrl+C during the
+// conversion writes nothing and keeps the old file.
+TEST_F(CliTriggers, ConvertReplacesOnlyWithForceAndStopsOnCtrlC) {
+    const QString data = Recording("run.dat", 5);
+    const QString text = dir_.File(QStringLiteral("run.txt"));
+    {
+        QFile old(text);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old text");
+    }
+    Outcome outcome = Triggers({"convert", data});
+    EXPECT_EQ(outcome.code, kExitFailed);
+    EXPECT_TRUE(outcome.err.contains("exists already. Give --force to replace it."))
+        << outcome.err.toStdString();
+    EXPECT_EQ(Content(text), "old text");
+
+    outcome = Triggers({"convert", data, "--force"}, [] { return true; });
+    EXPECT_EQ(outcome.code, kExitFailed);
+    EXPECT_TRUE(outcome.err.contains("stopped")) << outcome.err.toStdString();
+    EXPECT_EQ(Content(text), "old text");
+
+    outcome = Triggers({"convert", data, "--force"});
+    EXPECT_EQ(outcome.code, kExitOk) << outcome.err.toStdString();
+    EXPECT_TRUE(outcome.out.contains("5 records written")) << outcome.out.toStdString();
+    EXPECT_EQ(Content(text).count("\r\n"), 6);
+
+    QFile::remove(text);
+    ASSERT_TRUE(QFile::link(dir_.File(QStringLiteral("elsewhere.txt")), text));
+    EXPECT_EQ(Triggers({"convert", data}).code, kExitFailed);
+    EXPECT_FALSE(QFileInfo::exists(dir_.File(QStringLiteral("elsewhere.txt"))));
+    EXPECT_EQ(QDir(dir_.Path()).entryList(QDir::Files | QDir::System).size(), 2)
+        << "nothing left behind";
+}
+
+// The progress goes to a terminal only, and its line is cleared before the command's own lines.
+TEST_F(CliTriggers, ConvertShowsItsProgressOnATerminalOnly) {
+    const QString data = Recording("long.dat", 10000);
+    for (const bool terminal : {false, true}) {
+        QFile::remove(dir_.File(QStringLiteral("long.txt")));
+        const Outcome outcome = Triggers({"convert", data}, {}, terminal);
+        ASSERT_EQ(outcome.code, kExitOk) << outcome.err.toStdString();
+        if (!terminal) {
+            EXPECT_TRUE(outcome.err.isEmpty()) << outcome.err.toStdString();
+            continue;
+        }
+        const QString label = QStringLiteral("\rConverting %1: ").arg(data);
+        EXPECT_TRUE(outcome.err.startsWith(label)) << outcome.err.toStdString();
+        EXPECT_TRUE(outcome.err.contains(label + QStringLiteral("100%")));
+        EXPECT_TRUE(outcome.err.endsWith(QLatin1Char('\r'))) << outcome.err.toStdString();
     }
 }
 

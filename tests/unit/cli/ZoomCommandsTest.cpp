@@ -1,6 +1,7 @@
 // velmora-cli's zoom subcommands: a log of the simulated zoom device (in this process, and through
 // velmora-sim's server while another tool holds the controller) holds whole frames only, also when
-// Ctrl+C ends it; the exit codes; and a log shown as tsv and csv.
+// Ctrl+C ends it; the exit codes (special inputs refused at once); and a log shown as tsv and
+// csv, a piece at a time, stopped by Ctrl+C after whole lines, with its progress on a terminal.
 
 #include "cli/ZoomCommands.h"
 
@@ -18,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace velmora::cli {
 namespace {
@@ -42,11 +44,11 @@ protected:
         };
     }
     Outcome Zoom(const QStringList& args, const ZoomDeviceProvider& open,
-                 const std::function<bool()>& stop = {}) {
+                 const std::function<bool()>& stop = {}, bool terminal = false) {
         Outcome run;
         QTextStream out(&run.out);
         QTextStream err(&run.err);
-        run.code = RunZoomCommand(args, ZoomCommandIo{out, err, stop}, open);
+        run.code = RunZoomCommand(args, ZoomCommandIo{out, err, stop, terminal}, open);
         out.flush();
         err.flush();
         return run;
@@ -65,6 +67,7 @@ TEST_F(CliZoom, ExitCodes) {
     QFile empty(File("empty.dat"));
     ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
     empty.close();
+    ASSERT_EQ(::mkfifo(QFile::encodeName(File("fifo.dat")).constData(), 0600), 0);
     struct Case {
         QStringList args;
         bool device;
@@ -82,6 +85,9 @@ TEST_F(CliZoom, ExitCodes) {
         {{"show", File("a.dat"), "--format", "xml"}, true, kExitUsage, "usage: zoom show"},
         {{"show", File("none.dat")}, true, kExitUsage, "Cannot open logging data!"},
         {{"show", File("empty.dat")}, true, kExitUsage, "Cannot open 0 length logging data!"},
+        {{"show", File("fifo.dat")}, true, kExitUsage, "(not a regular file)"},
+        {{"show", "/dev/zero"}, true, kExitUsage, "(not a regular file)"},
+        {{"show", dir_.Path()}, true, kExitUsage, "(not a regular file)"},
     };
     for (const Case& c : cases) {
         const Outcome run = Zoom(c.args, c.device ? Device() : NoDevice());
@@ -118,7 +124,25 @@ TEST_F(CliZoom, ALogHoldsWholeFramesOfTheDeviceAndShowsAsText) {
         ASSERT_EQ(lines.size(), 1 + size / 96 * 4);
         EXPECT_TRUE(lines[0].startsWith(QStringLiteral("index") + separator + "Pos Ref"));
         EXPECT_EQ(lines[4].split(separator).value(2).toFloat(), rest) << lines[4].toStdString();
+        // A second of frames is more than one piece: the lines go on across pieces.
+        ASSERT_GT(size, 96 * 700);
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            ASSERT_EQ(lines[i].section(separator, 0, 0), QString::number(i - 1));
+        }
     }
+
+    // Ctrl+C after the first piece: its lines, whole, and exit code 1.
+    const Outcome stopped = Zoom({"show", File("z.dat")}, NoDevice(), [] { return true; });
+    EXPECT_EQ(stopped.code, kExitFailed);
+    EXPECT_TRUE(stopped.err.contains("stopped after 2728 samples")) << stopped.err.toStdString();
+    EXPECT_EQ(stopped.out.count(QLatin1Char('\n')), 1 + 2728);
+    EXPECT_TRUE(stopped.out.endsWith(QLatin1Char('\n')));
+
+    const Outcome shown = Zoom({"show", File("z.dat")}, NoDevice(), {}, true);
+    ASSERT_EQ(shown.code, kExitOk) << shown.err.toStdString();
+    const QString label = QStringLiteral("\rReading %1: ").arg(File("z.dat"));
+    EXPECT_TRUE(shown.err.startsWith(label)) << shown.err.toStdString();
+    EXPECT_TRUE(shown.err.contains(label + QStringLiteral("100%"))) << shown.err.toStdString();
 }
 
 TEST_F(CliZoom, CtrlCEndsTheLogWithWholeFrames) {
