@@ -23,7 +23,8 @@ const char* const kUsage =
     "       tuning capture --axis X|Y|Z [--period 20|60|100|200] [--count N] [--move P1,P2]\n"
     "                      -o FILE [--format tsv|csv]\n"
     "NAME is one of fVelKp fVelKi fPosKp fPosKi fKvff fKaff fVelIntegSettleLimit\n"
-    "fVelIntegLimit uiFollowingErrWindow uiLPFFreq uiSyncErrWindow\n";
+    "fVelIntegLimit uiFollowingErrWindow uiLPFFreq uiSyncErrWindow, each given once;\n"
+    "the axis letter may be lower case\n";
 
 constexpr int kDefaultCount = 250;
 // Samples at rest before the first move, so its leg starts from a known rest.
@@ -37,6 +38,8 @@ const std::array<std::string_view, 11> kEditedFields = {"fVelKp",          "fVel
                                                         "uiLPFFreq",       "fVelIntegSettleLimit",
                                                         "fVelIntegLimit"};
 
+// The axis letter in either case, on purpose: "x" can only mean the X axis, and shell users
+// type it so.
 std::optional<int> AxisNamed(const QString& name) {
     const QString upper = name.toUpper();
     if (upper.size() != 1 || !QStringLiteral("XYZ").contains(upper)) {
@@ -113,6 +116,10 @@ int RunSet(const QStringList& args, const TuningCommandIo& io, const LinkProvide
     std::vector<std::pair<std::string, QString>> values;
     for (qsizetype i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--axis") && i + 1 < args.size()) {
+            if (axis) {
+                io.err << "--axis is given twice; set one axis at a time\n" << kUsage;
+                return kExitUsage;
+            }
             axis = AxisNamed(args[++i]);
             if (!axis) {
                 io.err << "unknown axis " << args[i] << "\n" << kUsage;
@@ -125,6 +132,13 @@ int RunSet(const QStringList& args, const TuningCommandIo& io, const LinkProvide
         if (eq <= 0 ||
             std::find(kEditedFields.begin(), kEditedFields.end(), name) == kEditedFields.end()) {
             io.err << "unexpected argument: " << args[i] << "\n" << kUsage;
+            return kExitUsage;
+        }
+        // Which of two values would count is a guess; the command makes none.
+        if (std::find_if(values.begin(), values.end(), [&name](const auto& value) {
+                return value.first == name;
+            }) != values.end()) {
+            io.err << QString::fromStdString(name) << " is given twice; give each field once\n";
             return kExitUsage;
         }
         values.emplace_back(name, args[i].mid(eq + 1));

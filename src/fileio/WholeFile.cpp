@@ -1,5 +1,7 @@
 #include "fileio/WholeFile.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -9,6 +11,9 @@
 
 namespace velmora::fileio {
 namespace {
+
+// What one read asks for: the memory in use follows what the file holds, never the limit.
+constexpr qint64 kReadPiece = 64 * 1024;
 
 bool Fail(QString* error, const QString& why) {
     if (error != nullptr) {
@@ -20,6 +25,47 @@ bool Fail(QString* error, const QString& why) {
 QString SystemReason(int number) {
     return QString::fromLocal8Bit(std::strerror(number));
 }
+
+#ifdef Q_OS_LINUX
+// A suffix QSaveFile gives the name it links its file under before renaming it over the target:
+// six random letters, here never all of one case (so "backup" or "BACKUP" is never taken for
+// one; a leftover of that rare kind stays).
+bool IsSaveFileSuffix(const QString& suffix) {
+    bool lower = false;
+    bool upper = false;
+    for (const QChar c : suffix) {
+        if (c.unicode() >= 'a' && c.unicode() <= 'z') {
+            lower = true;
+        } else if (c.unicode() >= 'A' && c.unicode() <= 'Z') {
+            upper = true;
+        } else {
+            return false;
+        }
+    }
+    return suffix.size() == 6 && lower && upper;
+}
+
+// On Linux QSaveFile puts its file in place in two steps: a link "<target>.<six letters>" to
+// the file it wrote, then a rename of that link over the target. A process killed between the
+// two leaves the link beside the target; the next write of the target removes such leftovers,
+// when they are plain files of this user with no other link.
+void RemoveSaveFileLeftovers(const QString& path) {
+    const QFileInfo target(path);
+    const QString prefix = target.fileName() + QLatin1Char('.');
+    const QDir folder = target.absoluteDir();
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!name.startsWith(prefix) || !IsSaveFileSuffix(name.mid(prefix.size()))) {
+            continue;
+        }
+        const QString leftover = folder.filePath(name);
+        struct stat status {};
+        if (::lstat(QFile::encodeName(leftover).constData(), &status) == 0 &&
+            S_ISREG(status.st_mode) && status.st_nlink == 1 && status.st_uid == ::geteuid()) {
+            QFile::remove(leftover);
+        }
+    }
+}
+#endif
 
 } // namespace
 
@@ -55,13 +101,25 @@ bool OpenRegularFile(QFile& file, const QString& path, QString* error) {
 
 std::optional<QByteArray> ReadAtMost(QFile& file, qint64 maxBytes, QString* error) {
     // One byte more than allowed tells a file that is too large from one that just fits,
-    // whatever size the file system reports.
-    QByteArray bytes = file.read(maxBytes + 1);
-    if (file.error() != QFileDevice::NoError) {
-        Fail(error, file.errorString());
-        return std::nullopt;
+    // whatever size the file system reports (a rest it reports larger is refused unread).
+    const bool reportedLarger = file.size() - file.pos() > maxBytes;
+    const qint64 wanted = maxBytes + 1;
+    QByteArray bytes;
+    while (!reportedLarger && bytes.size() < wanted) {
+        const qsizetype before = bytes.size();
+        const qint64 piece = std::min(kReadPiece, wanted - before);
+        bytes.resize(before + static_cast<qsizetype>(piece));
+        const qint64 got = file.read(bytes.data() + before, piece);
+        bytes.resize(before + static_cast<qsizetype>(std::max<qint64>(got, 0)));
+        if (got < 0) {
+            Fail(error, file.errorString());
+            return std::nullopt;
+        }
+        if (got == 0) {
+            break;
+        }
     }
-    if (bytes.size() > maxBytes) {
+    if (reportedLarger || bytes.size() > maxBytes) {
         Fail(error, QStringLiteral("larger than %1 bytes").arg(maxBytes));
         return std::nullopt;
     }
@@ -134,6 +192,9 @@ bool WholeFileWriter::Commit() {
     // QSaveFile::commit() does not notice a failed final flush of its write buffer, so the
     // flush is made and checked here; a save file that is never committed is removed.
     if (error_.isEmpty() && file_.flush() && file_.commit()) {
+#ifdef Q_OS_LINUX
+        RemoveSaveFileLeftovers(file_.fileName());
+#endif
         return true;
     }
     Fail();

@@ -21,8 +21,9 @@ namespace velmora::fileio {
 // otherwise. Never blocks: a pipe without a writer is refused at once.
 bool OpenRegularFile(QFile& file, const QString& path, QString* error = nullptr);
 
-// Reads up to maxBytes from an open file; nothing, with the reason, when the file holds more or
-// a read fails.
+// Reads up to maxBytes from an open file, from where it stands, in pieces of bounded size (the
+// memory taken follows what the file holds, not maxBytes); nothing, with the reason, when the
+// file holds more or a read fails.
 std::optional<QByteArray> ReadAtMost(QFile& file, qint64 maxBytes, QString* error = nullptr);
 
 // The whole content of the regular file at path, at most maxBytes long; nothing, with the reason
@@ -79,7 +80,9 @@ private:
 
 // Replaces (or creates) the file at path with bytes in one step. False, with the system's
 // reason in error when given ("No space left on device"), when any part of the write, the final
-// flush or the replacement fails; the old file is then untouched.
+// flush or the replacement fails; the old file is then untouched. After a replacement, a
+// complete "<path>.<six letters>" that an earlier write left when its process was killed half
+// way through the replacement is removed (Linux).
 bool WriteWholeFile(const QString& path, QByteArrayView bytes, QString* error = nullptr);
 
 } // namespace velmora::fileio

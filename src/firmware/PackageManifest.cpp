@@ -130,20 +130,30 @@ public:
                                                   "relative to the manifest's folder")
                                        .arg(file));
             }
-            const QString clean = QDir::cleanPath(file);
-            if (clean == QLatin1String("..") || clean.startsWith(QLatin1String("../"))) {
-                return Fail(
-                    where,
-                    QStringLiteral("payload \"%1\" lies outside the manifest's folder").arg(file));
+            if (const QString real = OutsideFolder(file); !real.isEmpty()) {
+                return Fail(where, QStringLiteral("payload \"%1\" lies outside the manifest's "
+                                                  "folder (it leads to %2)")
+                                       .arg(file, real));
             }
         }
+        // The payloads together can be no larger than a package: each is read only as far as
+        // what is left of that.
+        const qint64 room = kMaxPayload - payloadBytes_;
         QString error;
         std::optional<QByteArray> payload =
             file.isEmpty() ? std::nullopt
-                           : fileio::ReadRegularFile(folder_.filePath(file), kMaxPayload, &error);
+                           : fileio::ReadRegularFile(folder_.filePath(file), room, &error);
+        if (!payload && room < kMaxPayload && QFileInfo(folder_.filePath(file)).size() > room) {
+            return Fail(where, QStringLiteral("payload \"%1\" does not fit: the payloads "
+                                              "together are larger than a package can hold "
+                                              "(%2 bytes)")
+                                   .arg(file)
+                                   .arg(kMaxPayload));
+        }
         if (!payload) {
             return Fail(where, QStringLiteral("cannot read payload \"%1\": %2").arg(file, error));
         }
+        payloadBytes_ += payload->size();
         item.payload = std::move(*payload);
         return item;
     }
@@ -151,6 +161,25 @@ public:
     const QString& Error() const { return error_; }
 
 private:
+    // Where a payload path really leads (every link followed) when that is outside the folder;
+    // empty when it stays inside or leads nowhere (reading it then says why).
+    QString OutsideFolder(const QString& file) const {
+        const QString clean = QDir::cleanPath(file);
+        if (clean == QLatin1String("..") || clean.startsWith(QLatin1String("../"))) {
+            return QDir::cleanPath(folder_.absoluteFilePath(file));
+        }
+        const QString real = QFileInfo(folder_.filePath(file)).canonicalFilePath();
+        const QString root = QFileInfo(folder_.absolutePath()).canonicalFilePath();
+        if (real.isEmpty() || root.isEmpty()) {
+            return {};
+        }
+        const QString inside = QDir(root).relativeFilePath(real);
+        return inside == QLatin1String("..") || inside.startsWith(QLatin1String("../")) ||
+                       QDir::isAbsolutePath(inside)
+                   ? real
+                   : QString();
+    }
+
     std::nullopt_t Fail(const QString& where, const QString& what) {
         error_ = where + QStringLiteral(": ") + what;
         return std::nullopt;
@@ -197,6 +226,7 @@ private:
 
     QDir folder_;
     ManifestOptions options_;
+    qint64 payloadBytes_ = 0; // read so far
     QString error_;
 };
 

@@ -26,6 +26,8 @@ struct SimServer::Client {
     link::wire::FrameReader reader;
     QTimer frameTimer; // runs while a frame is half received
     bool dropped = false;
+    QString lastRefusal;    // the reason of the refusal last told
+    int refusalsUntold = 0; // refused again for that reason since
 };
 
 namespace {
@@ -60,6 +62,8 @@ void Abort(QIODevice* io) {
 SimServer::SimServer(std::shared_ptr<SimulatedMachine> machine, QObject* parent)
     : QObject(parent), machine_(std::move(machine)) {}
 
+// The clients go before the sockets: the sockets are children of the listening servers, deleted
+// by QObject once every connection to this server is gone, so none of them calls back.
 SimServer::~SimServer() = default;
 
 bool SimServer::ListenLocal(const QString& name) {
@@ -125,7 +129,8 @@ bool SimServer::Listen(const QString& address) {
 }
 
 void SimServer::Adopt(QIODevice* peer, const QString& where) {
-    auto client = std::make_shared<Client>();
+    Client* client = clients_.emplace(peer, std::make_unique<Client>()).first->second.get();
+    liveClients_.store(clients_.size());
     client->io = peer;
     client->name = QStringLiteral("client %1 (%2, connected at %3)")
                        .arg(++clientsSeen_)
@@ -134,10 +139,12 @@ void SimServer::Adopt(QIODevice* peer, const QString& where) {
     client->frameTimer.setInterval(kFrameTimeout);
     // Every call back into the server has the server as its context: a peer still connected
     // when the server goes is deleted with it and says "disconnected" from inside that
-    // deletion, when nothing of the server may run any more.
+    // deletion, when nothing of the server may run any more. The calls hold the client by
+    // pointer: it lives until its socket is destroyed, and the timer dies with it.
     connect(&client->frameTimer, &QTimer::timeout, this,
             [this, client] { Drop(*client, QStringLiteral("it left a frame half sent")); });
-    connect(peer, &QIODevice::readyRead, this, [this, client] { OnReadable(client); });
+    connect(peer, &QIODevice::readyRead, this, [this, client] { OnReadable(*client); });
+    connect(peer, &QObject::destroyed, this, [this, peer] { Forget(peer); });
     const auto gone = [this, client] {
         Release(*client);
         client->frameTimer.stop();
@@ -150,32 +157,43 @@ void SimServer::Adopt(QIODevice* peer, const QString& where) {
     }
 }
 
-void SimServer::OnReadable(const std::shared_ptr<Client>& client) {
-    if (client->dropped) {
+void SimServer::Forget(const QIODevice* peer) {
+    const auto found = clients_.find(peer);
+    if (found == clients_.end()) {
         return;
     }
-    QIODevice* peer = client->io;
-    client->reader.Feed(peer->readAll());
-    while (const std::optional<QByteArray> body = client->reader.Next()) {
-        const QByteArray answer = Answer(*client, *body);
+    Release(*found->second);
+    TellRepeatedRefusals(*found->second);
+    clients_.erase(found);
+    liveClients_.store(clients_.size());
+}
+
+void SimServer::OnReadable(Client& client) {
+    if (client.dropped) {
+        return;
+    }
+    QIODevice* peer = client.io;
+    client.reader.Feed(peer->readAll());
+    while (const std::optional<QByteArray> body = client.reader.Next()) {
+        const QByteArray answer = Answer(client, *body);
         if (answer.isEmpty()) {
-            Drop(*client, QStringLiteral("it sent a malformed request"));
+            Drop(client, QStringLiteral("it sent a malformed request"));
             return;
         }
         peer->write(answer);
         if (peer->bytesToWrite() > kMaxQueuedReplyBytes) {
-            Drop(*client, QStringLiteral("it does not read its replies"));
+            Drop(client, QStringLiteral("it does not read its replies"));
             return;
         }
     }
-    if (client->reader.Error()) {
-        Drop(*client, QStringLiteral("it sent an oversized frame"));
+    if (client.reader.Error()) {
+        Drop(client, QStringLiteral("it sent an oversized frame"));
         return;
     }
-    if (!client->reader.HasPartialFrame()) {
-        client->frameTimer.stop();
-    } else if (!client->frameTimer.isActive()) {
-        client->frameTimer.start();
+    if (!client.reader.HasPartialFrame()) {
+        client.frameTimer.stop();
+    } else if (!client.frameTimer.isActive()) {
+        client.frameTimer.start();
     }
 }
 
@@ -192,7 +210,7 @@ QByteArray SimServer::Answer(Client& client, const QByteArray& body) {
                 QStringLiteral("the simulated %1 is in use by %2")
                     .arg(device == 0 ? QStringLiteral("controller") : QStringLiteral("zoom device"),
                          holder->name);
-            Notice(QStringLiteral("refused %1: %2").arg(client.name, reason));
+            Refused(client, reason);
             return link::wire::EncodeAttachRefusal(reason);
         }
         if (type == link::wire::MessageType::Exchange && holder != &client) {
@@ -214,11 +232,31 @@ QByteArray SimServer::Answer(Client& client, const QByteArray& body) {
     return *answer;
 }
 
+void SimServer::Refused(Client& client, const QString& reason) {
+    if (reason == client.lastRefusal) {
+        ++client.refusalsUntold;
+        return;
+    }
+    TellRepeatedRefusals(client);
+    client.lastRefusal = reason;
+    Notice(QStringLiteral("refused %1: %2").arg(client.name, reason));
+}
+
+void SimServer::TellRepeatedRefusals(Client& client) {
+    if (client.refusalsUntold > 0) {
+        Notice(QStringLiteral("refused %1 %2 more time(s) for the same reason")
+                   .arg(client.name)
+                   .arg(client.refusalsUntold));
+        client.refusalsUntold = 0;
+    }
+}
+
 void SimServer::Drop(Client& client, const QString& why) {
     if (client.dropped) {
         return;
     }
     client.dropped = true;
+    TellRepeatedRefusals(client);
     Notice(QStringLiteral("dropped %1: %2").arg(client.name, why));
     Release(client);
     client.frameTimer.stop();

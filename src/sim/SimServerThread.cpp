@@ -8,8 +8,9 @@
 
 namespace velmora::sim {
 
-SimServerThread::SimServerThread(std::shared_ptr<SimulatedMachine> machine)
-    : machine_(std::move(machine)) {}
+SimServerThread::SimServerThread(std::shared_ptr<SimulatedMachine> machine,
+                                 std::function<void(const QString&)> notices)
+    : machine_(std::move(machine)), notices_(std::move(notices)) {}
 
 SimServerThread::~SimServerThread() {
     stop_.store(true);
@@ -32,11 +33,13 @@ QString SimServerThread::Listen(const QString& address) {
     std::future<QString> result = listened.get_future();
     thread_ = std::thread([this, address, &listened] {
         SimServer server(machine_);
+        server.SetNoticeSink(notices_);
         QEventLoop loop; // gives this thread its event dispatcher
         const bool ok = server.Listen(address);
         {
             std::lock_guard lock(dispatcherMutex_);
             dispatcher_ = QAbstractEventDispatcher::instance();
+            server_ = &server;
         }
         listened.set_value(ok ? server.Address() : QString());
         while (ok && !stop_.load()) {
@@ -44,8 +47,14 @@ QString SimServerThread::Listen(const QString& address) {
         }
         std::lock_guard lock(dispatcherMutex_);
         dispatcher_ = nullptr;
+        server_ = nullptr;
     });
     return result.get();
+}
+
+std::size_t SimServerThread::LiveClients() const {
+    std::lock_guard lock(dispatcherMutex_);
+    return server_ != nullptr ? server_->LiveClients() : 0;
 }
 
 } // namespace velmora::sim

@@ -9,6 +9,8 @@
 
 #include <QString>
 #include <atomic>
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -17,9 +19,14 @@ class QAbstractEventDispatcher;
 
 namespace velmora::sim {
 
+class SimServer;
+
 class SimServerThread {
 public:
-    explicit SimServerThread(std::shared_ptr<SimulatedMachine> machine);
+    // notices: the server's lines for the operator (SimServer::SetNoticeSink), called on the
+    // server's thread.
+    explicit SimServerThread(std::shared_ptr<SimulatedMachine> machine,
+                             std::function<void(const QString&)> notices = {});
     // Ends the server's event loop and joins its thread; the server dies on its own thread.
     ~SimServerThread();
     SimServerThread(const SimServerThread&) = delete;
@@ -29,11 +36,17 @@ public:
     // empty string. Called once.
     QString Listen(const QString& address);
 
+    // SimServer::LiveClients of the server while it runs; 0 before and after.
+    std::size_t LiveClients() const;
+
 private:
     std::shared_ptr<SimulatedMachine> machine_;
+    std::function<void(const QString&)> notices_;
     std::atomic<bool> stop_{false};
-    std::mutex dispatcherMutex_; // the dispatcher is not woken while its thread tears it down
+    // The dispatcher is not woken, nor the server asked, while its thread tears them down.
+    mutable std::mutex dispatcherMutex_;
     QAbstractEventDispatcher* dispatcher_ = nullptr;
+    const SimServer* server_ = nullptr;
     std::thread thread_;
 };
 

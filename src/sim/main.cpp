@@ -1,5 +1,6 @@
 // velmora-sim: the simulated RE2 controller and zoom device for tools in other processes.
 #include "sim/ControlCommands.h"
+#include "sim/LineOutput.h"
 #include "sim/SimBackend.h"
 #include "sim/SimServer.h"
 #include "sim/StopSignals.h"
@@ -7,10 +8,11 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QMetaObject>
-#include <cstdio>
+#include <csignal>
 #include <iostream>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <velmora/BuildSettings.h>
 
 namespace {
@@ -22,14 +24,13 @@ constexpr const char* kDescription =
     "machine and the fault injector, one per line. The end of standard input leaves it serving;\n"
     "it stops on SIGINT, SIGTERM or the command quit.\n\n";
 
-void Print(const std::string& text) {
-    std::fputs(text.c_str(), stdout);
-    std::fflush(stdout);
-}
-
-// Runs on the event loop's thread: says why the program stops, then leaves the loop. The
-// server's sockets close as main unwinds.
-void Stop(const QString& why) {
+// Runs on the event loop's thread: says why the program stops (and how many lines standard
+// output did not take), then leaves the loop. The server's sockets close as main unwinds.
+void Stop(const QString& why, const velmora::sim::LineOutput& output) {
+    if (output.Dropped() > 0) {
+        std::cerr << "velmora-sim: " << output.Dropped()
+                  << " line(s) of output were dropped: the output was not read\n";
+    }
     std::cerr << "velmora-sim: stopping: " << why.toStdString() << "\n";
     QCoreApplication::quit();
 }
@@ -63,40 +64,47 @@ int main(int argc, char** argv) {
         std::cerr << "velmora-sim: --seed takes an unsigned number\n";
         return 2;
     }
+    // Standard output is for the operator; a pipe nobody reads, or one whose reader has gone,
+    // must never stop the service: lines it cannot take are dropped (LineOutput), and a write
+    // to a closed pipe fails instead of ending the program.
+    std::signal(SIGPIPE, SIG_IGN);
+    velmora::sim::LineOutput output(STDOUT_FILENO);
+
     const auto machine = velmora::sim::MakeRealTimeMachine(seedValue);
     velmora::sim::SimServer server(machine);
-    server.SetNoticeSink([](const QString& text) { Print(text.toStdString() + "\n"); });
+    server.SetNoticeSink([&output](const QString& text) { output.Write(text.toStdString()); });
     if (!server.Listen(parser.value(listen))) {
         std::cerr << "velmora-sim: " << server.Error().toStdString() << "\n";
         return 1;
     }
-    Print("velmora-sim listening on " + server.Address().toStdString() + "\n");
+    output.Write("velmora-sim listening on " + server.Address().toStdString());
 
     velmora::sim::StopSignals stopSignals;
     if (!stopSignals.Install()) {
         std::cerr << "velmora-sim: " << stopSignals.Error().toStdString() << "\n";
         return 1;
     }
-    QObject::connect(&stopSignals, &velmora::sim::StopSignals::Received,
-                     [](const QString& name) { Stop(QStringLiteral("received ") + name); });
+    QObject::connect(
+        &stopSignals, &velmora::sim::StopSignals::Received,
+        [&output](const QString& name) { Stop(QStringLiteral("received ") + name, output); });
 
     // Standard input is read on a thread of its own; each line runs on the event loop's thread.
     // Its end (a script's "&", a service manager, a container) leaves the simulator serving.
-    std::thread input([&app, machine] {
+    // The output is used on the event loop's thread only.
+    std::thread input([&app, &output, machine] {
         std::string line;
         while (std::getline(std::cin, line)) {
             if (line == "quit" || line == "exit") {
-                QMetaObject::invokeMethod(&app, [line] {
-                    Stop(QString::fromStdString(line) + QStringLiteral(" command"));
+                QMetaObject::invokeMethod(&app, [line, &output] {
+                    Stop(QString::fromStdString(line) + QStringLiteral(" command"), output);
                 });
                 return;
             }
-            QMetaObject::invokeMethod(&app, [machine, line] {
+            QMetaObject::invokeMethod(&app, [machine, line, &output] {
                 const velmora::sim::ControlResult r =
                     velmora::sim::RunControlCommand(*machine, line);
                 if (!r.message.empty()) {
-                    Print((r.ok ? "" : "error: ") + r.message +
-                          (r.message.back() == '\n' ? "" : "\n"));
+                    output.Write((r.ok ? "" : "error: ") + r.message);
                 }
             });
         }

@@ -13,16 +13,21 @@
 #include "link/DeviceChoice.h"
 #include "machine/catalogue/MachineModels.h"
 #include "machine/configuration/ConfigWorkflow.h"
+#include "machine/zoomlog/ZoomLogger.h"
 #include "support/TempDir.h"
 #include "xml/SAXWriter.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace velmora {
 namespace {
@@ -186,6 +191,42 @@ TEST(FullDiskInside, EveryWriterKeepsTheOldFileAndSaysWhy) {
     }
 }
 
+// A recorder whose file stops taking frames says why: the reason is taken before the file is cut
+// back to its whole frames (cutting it clears the reason).
+TEST(FullDiskInside, ARecorderSaysWhyItsFileStoppedTakingFrames) {
+    const QString folder = InsideFolder();
+    if (folder.isEmpty()) {
+        GTEST_SKIP() << "runs inside the file system that FullDisk sets up";
+    }
+    QFile::remove(folder + QStringLiteral("/filler"));
+    std::mutex mutex;
+    QString failure;
+    machine::ZoomLogger logger(
+        [](machine::ZoomLogger::Frame& frame, std::size_t& received) {
+            frame.fill(0x5A);
+            received = frame.size();
+            return true;
+        },
+        [&](const QString& message) {
+            std::lock_guard lock(mutex);
+            failure = message;
+        });
+    QString error;
+    ASSERT_TRUE(logger.StartFile(folder + QStringLiteral("/zoom.dat"), error))
+        << error.toStdString();
+    logger.SetLoggingWanted(true);
+    FillUp(folder);
+    for (int wait = 0; wait < 3000 && !logger.WriteFailed(); ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    logger.Stop();
+    ASSERT_TRUE(logger.WriteFailed());
+    std::lock_guard lock(mutex);
+    EXPECT_TRUE(failure.contains(kNoSpace)) << failure.toStdString();
+    EXPECT_EQ(QFileInfo(folder + QStringLiteral("/zoom.dat")).size() % 96, 0);
+    QFile::remove(folder + QStringLiteral("/zoom.dat"));
+}
+
 TEST(FullDiskInside, DeleteErasesNothingWhenItsBackupFails) {
     const QString folder = InsideFolder();
     if (folder.isEmpty()) {
@@ -250,7 +291,8 @@ TEST(FullOutput, EveryCommandThatPrintsFailsWhenItsOutputIsLost) {
     }
 }
 
-// Sets up a 64 KiB tmpfs in a private mount namespace and runs the tests above inside it.
+// Sets up a tiny tmpfs in a private mount namespace and runs the tests above inside it: one of
+// 64 KiB and one of 8 KiB, where hardly more than the old file fits.
 TEST(FullDisk, EveryWriterOnATinyFileSystem) {
     if (!InsideFolder().isEmpty()) {
         GTEST_SKIP() << "already inside";
@@ -258,25 +300,28 @@ TEST(FullDisk, EveryWriterOnATinyFileSystem) {
     if (QProcess::execute(QStringLiteral("unshare"), {"-m", "true"}) != 0) {
         GTEST_SKIP() << "this machine allows no private mount namespace (unshare -m)";
     }
-    test::TempDir mountPoint;
-    QProcess inside;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(kInsideVariable), mountPoint.Path());
-    inside.setProcessEnvironment(environment);
-    inside.setProcessChannelMode(QProcess::MergedChannels);
-    inside.start(QStringLiteral("unshare"),
-                 {"-m", "sh", "-c",
-                  "mount -t tmpfs -o size=64k velmora-full \"$0\" || exit 77; "
-                  "exec \"$1\" --gtest_filter='FullDiskInside.*'",
-                  mountPoint.Path(), QCoreApplication::applicationFilePath()});
-    ASSERT_TRUE(inside.waitForFinished(240000));
-    const QString log = QString::fromLocal8Bit(inside.readAll());
-    if (inside.exitCode() == 77) {
-        GTEST_SKIP() << "mounting a tmpfs is not allowed here: " << log.toStdString();
+    for (const char* size : {"64k", "8k"}) {
+        SCOPED_TRACE(size);
+        test::TempDir mountPoint;
+        QProcess inside;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(kInsideVariable), mountPoint.Path());
+        inside.setProcessEnvironment(environment);
+        inside.setProcessChannelMode(QProcess::MergedChannels);
+        inside.start(QStringLiteral("unshare"),
+                     {"-m", "sh", "-c",
+                      "mount -t tmpfs -o size=\"$2\" velmora-full \"$0\" || exit 77; "
+                      "exec \"$1\" --gtest_filter='FullDiskInside.*'",
+                      mountPoint.Path(), QCoreApplication::applicationFilePath(), size});
+        ASSERT_TRUE(inside.waitForFinished(240000));
+        const QString log = QString::fromLocal8Bit(inside.readAll());
+        if (inside.exitCode() == 77) {
+            GTEST_SKIP() << "mounting a tmpfs is not allowed here: " << log.toStdString();
+        }
+        EXPECT_EQ(inside.exitCode(), 0) << log.toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("[  PASSED  ] 3 tests"))) << log.toStdString();
+        EXPECT_FALSE(log.contains(QStringLiteral("SKIPPED"))) << log.toStdString();
     }
-    EXPECT_EQ(inside.exitCode(), 0) << log.toStdString();
-    EXPECT_TRUE(log.contains(QStringLiteral("[  PASSED  ] 2 tests"))) << log.toStdString();
-    EXPECT_FALSE(log.contains(QStringLiteral("SKIPPED"))) << log.toStdString();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // velmora-sim's server with more than one client: the device is held by one client at a time,
-// clients that do not read or leave frames half sent are dropped, and listening on a local
-// socket path never removes a file that is not a stale socket.
+// clients that do not read or leave frames half sent are dropped, nothing of a client stays once
+// it has gone, a tool retrying a refused attach is told once, and listening on a local socket
+// path never removes a file that is not a stale socket.
 #include "link/socket/SocketFraming.h"
 #include "sim/SimBackend.h"
 #include "sim/SimServer.h"
@@ -11,11 +12,14 @@
 #include <QLocalServer>
 #include <QTcpSocket>
 #include <QUrl>
+#include <chrono>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
+#include <mutex>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -61,8 +65,27 @@ protected:
         ASSERT_FALSE(address_.isEmpty());
     }
 
+    // Waits until the server has let go of every client (it sees a disconnect only when its
+    // thread gets to it); the count it ended with.
+    std::size_t LiveClientsOnceSettled() const {
+        for (int wait = 0; wait < 1000 && server_.LiveClients() > 0; ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return server_.LiveClients();
+    }
+
+    QStringList Notices() const {
+        std::lock_guard lock(noticesMutex_);
+        return notices_;
+    }
+
     std::shared_ptr<SimulatedMachine> machine_ = MakeRealTimeMachine();
-    SimServerThread server_{machine_};
+    mutable std::mutex noticesMutex_;
+    QStringList notices_;
+    SimServerThread server_{machine_, [this](const QString& line) {
+                                std::lock_guard lock(noticesMutex_);
+                                notices_.append(line);
+                            }};
     QString address_;
 };
 
@@ -114,6 +137,62 @@ TEST_F(SimServerPeers, ASecondClientIsRefusedAndTheFirstKeepsItsSession) {
         taken = again && link::wire::DecodeAttachReply(*again).value_or(std::nullopt).has_value();
     }
     EXPECT_TRUE(taken) << "the device is free once its holder disconnected";
+}
+
+TEST_F(SimServerPeers, NothingOfAClientStaysOnceItHasGone) {
+    {
+        // Well-behaved clients, one that held the controller, one refused, one that left
+        // half a frame behind; all gone.
+        RawClient holder(address_);
+        ASSERT_TRUE(holder.Call(link::wire::EncodeAttach(link::ExchangeDevice::Controller)));
+        RawClient refused(address_);
+        ASSERT_TRUE(refused.Call(link::wire::EncodeAttach(link::ExchangeDevice::Controller)));
+        RawClient halfway(address_);
+        ASSERT_TRUE(halfway.Connected());
+        halfway.Socket().write(link::wire::EncodeList().repeated(3).chopped(2));
+        halfway.Socket().flush();
+        for (int i = 0; i < 50; ++i) {
+            RawClient client(address_);
+            ASSERT_TRUE(client.Call(link::wire::EncodeList())) << "client " << i;
+        }
+        EXPECT_GE(server_.LiveClients(), 1U);
+    }
+    EXPECT_EQ(LiveClientsOnceSettled(), 0U);
+
+    // A client dropped by the server goes as well.
+    RawClient slow(address_);
+    ASSERT_TRUE(slow.Connected());
+    slow.Socket().write(QByteArray("\x10\x00", 2));
+    slow.Socket().flush();
+    ASSERT_TRUE(slow.Socket().waitForDisconnected(
+        static_cast<int>(SimServer::kFrameTimeout.count()) + 3000));
+    EXPECT_EQ(LiveClientsOnceSettled(), 0U);
+}
+
+TEST_F(SimServerPeers, ARetriedAttachIsRefusedOnceInTheLog) {
+    RawClient holder(address_);
+    ASSERT_TRUE(holder.Call(link::wire::EncodeAttach(link::ExchangeDevice::Controller)));
+    {
+        RawClient retrying(address_); // a tool asks again and again on its one connection
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            ASSERT_TRUE(retrying.Call(link::wire::EncodeAttach(link::ExchangeDevice::Controller)));
+        }
+        RawClient once(address_);
+        ASSERT_TRUE(once.Call(link::wire::EncodeAttach(link::ExchangeDevice::Controller)));
+    }
+    holder.Socket().disconnectFromHost();
+    ASSERT_EQ(LiveClientsOnceSettled(), 0U);
+
+    const QStringList notices = Notices();
+    ASSERT_EQ(notices.size(), 3) << notices.join('\n').toStdString();
+    EXPECT_TRUE(notices[0].startsWith(QLatin1String("refused client 2 (")));
+    EXPECT_TRUE(notices[0].contains(QLatin1String("in use by client 1 (")));
+    // The second client's summary comes when it goes, after the third one's refusal or before.
+    const QString summary = notices.filter(QStringLiteral("more time")).value(0);
+    EXPECT_TRUE(summary.startsWith(QLatin1String("refused client 2 (")));
+    EXPECT_TRUE(summary.endsWith(QLatin1String(" 19 more time(s) for the same reason")))
+        << summary.toStdString();
+    EXPECT_EQ(notices.filter(QStringLiteral("refused client 3 (")).size(), 1);
 }
 
 TEST(SimServerStop, ClientsStillAttachedWhenTheServerStopsAreClosed) {

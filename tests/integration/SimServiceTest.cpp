@@ -1,11 +1,19 @@
 // velmora-sim run as a service: started in the background with nothing on standard input, it
 // keeps serving, answers a tool, and stops cleanly on a signal or the quit command, saying why.
+// Standard output that nobody reads never stops it.
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <csignal>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <ostream>
+#include <poll.h>
 #include <string>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -107,6 +115,112 @@ TEST(SimServiceTest, TheQuitCommandStopsItAndSaysSo) {
     EXPECT_EQ(sim.Process().exitCode(), 0);
     EXPECT_EQ(QString::fromUtf8(sim.Process().readAllStandardError()),
               QStringLiteral("velmora-sim: stopping: quit command\n"));
+}
+
+// The reading end of a FIFO that velmora-sim writes its standard output to; the test reads it
+// only when it says so.
+class UnreadOutput {
+public:
+    explicit UnreadOutput(const QString& path) {
+        const QByteArray name = QFile::encodeName(path);
+        if (::mkfifo(name.constData(), 0600) == 0) {
+            fd_ = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        }
+    }
+    ~UnreadOutput() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    UnreadOutput(const UnreadOutput&) = delete;
+    UnreadOutput& operator=(const UnreadOutput&) = delete;
+
+    bool Open() const { return fd_ >= 0; }
+
+    // Bytes written and not read yet.
+    int Waiting() const {
+        int bytes = 0;
+        return ::ioctl(fd_, FIONREAD, &bytes) == 0 ? bytes : 0;
+    }
+    int Capacity() const { return ::fcntl(fd_, F_GETPIPE_SZ); }
+
+    // Everything read until text has come (or kWaitMs passed without it).
+    QString ReadUntil(const QString& text) {
+        QString seen;
+        while (!seen.contains(text)) {
+            pollfd ready{fd_, POLLIN, 0};
+            if (::poll(&ready, 1, kWaitMs) != 1) {
+                break;
+            }
+            seen += Drain();
+        }
+        return seen;
+    }
+
+    QString Drain() {
+        QByteArray bytes;
+        char piece[4096];
+        ssize_t got = 0;
+        while ((got = ::read(fd_, piece, sizeof piece)) > 0) {
+            bytes.append(piece, got);
+        }
+        return QString::fromUtf8(bytes);
+    }
+
+private:
+    int fd_ = -1;
+};
+
+TEST(SimServiceTest, OutputNobodyReadsNeverStopsTheService) {
+    QTemporaryDir dir;
+    UnreadOutput output(dir.filePath(QStringLiteral("out")));
+    ASSERT_TRUE(output.Open());
+    QProcess sim;
+    sim.setStandardOutputFile(dir.filePath(QStringLiteral("out")));
+    sim.start(QStringLiteral(VELMORA_SIM_PROGRAM),
+              {QStringLiteral("--listen"), QStringLiteral("tcp://127.0.0.1:0")});
+    static const QRegularExpression kListening(QStringLiteral("listening on (\\S+)\n"));
+    const QRegularExpressionMatch listening =
+        kListening.match(output.ReadUntil(QStringLiteral("\n")));
+    ASSERT_TRUE(listening.hasMatch()) << sim.readAllStandardError().toStdString();
+    const QString address = listening.captured(1);
+
+    // Far more answers than the pipe holds; the test does not read them.
+    for (int i = 0; i < 300; ++i) {
+        sim.write("help\n");
+    }
+    ASSERT_TRUE(sim.waitForBytesWritten(kWaitMs));
+    // Lines fill the pipe's pages only as far as whole lines fit, so "full" is well below its
+    // capacity; half of it is reached either way.
+    const int filling = output.Capacity() / 2;
+    for (int wait = 0; wait < 3000 && output.Waiting() < filling; ++wait) {
+        ::usleep(10000);
+    }
+    ASSERT_GE(output.Waiting(), filling) << "the pipe fills up";
+
+    const CliResult status = Status(address);
+    EXPECT_EQ(status.exit, 0) << "the simulator answers while its output is full";
+    EXPECT_TRUE(status.out.contains(QLatin1String("Machine state:"))) << status.out.toStdString();
+
+    // Read again, the output says how many lines it lost.
+    output.Drain();
+    sim.write("status\n");
+    ASSERT_TRUE(sim.waitForBytesWritten(kWaitMs));
+    const QString note = output.ReadUntil(QStringLiteral("line(s) of output were dropped"));
+    EXPECT_TRUE(note.contains(QRegularExpression(
+        QStringLiteral("velmora-sim: \\d+ line\\(s\\) of output were dropped: the output was not "
+                       "read\n"))))
+        << note.right(500).toStdString();
+
+    sim.write("quit\n");
+    ASSERT_TRUE(sim.waitForBytesWritten(kWaitMs));
+    ASSERT_TRUE(sim.waitForFinished(kWaitMs));
+    EXPECT_EQ(sim.exitCode(), 0);
+    const QString err = QString::fromUtf8(sim.readAllStandardError());
+    EXPECT_TRUE(err.contains(QRegularExpression(
+        QStringLiteral("^velmora-sim: \\d+ line\\(s\\) of output were dropped: the output was not "
+                       "read\nvelmora-sim: stopping: quit command\n$"))))
+        << err.toStdString();
 }
 
 } // namespace

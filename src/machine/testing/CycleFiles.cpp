@@ -72,13 +72,23 @@ CycleCounters CycleFiles::ReadCounters() {
     // the first text that is not a number ends the reading.
     static const QRegularExpression kBlanks(QStringLiteral("\\s+"));
     const QStringList words = QString::fromLatin1(*bytes).split(kBlanks, Qt::SkipEmptyParts);
-    for (std::size_t axis = 0; axis < counts.size() && axis < std::size_t(words.size()); ++axis) {
+    std::size_t read = 0;
+    for (; read < counts.size() && read < std::size_t(words.size()); ++read) {
         // A count above 2^31 - 1 is written negative by "%d"; it reads back modulo 2^32.
-        const std::optional<std::uint32_t> count = xmlc::ParseU32(words[qsizetype(axis)]);
+        const std::optional<std::uint32_t> count = xmlc::ParseU32(words[qsizetype(read)]);
         if (!count) {
             break;
         }
-        counts[axis] = *count;
+        counts[read] = *count;
+    }
+    if (read < counts.size() && !damagedTold_) {
+        // The file stays as it is until the next count is written; the user hears of it now,
+        // once, not when the counts are found back at zero.
+        damagedTold_ = true;
+        pending_.append(QStringLiteral("The cycle counter file %1 does not hold three counts "
+                                       "(%2 read); the others count from 0.")
+                            .arg(QDir::toNativeSeparators(path))
+                            .arg(read));
     }
     return counts;
 }
@@ -145,6 +155,9 @@ void CycleFiles::Failed(File file, const QString& text) {
 
 void CycleFiles::Written(File file) {
     reported_[static_cast<std::size_t>(file)] = false;
+    if (file == File::Counters) {
+        damagedTold_ = false; // the file holds three counts again
+    }
 }
 
 } // namespace velmora::machine

@@ -34,7 +34,8 @@ public:
     explicit CycleFiles(const LogFolder& folder, Clock clock = &QDateTime::currentDateTime);
 
     // The counts of the counter file. A file that cannot be opened for reading is created with
-    // zero counts (and zeros are returned); a count that does not read as a number is 0.
+    // zero counts (and zeros are returned); a count that does not read as a number is 0, and a
+    // file that does not hold three counts (damaged, binary) is told through TakeFailure.
     CycleCounters ReadCounters();
     // Replaces the counter file with counts; false when it cannot be written.
     bool WriteCounters(const CycleCounters& counts);
@@ -56,6 +57,8 @@ private:
     const LogFolder& folder_;
     Clock clock_;
     std::array<bool, 2> reported_{};
+    bool damagedTold_ = false; // a counter file without three counts was told
+
     QStringList pending_;
 };
 

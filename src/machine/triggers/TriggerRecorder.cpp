@@ -102,12 +102,14 @@ void TriggerRecorder::Tick() {
         written_.fetch_add(count);
         return;
     }
+    // The reason first: resizing the file clears it ("Unknown error" afterwards).
+    const QString reason = file_.errorString();
     // A short write would leave part of a record: cut the file back to the whole records.
     file_.resize(static_cast<qint64>(written_.load() * link::kTriggerRecordSize));
     writeFailed_.store(true);
     if (failed_) {
         failed_(QStringLiteral("The trigger data file %1 cannot be written: %2")
-                    .arg(QDir::toNativeSeparators(file_.fileName()), file_.errorString()));
+                    .arg(QDir::toNativeSeparators(file_.fileName()), reason));
     }
 }
 

@@ -130,12 +130,14 @@ void ZoomLogger::Append() {
         written_.fetch_add(1);
         return;
     }
+    // The reason first: resizing the file clears it ("Unknown error" afterwards).
+    const QString reason = file_.errorString();
     // A short write would leave part of a frame: cut the file back to the whole frames.
     file_.resize(static_cast<qint64>(written_.load()) * kFrameSize);
     writeFailed_.store(true);
     if (failed_) {
         failed_(QStringLiteral("The zoom log file %1 cannot be written: %2")
-                    .arg(QDir::toNativeSeparators(file_.fileName()), file_.errorString()));
+                    .arg(QDir::toNativeSeparators(file_.fileName()), reason));
     }
 }
 

@@ -6,7 +6,9 @@
 #include "support/TempDir.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace velmora::cli {
 namespace {
@@ -135,6 +137,66 @@ TEST_F(FileCommands, RefusedPackagesAndManifestsFailWithoutOutput) {
 
     EXPECT_EQ(Pkg({"build", "m.json"}).code, kExitUsage);
     EXPECT_EQ(Pkg({}).code, kExitUsage);
+}
+
+// A payload whose link leads out of the manifest's folder (evil.bin -> a file elsewhere) is not
+// bundled: exit code 2, the real target named, nothing written; --allow-outside-payloads takes it.
+TEST_F(FileCommands, BuildRefusesAPayloadLinkLeadingOutOfTheFolder) {
+    velmora::test::TempDir outside;
+    {
+        QFile secret(outside.File("hostname"));
+        ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+        secret.write("secret");
+    }
+    ASSERT_TRUE(QFile::link(outside.File("hostname"), dir_.File("evil.bin")));
+    const QString manifest =
+        Put("m.json", R"({"components": [{"tag": "PDSP", "payload": "evil.bin"}]})");
+    const QString out = dir_.File("fw.pkg");
+    const Outcome refused = Pkg({"build", manifest, "-o", out});
+    EXPECT_EQ(refused.code, kExitUsage);
+    EXPECT_EQ(refused.err,
+              QStringLiteral("%1: components[0]: payload \"evil.bin\" lies outside the "
+                             "manifest's folder (it leads to %2)\n")
+                  .arg(manifest, QFileInfo(outside.File("hostname")).canonicalFilePath()));
+    EXPECT_FALSE(QFile::exists(out));
+
+    const Outcome allowed = Pkg({"build", manifest, "-o", out, "--allow-outside-payloads"});
+    EXPECT_EQ(allowed.code, kExitOk) << allowed.err.toStdString();
+}
+
+// A write killed between the two steps that put a package in place leaves a complete
+// "fw.pkg.<six letters>" beside it; the next write of fw.pkg removes that, and nothing else.
+TEST_F(FileCommands, AWriteRemovesWhatAKilledWriteOfTheSameFileLeft) {
+    Put("app.bin", "APPLICATION");
+    const QString manifest = Put("fw.json", kManifest);
+    Put("fw.pkg", "old");
+    Put("fw.pkg.QmZkTa", "a whole package whose rename never came");
+    const QStringList kept = {
+        "fw.pkg.backup",    // a name of the user's: letters of one case
+        "fw.pkg.BACKUP",    //
+        "fw.pkg.Qm2kTa",    // not six letters
+        "fw.pkg.QmZkTab",   //
+        "other.pkg.QmZkTa", // another file's
+        "fw.pkg.HardLn",    // a file with another link to it
+        "fw.pkg.SymLnk",    // a link
+    };
+    for (const QString& name : kept.first(5)) {
+        Put(name, "keep");
+    }
+    Put("elsewhere", "keep");
+    ASSERT_EQ(::link(QFile::encodeName(dir_.File("elsewhere")).constData(),
+                     QFile::encodeName(dir_.File("fw.pkg.HardLn")).constData()),
+              0);
+    ASSERT_TRUE(QFile::link(dir_.File("elsewhere"), dir_.File("fw.pkg.SymLnk")));
+
+    const Outcome built = Pkg({"build", manifest, "-o", dir_.File("fw.pkg")});
+    ASSERT_EQ(built.code, kExitOk) << built.err.toStdString();
+    EXPECT_FALSE(QFile::exists(dir_.File("fw.pkg.QmZkTa")));
+    for (const QString& name : kept) {
+        EXPECT_TRUE(QFileInfo(dir_.File(name)).exists() || QFileInfo(dir_.File(name)).isSymLink())
+            << name.toStdString();
+    }
+    EXPECT_EQ(Read("elsewhere"), QByteArray("keep"));
 }
 
 TEST_F(FileCommands, ModelsListAndExport) {

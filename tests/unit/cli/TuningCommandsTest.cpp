@@ -63,6 +63,7 @@ protected:
 
 TEST_F(CliTuning, ExitCodes) {
     const QString file = dir_.File(QStringLiteral("c.txt"));
+    const config::AxisTuningSet before = HeldTuning();
     struct Case {
         QStringList args;
         bool connected;
@@ -75,6 +76,10 @@ TEST_F(CliTuning, ExitCodes) {
         {{"set", "--axis", "X", "fMotorMaxSpeed=1"}, true, kExitUsage}, // not the view's
         {{"set", "--axis", "X", "fVelKp=abc"}, true, kExitUsage},
         {{"set", "--axis", "X", "uiLPFFreq=-3"}, true, kExitUsage},
+        // Which of two values would count is not guessed.
+        {{"set", "--axis", "x", "fVelKp=30", "fPosKp=9", "fVelKp=31"}, true, kExitUsage},
+        {{"set", "--axis", "X", "--axis", "Y", "fVelKp=30"}, true, kExitUsage},
+        {{"set", "--axis", "X", "--axis", "X", "fVelKp=30"}, true, kExitUsage},
         {{"set", "--axis", "X", "fVelKp=30"}, false, kExitNoController},
         {{"capture", "--axis", "X"}, true, kExitUsage},
         {{"capture", "-o", file}, true, kExitUsage},
@@ -93,8 +98,12 @@ TEST_F(CliTuning, ExitCodes) {
                                     << run.err.toStdString();
     }
     EXPECT_FALSE(QFile::exists(file)) << "nothing is written for a refused command";
+    EXPECT_TRUE(HeldTuning() == before) << "nothing is sent for a refused command";
+    EXPECT_TRUE(Tuning({"set", "--axis", "X", "fVelKp=1", "fVelKp=1"})
+                    .err.startsWith(QLatin1String("fVelKp is given twice")));
 }
 
+// The axis letter may be given in lower case ("z" is the Z axis).
 TEST_F(CliTuning, SetWritesTheFieldsOfOneAxisAndPrintsWhatTheControllerHolds) {
     const config::AxisTuningSet before = HeldTuning();
     const Outcome run = Tuning({"set", "--axis", "z", "fVelKp=55.5", "uiFollowingErrWindow=3000",

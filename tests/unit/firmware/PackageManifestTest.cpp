@@ -5,7 +5,9 @@
 #include "support/TempDir.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
+#include <velmora/BuildSettings.h>
 
 namespace velmora::firmware {
 namespace {
@@ -71,6 +73,70 @@ TEST_F(ManifestFolder, PayloadsOutsideTheFolderOnlyWithTheOption) {
         ASSERT_TRUE(allowed.components) << allowed.error.toStdString();
         EXPECT_EQ(allowed.components->at(0).payload, QByteArray("BOOT"));
     }
+}
+
+// A link inside the folder is followed to where it leads: a payload that ends up outside is
+// refused like a "../" path (naming where it leads), one that stays inside is read, and a device
+// is never read, even with the option.
+TEST_F(ManifestFolder, PayloadLinksAreFollowedToWhereTheyLead) {
+    velmora::test::TempDir outside;
+    {
+        QFile out(outside.File("hostname"));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("secret");
+    }
+    Put("boot.bin", "BOOT");
+    ASSERT_TRUE(QDir(dir_.Path()).mkdir(QStringLiteral("zb")));
+    ASSERT_TRUE(QFile::link(outside.File("hostname"), dir_.File("evil.bin")));
+    ASSERT_TRUE(QFile::link(outside.Path(), dir_.File("elsewhere")));
+    ASSERT_TRUE(QFile::link(dir_.File("boot.bin"), dir_.File("zb/boot-link.bin")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), dir_.File("zero.bin")));
+    const QString real = QFileInfo(outside.File("hostname")).canonicalFilePath();
+    const struct {
+        const char* payload;
+        const char* error; // empty: read, with BOOT in it
+        bool allowOutside;
+    } cases[] = {
+        {"evil.bin", "lies outside the manifest's folder (it leads to ", false},
+        {"elsewhere/hostname", "lies outside the manifest's folder (it leads to ", false},
+        {"zb/boot-link.bin", "", false},
+        {"zb/../zb/boot-link.bin", "", false},
+        {"zero.bin", "not a regular file", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.payload);
+        const QByteArray json =
+            QStringLiteral(R"({"components": [{"tag": "PDSP", "payload": "%1"}]})")
+                .arg(QLatin1String(c.payload))
+                .toUtf8();
+        const auto result = ParseManifest(json, QDir(dir_.Path()), {c.allowOutside});
+        if (*c.error == '\0') {
+            ASSERT_TRUE(result.components) << result.error.toStdString();
+            EXPECT_EQ(result.components->at(0).payload, QByteArray("BOOT"));
+            continue;
+        }
+        EXPECT_FALSE(result.components);
+        EXPECT_TRUE(result.error.contains(QLatin1String(c.error))) << result.error.toStdString();
+        if (!c.allowOutside) {
+            EXPECT_TRUE(result.error.contains(real)) << result.error.toStdString();
+        }
+    }
+}
+
+// A payload is read as far as a package can hold: a file larger than that is refused without
+// being read (a sparse file, so the test needs no disk space for it).
+TEST_F(ManifestFolder, APayloadLargerThanAPackageIsRefusedUnread) {
+    {
+        QFile giant(dir_.File("giant.bin"));
+        ASSERT_TRUE(giant.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(giant.resize(build::kMaxPackageBytes + 1));
+    }
+    const auto result = Parse(R"({"components": [{"tag": "PDSP", "payload": "giant.bin"}]})");
+    EXPECT_FALSE(result.components);
+    EXPECT_TRUE(result.error.contains(QStringLiteral("cannot read payload \"giant.bin\": larger "
+                                                     "than %1 bytes")
+                                          .arg(build::kMaxPackageBytes)))
+        << result.error.toStdString();
 }
 
 struct BadManifest {
@@ -161,9 +227,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadManifest{"PayloadLeavingThroughASubfolder",
                     R"({"components": [{"tag": "PDSP", "payload": "zb/../../x.bin"}]})",
                     "lies outside the manifest's folder"},
-        BadManifest{"PayloadThatIsADevice",
+        BadManifest{"PayloadLinkedToADevice",
                     R"({"components": [{"tag": "PDSP", "payload": "zero.bin"}]})",
-                    "not a regular file"}),
+                    "lies outside the manifest's folder (it leads to /dev/zero)"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 } // namespace

@@ -67,19 +67,43 @@ TEST_F(CycleFilesTest, CounterFileReadsAndWritesThreeCounts) {
     EXPECT_EQ(Bytes(kCycleCountFileName), QByteArray("7\n-2147483648\n0\n"));
     EXPECT_EQ(files_.ReadCounters(), (CycleCounters{7, 2147483648U, 0}));
 
+    // A file without three counts is told (once: reading it again says nothing more).
     struct Case {
         QByteArray text;
         CycleCounters counts;
+        int countsRead; // -1: all three, nothing told
     };
     const Case cases[] = {
-        {"1\n2\n3\n", {1, 2, 3}}, {"  4 5\r\n\n6", {4, 5, 6}},
-        {"1\n2\n", {1, 2, 0}},    {"1\nx\n3\n", {1, 0, 0}},
-        {"", {0, 0, 0}},          {"9\n8\n7\n6\n", {9, 8, 7}},
+        {"1\n2\n3\n", {1, 2, 3}, -1},
+        {"  4 5\r\n\n6", {4, 5, 6}, -1},
+        {"9\n8\n7\n6\n", {9, 8, 7}, -1},
+        {"1\n2\n", {1, 2, 0}, 2},
+        {"1\nx\n3\n", {1, 0, 0}, 1},
+        {"", {0, 0, 0}, 0},
+        {QByteArray("\x7f"
+                    "ELF\x02\x01\x00\xff\xfe 12",
+                    12),
+         {0, 0, 0},
+         0},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toHex().toStdString());
         Put(kCycleCountFileName, c.text);
-        EXPECT_EQ(files_.ReadCounters(), c.counts) << c.text.toStdString();
+        EXPECT_EQ(files_.ReadCounters(), c.counts);
         EXPECT_EQ(Bytes(kCycleCountFileName), c.text) << "a read leaves the file as it was";
+        const QString told = files_.TakeFailure();
+        if (c.countsRead < 0) {
+            EXPECT_EQ(told, QString());
+            continue;
+        }
+        EXPECT_EQ(told, QStringLiteral("The cycle counter file %1 does not hold three counts (%2 "
+                                       "read); the others count from 0.")
+                            .arg(QDir::toNativeSeparators(InFolder(kCycleCountFileName)))
+                            .arg(c.countsRead));
+        EXPECT_EQ(files_.ReadCounters(), c.counts);
+        EXPECT_EQ(files_.TakeFailure(), QString()) << "told once";
+        // Once the counts are written again, a damaged file is news again.
+        ASSERT_TRUE(files_.WriteCounters(c.counts));
     }
 }
 
