@@ -324,12 +324,12 @@ void ScreenshotWalk::ShootTuningView() {
     // Moves with Go and waits until the readout shows the figures of that move, then a little
     // longer so that the plot shows it coming to rest.
     const auto moveAndMeasure = [view, &click](const char* go) {
-        const auto before = view->Plot().StepResponseTexts();
+        const auto before = view->Presenter().Screen().stepFigures;
         click(go);
         WaitUntil(
             [view, before] {
-                const auto now = view->Plot().StepResponseTexts();
-                return now != before && now[0] != QString(QChar(0x2014));
+                const auto now = view->Presenter().Screen().stepFigures;
+                return now != before && now[0] != QStringLiteral("-");
             },
             kMachineUpMs);
         Settle(1500);

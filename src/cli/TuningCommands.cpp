@@ -6,7 +6,10 @@
 #include "link/Commands.h"
 #include "link/records/AxisTuningSample.h"
 #include "link/records/MoveRecord.h"
-#include "machine/stepresponse/PlottedSteps.h"
+#include "machine/stepresponse/MoveCapture.h"
+#include "machine/stepresponse/ServoSampler.h"
+#include "machine/stepresponse/StepFiguresText.h"
+#include "machine/tuning/TuningFields.h"
 #include "machine/tuningplot/TuningData.h"
 #include "machine/tuningplot/TuningPlotModel.h"
 
@@ -20,13 +23,16 @@ namespace {
 
 const char* const kUsage =
     "usage: tuning set --axis X|Y|Z NAME=VALUE...\n"
-    "       tuning capture --axis X|Y|Z [--period 20|60|100|200] [--count N] [--move P1,P2]\n"
-    "                      -o FILE [--format tsv|csv]\n"
+    "       tuning capture --axis X|Y|Z [--fast | --period 1|20|60|100|200] [--count N]\n"
+    "                      [--move P1,P2] [--band COUNTS] -o FILE [--format tsv|csv]\n"
     "NAME is one of fVelKp fVelKi fPosKp fPosKi fKvff fKaff fVelIntegSettleLimit\n"
     "fVelIntegLimit uiFollowingErrWindow uiLPFFreq uiSyncErrWindow, each given once;\n"
     "the axis letter may be lower case\n";
 
 constexpr int kDefaultCount = 250;
+// --period 1 (or --fast): the servo-rate capture, drained this often.
+constexpr int kFastPeriod = 1;
+constexpr int kDrainMs = 20;
 // Samples at rest before the first move, so its leg starts from a known rest.
 constexpr int kSamplesBeforeMove = 5;
 
@@ -59,28 +65,47 @@ template <class R> const config::FieldInfo<R>* FieldNamed(std::string_view name)
 
 // Sets the field from text as the view's edits take it: floats as decimal numbers, unsigned
 // fields as non-negative integers. False when the text is not such a number.
+// The reason a value is refused: not a number of the field's type, or (LoopValueRefusal) a
+// value no loop can run with; none when it is taken.
 template <class R>
-bool SetField(const config::FieldInfo<R>& field, R& record, const QString& text) {
-    bool ok = false;
+std::optional<QString> SetField(const config::FieldInfo<R>& field, R& record, const QString& text) {
+    const QString name =
+        QString::fromLatin1(field.name.data(), static_cast<qsizetype>(field.name.size()));
+    const std::optional<machine::TuningField> shown = machine::FieldOfBlockName(field.name);
+    std::optional<QString> refused;
     std::visit(
         [&](auto access) {
             auto& value = access(record);
             using V = std::remove_cvref_t<decltype(value)>;
             if constexpr (std::is_same_v<V, float>) {
-                const float parsed = text.toFloat(&ok);
-                ok = ok && std::isfinite(parsed);
-                if (ok) {
-                    value = parsed;
+                bool ok = false;
+                const double parsed = text.toDouble(&ok);
+                if (!ok) {
+                    refused = name + QStringLiteral(": Enter a number.");
+                } else if (auto range = shown ? machine::LoopValueRefusal(*shown, parsed, name)
+                                              : std::nullopt) {
+                    refused = range;
+                } else if (!std::isfinite(static_cast<float>(parsed))) {
+                    refused = name + QStringLiteral(": Enter a number.");
+                } else {
+                    value = static_cast<float>(parsed);
                 }
             } else if constexpr (std::is_same_v<V, std::uint32_t>) {
+                bool ok = false;
                 const std::uint32_t parsed = text.toUInt(&ok);
-                if (ok) {
+                if (!ok) {
+                    refused = name + QStringLiteral(": Enter a positive integer.");
+                } else if (auto range = shown ? machine::LoopValueRefusal(
+                                                    *shown, static_cast<double>(parsed), name)
+                                              : std::nullopt) {
+                    refused = range;
+                } else {
                     value = parsed;
                 }
             }
         },
         field.access);
-    return ok;
+    return refused;
 }
 
 template <class R> QString FieldText(const config::FieldInfo<R>& field, R record) {
@@ -151,14 +176,12 @@ int RunSet(const QStringList& args, const TuningCommandIo& io, const LinkProvide
     config::AxisTuningParams tuningCheck;
     config::AxisDefineParams defineCheck;
     for (const auto& [name, text] : values) {
-        const bool ok =
+        const std::optional<QString> refused =
             name == "uiSyncErrWindow"
                 ? SetField(*FieldNamed<config::AxisDefineParams>(name), defineCheck, text)
                 : SetField(*FieldNamed<config::AxisTuningParams>(name), tuningCheck, text);
-        if (!ok) {
-            io.err << QString::fromStdString(name) << ": "
-                   << (name.starts_with('f') ? "Enter a number." : "Enter a positive integer.")
-                   << "\n";
+        if (refused) {
+            io.err << *refused << "\n";
             return kExitUsage;
         }
     }
@@ -211,7 +234,9 @@ struct CaptureOptions {
     int axis = 0;
     int period = machine::kTuningDefaultPeriod;
     int count = kDefaultCount;
+    bool countGiven = false;
     std::optional<std::array<double, 2>> move;
+    std::optional<std::uint32_t> band; // counts; the axis's uiSettleCountWindow otherwise
     QString output;
     machine::TuningDataFormat format = machine::TuningDataFormat::Text;
 };
@@ -220,6 +245,10 @@ std::optional<CaptureOptions> ParseCapture(const QStringList& args, QString& why
     CaptureOptions o;
     bool axisGiven = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--fast")) {
+            o.period = kFastPeriod;
+            continue;
+        }
         if (i + 1 >= args.size()) {
             why = QStringLiteral("unexpected argument: %1").arg(args[i]);
             return std::nullopt;
@@ -234,11 +263,15 @@ std::optional<CaptureOptions> ParseCapture(const QStringList& args, QString& why
             axisGiven = ok;
         } else if (option == QLatin1String("--period")) {
             o.period = value.toInt(&ok);
-            ok = ok && std::find(machine::kTuningPeriods.begin(), machine::kTuningPeriods.end(),
-                                 o.period) != machine::kTuningPeriods.end();
+            ok = ok && (o.period == kFastPeriod ||
+                        std::find(machine::kTuningPeriods.begin(), machine::kTuningPeriods.end(),
+                                  o.period) != machine::kTuningPeriods.end());
         } else if (option == QLatin1String("--count")) {
             o.count = value.toInt(&ok);
             ok = ok && o.count > 0;
+            o.countGiven = ok;
+        } else if (option == QLatin1String("--band")) {
+            o.band = value.toUInt(&ok);
         } else if (option == QLatin1String("--move")) {
             const QStringList parts = value.split(QLatin1Char(','));
             bool first = false;
@@ -283,12 +316,15 @@ bool MoveAxis(link::LinkContext& link, int axis, double target,
     return link::CMD_MOVE(link, bytes);
 }
 
-QString LegText(const machine::StepResponse& leg, std::uint32_t linearResolution) {
+// "100.000 -> 110.000 mm: Move time 150.7 ms  Settling time ..." with the target the move was
+// sent to.
+QString LegText(const machine::CapturedLeg& leg, const machine::StepFigures& figures,
+                std::uint32_t linearResolution) {
     const double perMm = linearResolution == 0 ? 1.0 : static_cast<double>(linearResolution);
     return QStringLiteral("%1 -> %2 mm: %3")
-        .arg(leg.from / perMm, 0, 'f', 3)
-        .arg(leg.target / perMm, 0, 'f', 3)
-        .arg(machine::StepResponseText(leg));
+        .arg(figures.from / perMm, 0, 'f', 3)
+        .arg(leg.commandedTarget.value_or(figures.target) / perMm, 0, 'f', 3)
+        .arg(machine::StepFiguresLine(figures));
 }
 
 int RunCapture(const QStringList& args, const TuningCommandIo& io, const LinkProvider& connect) {
@@ -315,57 +351,100 @@ int RunCapture(const QStringList& args, const TuningCommandIo& io, const LinkPro
     // calibration, which only the desktop program follows.
     const machine::TuningScales scales{define[a].uiLinearResolution, define[a].uiRotaryResolution,
                                        define[a].fMechanicalLead};
-    machine::StepResponseTracker tracker(tuning[a].uiFollowingErrWindow);
-    std::vector<machine::StepResponse> legs;
+    // The legs of the moves sent here, cut and measured as the Tuning view cuts and measures
+    // its Go moves.
+    machine::MoveCapture capture(options->band.value_or(tuning[a].uiSettleCountWindow));
+    std::vector<machine::CapturedLeg> legs;
     std::vector<machine::TuningRow> rows;
     std::optional<std::int64_t> firstStamp;
-    std::optional<std::int64_t> lastStamp;
-    int nextMove = 0; // moves sent so far
-    QString stopped;  // why the capture ended early
-    int reads = 0;
-    // A controller whose samples stop changing ends the capture after this many reads.
-    const int readLimit = options->count * 4 + 50;
-    while (static_cast<int>(rows.size()) < options->count && reads < readLimit) {
-        if (reads > 0) {
-            io.wait(options->period);
-        }
-        ++reads;
-        std::array<std::uint8_t, link::kLongReplySize> reply{};
-        if (!link::CMD_READ_AXIS_FEEDBACK(*link, reply)) {
-            stopped = QStringLiteral("the controller did not answer a feedback read");
-            break;
-        }
-        const records::AxisTuningSample sample =
-            records::DecodeAxisTuningSample(std::span(reply)
-                                                .subspan(records::AxisTuningSampleOffset(a))
-                                                .first<records::AxisTuningSample::kSize>());
-        if (lastStamp && *lastStamp == sample.timeNs) {
-            continue; // nothing new
-        }
-        lastStamp = sample.timeNs;
+    int sent = 0;    // moves sent so far
+    QString stopped; // why the capture ended early
+    // Without --count a capture with --move runs until its second leg is over.
+    const bool untilLegsEnd = options->move && !options->countGiven;
+    const auto done = [&] {
+        return untilLegsEnd ? sent == 2 && !capture.Wanted()
+                            : static_cast<int>(rows.size()) >= options->count;
+    };
+    // Takes a new record; false when the capture must stop.
+    const auto take = [&](const records::AxisTuningSample& sample) {
         firstStamp = firstStamp.value_or(sample.timeNs);
-        machine::TuningRow row{static_cast<double>(sample.timeNs - *firstStamp) * 1e-9,
-                               machine::TuningValues(sample)};
-        rows.push_back(row);
-        if (auto leg = tracker.Take(machine::StepSampleOf(row))) {
-            legs.push_back(*leg);
+        rows.push_back({static_cast<double>(sample.timeNs - *firstStamp) * 1e-9,
+                        machine::TuningValues(sample)});
+        if (auto leg = capture.Take(sample)) {
+            legs.push_back(std::move(*leg));
         }
-        if (options->move) {
-            // To P1 once the axis was seen at rest, to P2 when that leg is over (or half-way).
-            const bool second = nextMove == 1 && (!legs.empty() || static_cast<int>(rows.size()) >=
-                                                                       options->count / 2);
-            if ((nextMove == 0 && rows.size() == kSamplesBeforeMove) || second) {
-                if (!MoveAxis(*link, options->axis,
-                              (*options->move)[static_cast<std::size_t>(nextMove)], define[a])) {
-                    stopped = QStringLiteral("the controller did not take the move");
+        if (!options->move) {
+            return true;
+        }
+        // To P1 once the axis was seen at rest, to P2 when that leg is over (or half-way
+        // through a capture of --count samples).
+        const bool second =
+            sent == 1 &&
+            (!capture.Wanted() ||
+             (options->countGiven && static_cast<int>(rows.size()) >= options->count / 2));
+        if ((sent == 0 && rows.size() == kSamplesBeforeMove) || second) {
+            const double target = (*options->move)[static_cast<std::size_t>(sent)];
+            capture.Commanded(static_cast<std::int32_t>(
+                std::lround(target * static_cast<double>(define[a].uiLinearResolution))));
+            if (!MoveAxis(*link, options->axis, target, define[a])) {
+                stopped = QStringLiteral("the controller did not take the move");
+                return false;
+            }
+            ++sent;
+        }
+        return true;
+    };
+    // A controller whose records stop changing ends the capture after this much waiting.
+    const long long waitLimitMs =
+        untilLegsEnd
+            ? 2 * (machine::kLegCapNs + machine::kStartWaitNs) / 1'000'000 + 1000
+            : static_cast<long long>(options->count) * 4 * options->period + 50LL * options->period;
+    const QString readFailed = QStringLiteral("the controller did not answer a feedback read");
+    if (options->period == kFastPeriod) {
+        machine::ServoSampler sampler(machine::ReadAxisSampleFrom(*link));
+        sampler.Start(options->axis);
+        std::vector<records::AxisTuningSample> batch;
+        for (long long waited = 0; !done() && stopped.isEmpty() && waited < waitLimitMs;
+             waited += kDrainMs) {
+            io.wait(kDrainMs);
+            batch.clear();
+            sampler.Drain(batch);
+            for (const records::AxisTuningSample& sample : batch) {
+                if (done() || !take(sample)) {
                     break;
                 }
-                ++nextMove;
+            }
+            if (sampler.FailedReads() > 0 && stopped.isEmpty()) {
+                stopped = readFailed;
+            }
+        }
+        sampler.Stop();
+    } else {
+        std::optional<std::int64_t> lastStamp;
+        for (long long waited = 0; !done() && waited < waitLimitMs; waited += options->period) {
+            if (waited > 0) {
+                io.wait(options->period);
+            }
+            std::array<std::uint8_t, link::kLongReplySize> reply{};
+            if (!link::CMD_READ_AXIS_FEEDBACK(*link, reply)) {
+                stopped = readFailed;
+                break;
+            }
+            const records::AxisTuningSample sample =
+                records::DecodeAxisTuningSample(std::span(reply)
+                                                    .subspan(records::AxisTuningSampleOffset(a))
+                                                    .first<records::AxisTuningSample::kSize>());
+            if (lastStamp == sample.timeNs) {
+                continue; // nothing new
+            }
+            lastStamp = sample.timeNs;
+            if (!take(sample)) {
+                break;
             }
         }
     }
-    if (auto leg = tracker.Finish()) {
-        legs.push_back(*leg);
+    if (auto leg = capture.Finish()) {
+        legs.push_back(std::move(*leg));
     }
     if (!machine::SaveTuningData(options->output, options->format, scales, rows, &error)) {
         io.err << error << "\n";
@@ -374,11 +453,16 @@ int RunCapture(const QStringList& args, const TuningCommandIo& io, const LinkPro
     io.out << rows.size() << " samples of the " << QStringLiteral("XYZ")[options->axis]
            << " axis written to " << options->output << "\n";
     if (options->move) {
-        if (legs.empty()) {
-            io.out << "No move leg came to rest within the capture.\n";
+        int measured = 0;
+        for (const machine::CapturedLeg& leg : legs) {
+            if (const auto figures = machine::AnalyseStep(leg.records, capture.Band(), leg.end,
+                                                          leg.commandedTarget)) {
+                io.out << LegText(leg, *figures, define[a].uiLinearResolution) << "\n";
+                ++measured;
+            }
         }
-        for (const machine::StepResponse& leg : legs) {
-            io.out << LegText(leg, define[a].uiLinearResolution) << "\n";
+        if (measured == 0) {
+            io.out << "No move was captured.\n";
         }
     }
     if (!stopped.isEmpty()) {

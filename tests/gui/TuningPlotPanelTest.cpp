@@ -169,63 +169,6 @@ private slots:
         QCOMPARE(panel.Model().Period(), 200);
     }
 
-    // X stands settled at 0, moves to 10000 (LinPosSrc a fifth of the way a sample, 10 % over at
-    // the sixth, on the target from the seventh) and settles there. The panel hands every sample
-    // it takes, and every clear and freeze, to the readout.
-    void EveryMoveItPlotsIsMeasured() {
-        TuningPlotPanel panel;
-        EveryTick(panel);
-        panel.SetErrorWindow(100);
-        QSignalSpy changed(&panel, &TuningPlotPanel::StepResponseChanged);
-        std::int64_t tick = 0;
-        const auto feed = [&panel, &tick](std::int32_t cmd, std::int32_t src, bool settled) {
-            AxisFeedback feedback{};
-            ++tick;
-            for (auto& sample : feedback) {
-                sample.timeNs = tick * 20 * kMs;
-                sample.linPosCmd = cmd;
-                sample.linPosSrc = src;
-                sample.linPosErr = cmd - src;
-                sample.loopFlags = settled ? 0x4 : 0x2;
-            }
-            panel.OnFeedback(feedback);
-        };
-        const auto move = [&feed](std::int32_t from, std::int32_t to) {
-            const std::array<double, 9> share = {0.0, 0.2, 0.4, 0.6, 0.8, 1.0, 1.1, 1.0, 1.0};
-            for (std::size_t i = 0; i < share.size(); ++i) {
-                feed(to, static_cast<std::int32_t>(from + (to - from) * share[i]), i >= 7);
-            }
-        };
-        const QString none(QChar(0x2014));
-        const std::array<QString, 4> nothing = {none, none, none, none};
-        for (int i = 0; i < 5; ++i) {
-            feed(0, 0, true);
-        }
-        QCOMPARE(panel.StepResponseTexts(), nothing);
-        move(0, 10000);
-        QCOMPARE(changed.count(), 1);
-        const std::array<QString, 4> out = {QStringLiteral("80.0 ms"), QStringLiteral("10.0 %"),
-                                            QStringLiteral("160 ms"),
-                                            QStringLiteral("10000 counts")};
-        QCOMPARE(panel.StepResponseTexts(), out);
-
-        // Frozen with the Freeze button for a while; a Go ends the freeze and is measured.
-        auto* freeze = panel.findChild<QPushButton*>(QStringLiteral("button1120"));
-        freeze->click();
-        for (int i = 0; i < 20; ++i) {
-            feed(10000, 10000, true);
-        }
-        QCOMPARE(panel.StepResponseTexts(), out);
-        panel.EndFreeze();
-        move(10000, 4000);
-        QCOMPARE(changed.count(), 2);
-        QCOMPARE(panel.StepResponseTexts()[3], QStringLiteral("6000 counts"));
-
-        panel.ClearAndRedraw();
-        QCOMPARE(changed.count(), 3);
-        QCOMPARE(panel.StepResponseTexts(), nothing);
-    }
-
     void PointerOverThePlotReadsTheSampleUnderIt() {
         TuningPlotPanel panel;
         panel.resize(1000, 600);

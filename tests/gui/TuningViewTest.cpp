@@ -100,13 +100,15 @@ private slots:
         QCOMPARE(rig.frame->State().PositionMm()[0], x);
     }
 
-    void AGoShowsItsStepResponseUntilThePlotIsCleared() {
+    // A Go is captured at the servo rate and its figures shown; another axis starts afresh.
+    void AGoShowsItsStepFiguresUntilTheAxisChanges() {
         GuiRig rig;
         QTemporaryDir logs;
         auto* view = OpenTuning(rig, logs);
         QVERIFY(view != nullptr);
-        const std::array<const char*, 4> names = {"editStepRise", "editStepOvershoot",
-                                                  "editStepSettling", "editStepPeakError"};
+        const std::array<const char*, 6> names = {"editStepMoveTime",       "editStepSettling",
+                                                  "editStepOvershoot",      "editStepRinging",
+                                                  "editStepFollowingError", "editStepPeakCurrent"};
         const auto texts = [&rig, &names] {
             QStringList shown;
             for (const char* name : names) {
@@ -114,24 +116,22 @@ private slots:
             }
             return shown;
         };
-        const QString none(QChar(0x2014));
-        const QStringList nothing{none, none, none, none};
+        const QStringList nothing{"-", "-", "-", "-", "-", "-"};
         Find<QRadioButton>(rig, "radio1107")->click();
         QCOMPARE(texts(), nothing);
-        // The plot of Y has its first sample: it knows where the move starts.
-        QVERIFY(rig.WaitFor([view] { return view->Plot().Model().SampleCount() > 0; }));
 
         const double start = rig.frame->State().PositionMm()[1];
         Find<QLineEdit>(rig, "edit1625")->setText(QString::number(start - 20.0));
         Find<QPushButton>(rig, "button1632")->click(); // Go 2
         QVERIFY2(rig.WaitFor([&] { return texts() != nothing; }), qPrintable(texts().join(", ")));
         const QStringList shown = texts();
+        QCOMPARE(shown, QStringList(view->Presenter().Screen().stepFigures.begin(),
+                                    view->Presenter().Screen().stepFigures.end()));
         QVERIFY2(shown[0].endsWith(QLatin1String(" ms")), qPrintable(shown[0]));
-        QVERIFY2(shown[1].endsWith(QLatin1String(" %")), qPrintable(shown[1]));
-        QVERIFY2(shown[2].endsWith(QLatin1String(" ms")), qPrintable(shown[2]));
-        QVERIFY2(shown[3].endsWith(QLatin1String(" counts")), qPrintable(shown[3]));
+        QVERIFY2(shown[1].contains(QLatin1String(" counts")), qPrintable(shown[1]));
+        QVERIFY2(shown[2].endsWith(QLatin1String(" counts)")), qPrintable(shown[2]));
+        QVERIFY2(shown[5].endsWith(QLatin1String(" A")), qPrintable(shown[5]));
 
-        // Another axis starts the plot afresh, and the figures with it.
         Find<QRadioButton>(rig, "radio1106")->click();
         QCOMPARE(texts(), nothing);
     }

@@ -15,18 +15,19 @@ const QString kEnterANumber = QStringLiteral("Enter a number.");
 const QString kEnterAPositiveInteger = QStringLiteral("Enter a positive integer.");
 
 constexpr std::array<TuningFieldInfo, kTuningFieldCount> kTable = {{
-    {TuningField::Kvp, 1109, "Kvp", false},
-    {TuningField::Kvi, 1110, "Kvi", false},
-    {TuningField::Kpp, 1111, "Kpp", false},
-    {TuningField::Kpi, 1112, "Kpi", false},
-    {TuningField::Kvff, 1113, "Kvff", false},
-    {TuningField::Kaff, 1114, "Kaff", false},
-    {TuningField::SyncErr, 1138, "Sync Err", true},
-    {TuningField::PosErr, 1145, "Pos Err", true},
-    {TuningField::RotToLin, 1137, "Rot to Lin", false},
-    {TuningField::VelLowPass, 3451, "Vel Low Pass", true},
-    {TuningField::VelIntegSettle, 3450, "Vel Integral Limit (Settle)", false},
-    {TuningField::VelInteg, 3627, "Vel Integral Limit", false},
+    {TuningField::Kvp, 1109, "Kvp", false, "fVelKp"},
+    {TuningField::Kvi, 1110, "Kvi", false, "fVelKi"},
+    {TuningField::Kpp, 1111, "Kpp", false, "fPosKp"},
+    {TuningField::Kpi, 1112, "Kpi", false, "fPosKi"},
+    {TuningField::Kvff, 1113, "Kvff", false, "fKvff"},
+    {TuningField::Kaff, 1114, "Kaff", false, "fKaff"},
+    {TuningField::SyncErr, 1138, "Sync Err", true, "uiSyncErrWindow"},
+    {TuningField::PosErr, 1145, "Pos Err", true, "uiFollowingErrWindow"},
+    {TuningField::RotToLin, 1137, "Rot to Lin", false, nullptr},
+    {TuningField::VelLowPass, 3451, "Vel Low Pass", true, "uiLPFFreq"},
+    {TuningField::VelIntegSettle, 3450, "Vel Integral Limit (Settle)", false,
+     "fVelIntegSettleLimit"},
+    {TuningField::VelInteg, 3627, "Vel Integral Limit", false, "fVelIntegLimit"},
 }};
 
 // The block entry behind each editable float field.
@@ -81,6 +82,37 @@ const TuningFieldInfo& InfoOf(TuningField field) {
     return kTable[static_cast<std::size_t>(field)];
 }
 
+std::optional<TuningField> FieldOfBlockName(std::string_view name) {
+    for (const TuningFieldInfo& info : kTable) {
+        if (info.blockField != nullptr && name == info.blockField) {
+            return info.field;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> LoopValueRefusal(TuningField field, double value, const QString& name) {
+    const QString shown = QString::number(value, 'g', 7);
+    switch (field) {
+    case TuningField::Kvp:
+    case TuningField::Kvi:
+    case TuningField::Kpp:
+    case TuningField::Kpi:
+        if (std::isfinite(value) && value >= 0.0) {
+            return std::nullopt;
+        }
+        return QStringLiteral("%1 must be a finite number of 0 or more (not %2).").arg(name, shown);
+    case TuningField::SyncErr:
+    case TuningField::PosErr:
+        if (value >= 1.0) {
+            return std::nullopt;
+        }
+        return QStringLiteral("%1 must be 1 or more counts (not %2).").arg(name, shown);
+    default:
+        return std::nullopt;
+    }
+}
+
 TuningFieldTexts ShowTuningFields(const config::AxisTuningParams& tuning,
                                   const config::AxisDefineParams& define, float rotaryToLinear) {
     config::AxisTuningParams t = tuning;
@@ -114,11 +146,21 @@ std::optional<TuningFieldError> TakeTuningFields(const TuningFieldTexts& texts,
             if (!value) {
                 return TuningFieldError{info.field, kEnterANumber};
             }
+            if (auto refused =
+                    LoopValueRefusal(info.field, double{*value}, QLatin1String(info.label))) {
+                return TuningFieldError{info.field, *refused};
+            }
             *f = *value;
         } else if (std::uint32_t* u = UnsignedOf(info.field, t, d)) {
             const std::optional<std::uint32_t> value = ParseFieldUnsigned(text);
             if (!value) {
                 return TuningFieldError{info.field, kEnterAPositiveInteger};
+            }
+            if (*value != *u) {
+                if (auto refused = LoopValueRefusal(info.field, static_cast<double>(*value),
+                                                    QLatin1String(info.label))) {
+                    return TuningFieldError{info.field, *refused};
+                }
             }
             *u = *value;
         }

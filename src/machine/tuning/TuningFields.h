@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 namespace velmora::machine {
 
@@ -37,11 +38,15 @@ struct TuningFieldInfo {
     TuningField field;
     int id; // the control number, also the widget's object name "edit<id>"
     const char* label;
-    bool unsignedValue; // decimal unsigned text; otherwise a float
+    bool unsignedValue;     // decimal unsigned text; otherwise a float
+    const char* blockField; // the block field's name; none for Rot to Lin
 };
 
 const std::array<TuningFieldInfo, kTuningFieldCount>& TuningFieldTable();
 const TuningFieldInfo& InfoOf(TuningField field);
+// The field shown for a block field's name ("fVelKp", "uiSyncErrWindow"); none when no edit
+// shows it.
+std::optional<TuningField> FieldOfBlockName(std::string_view name);
 
 // The texts of the edits, indexed by TuningField.
 using TuningFieldTexts = std::array<QString, kTuningFieldCount>;
@@ -53,13 +58,21 @@ TuningFieldTexts ShowTuningFields(const config::AxisTuningParams& tuning,
 // A field whose text is not a value of its type, and the message the user sees.
 struct TuningFieldError {
     TuningField field;
-    QString message; // "Enter a number." or "Enter a positive integer."
+    // "Enter a number.", "Enter a positive integer." or the range a loop can run with.
+    QString message;
 };
+
+// Values no servo loop can run with: a loop gain (Kvp, Kvi, Kpp, Kpi) that is negative, not a
+// number or infinite, and a window (Sync Err, Pos Err) of no width. The message names the field
+// as given and its allowed range, "Kvp must be a finite number of 0 or more (not -40)."; none
+// for a value in range and for the other fields.
+std::optional<QString> LoopValueRefusal(TuningField field, double value, const QString& name);
 
 // Takes the editable fields into the axis's entries (Rot to Lin is never taken). A text that
 // still reads as the entry shows keeps the stored value, so a float with more than six
 // significant digits is not rounded by a write of other fields. The first field that does not
-// parse is reported and nothing is changed.
+// parse, or whose new value no loop can run with (LoopValueRefusal), is reported and nothing is
+// changed.
 std::optional<TuningFieldError> TakeTuningFields(const TuningFieldTexts& texts,
                                                  config::AxisTuningParams& tuning,
                                                  config::AxisDefineParams& define);

@@ -8,10 +8,12 @@
 #include "machine/ControllerState.h"
 #include "machine/MachineStateText.h"
 #include "machine/access/AccessGate.h"
+#include "machine/stepresponse/MoveAnalysis.h"
 #include "machine/testing/AxisMotion.h"
 #include "machine/testing/NumberFields.h"
 
 #include <QStringList>
+#include <cmath>
 #include <utility>
 
 namespace velmora::machine {
@@ -79,6 +81,10 @@ void TuningPresenter::SetUp() {
 }
 
 void TuningPresenter::OnConnected() {
+    if (analysis_ != nullptr) {
+        analysis_->Clear();
+        ShowStepFigures();
+    }
     screen_.connected = true;
     screen_.viewText = QStringLiteral("Connected to Machine.");
     LoadFields();
@@ -89,6 +95,9 @@ void TuningPresenter::OnConnected() {
 
 void TuningPresenter::OnDisconnected() {
     screen_.connected = false;
+    if (analysis_ != nullptr) {
+        analysis_->Clear();
+    }
     screen_.viewText = QStringLiteral("Disconnected from Machine.");
     screen_.title = QStringLiteral("Tuning (Disconnected from Machine. )");
     ShowMachineState(0);
@@ -110,6 +119,14 @@ void TuningPresenter::OnStatus(const link::MachineStatus& status) {
             screen_.axisFaulted[axis] = link::DescribeAxis(status.axisStatus[axis]).faulted;
         }
         UpdateAxisRow(status.axisStatus[static_cast<std::size_t>(screen_.axis)], screen_.selected);
+    }
+    if (analysis_ != nullptr) {
+        const auto axis = static_cast<std::size_t>(screen_.axis);
+        analysis_->SetCycling((motion_.Settings().cycleFlags & (1U << axis)) != 0);
+        if (link::DescribeAxis(status.axisStatus[axis]).faulted) {
+            analysis_->Faulted();
+            ShowStepFigures();
+        }
     }
     ShowMachineState(status.machineState);
 }
@@ -188,12 +205,27 @@ void TuningPresenter::LoadFields() {
     screen_.fields = ShowTuningFields(store_.read.tuning[axis], store_.read.define[axis],
                                       RotaryToLinearOf(screen_.axis));
     ++screen_.fieldsLoaded;
+    if (analysis_ != nullptr) {
+        analysis_->SetBand(store_.read.tuning[axis].uiSettleCountWindow);
+    }
 }
 
 PlotScales TuningPresenter::Scales() const {
     const auto axis = static_cast<std::size_t>(screen_.axis);
     const config::AxisDefineParams& define = store_.read.define[axis];
     return {define.uiLinearResolution, define.uiRotaryResolution, state_.LeadCal().inUse[axis]};
+}
+
+bool TuningPresenter::OnFeedbackTick() {
+    if (analysis_ == nullptr || !analysis_->Poll()) {
+        return false;
+    }
+    ShowStepFigures();
+    return true;
+}
+
+void TuningPresenter::ShowStepFigures() {
+    screen_.stepFigures = analysis_->Texts();
 }
 
 bool TuningPresenter::Tick() {
@@ -251,6 +283,10 @@ bool TuningPresenter::SelectAxis(int axis, const AxisMoveForm& shown) {
     }
     screen_.axis = axis;
     screen_.groupCaption = QStringLiteral("%1-Axis").arg(AxisLetter(axis));
+    if (analysis_ != nullptr) {
+        analysis_->SetAxis(axis);
+        ShowStepFigures();
+    }
     // The indicators of the axis left behind do not stay under the new one's name.
     screen_.selected = {};
     ApplyEnablingRules();
@@ -276,6 +312,14 @@ void TuningPresenter::SetTarget(int index, const AxisMoveForm& shown) {
 }
 
 void TuningPresenter::Go(int index, const AxisMoveForm& shown) {
+    // The move is measured from the record before it is sent, against where it is sent.
+    if (analysis_ != nullptr && index >= kPosition1 && index <= kPosition2 &&
+        motion_.ReadForm(FullMoveForm(shown))) {
+        const auto axis = static_cast<std::size_t>(screen_.axis);
+        const double target = motion_.Settings().position[static_cast<std::size_t>(index)][axis];
+        analysis_->Commanded(static_cast<std::int32_t>(std::lround(
+            target * static_cast<double>(store_.read.define[axis].uiLinearResolution))));
+    }
     motion_.Go(screen_.axis, index, FullMoveForm(shown));
     if (TookMotionMessage()) {
         freeze_ = PlotFreeze::EndFreeze;
@@ -283,6 +327,9 @@ void TuningPresenter::Go(int index, const AxisMoveForm& shown) {
 }
 
 void TuningPresenter::Cycle(const AxisMoveForm& shown) {
+    if (analysis_ != nullptr) {
+        analysis_->SetCycling(true); // each status follows the cycle's flag from here on
+    }
     motion_.Cycle(screen_.axis, FullMoveForm(shown));
     if (TookMotionMessage()) {
         freeze_ = PlotFreeze::EndFreeze;

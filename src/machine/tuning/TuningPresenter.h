@@ -1,6 +1,7 @@
 #pragma once
 
 #include "machine/estop/EStopIndicators.h"
+#include "machine/stepresponse/StepFiguresText.h"
 #include "machine/testing/AxisIndicators.h"
 #include "machine/testing/MoveSettings.h"
 #include "machine/tuning/TuningFields.h"
@@ -26,6 +27,7 @@ class AxisMotion;
 class CommandPort;
 class ControllerState;
 class EStopWarning;
+class MoveAnalysis;
 
 // The Tuning view polls the status and the servo feedback on every tick while connected.
 inline constexpr std::chrono::milliseconds kTuningPollPeriod{20};
@@ -72,6 +74,9 @@ struct TuningScreen {
     // state, fault and limit indicators of the selected axis.
     std::array<bool, 3> axisFaulted{};
     AxisIndicatorRow selected;
+    // The figures of the last move of the selected axis that the view commanded, measured at the
+    // servo rate; "-" while there is none.
+    std::array<QString, kStepFigureFields> stepFigures = StepFigureTexts(std::nullopt);
 };
 
 // The outcome of Apply for the user: nothing to say when the controller took both blocks and
@@ -94,6 +99,10 @@ public:
     TuningPresenter(CommandPort& port, ControllerState& state, config::ParameterStore& store,
                     const AccessGate& access, EStopWarning& warning, AxisMotion& motion);
 
+    // The measurement of the view's test moves (its sampler reads the link on a thread of its
+    // own); without one no move is measured.
+    void AttachAnalysis(MoveAnalysis* analysis) { analysis_ = analysis; }
+
     const TuningScreen& Screen() const { return screen_; }
     const EStopIndicators& EStop() const { return estop_; }
     int Axis() const { return screen_.axis; }
@@ -113,6 +122,9 @@ public:
     // One poll tick (a status of the view's poll set): the editing-focus count. True when the
     // focus must leave the gain edit for the feedback display.
     bool Tick();
+    // One feedback tick of the view: the moves' measurement takes what its sampler read. True
+    // when the step figures changed.
+    bool OnFeedbackTick();
     // A field edit gained or lost the keyboard focus.
     void EditFocusChanged(TuningField field, bool focused);
 
@@ -150,12 +162,15 @@ private:
     float RotaryToLinearOf(int axis) const;
     // The shared motion's message after a handler; true when it had none.
     bool TookMotionMessage();
+    // The figures of the attached analysis into the screen.
+    void ShowStepFigures();
 
     CommandPort& port_;
     ControllerState& state_;
     config::ParameterStore& store_;
     const AccessGate& access_;
     AxisMotion& motion_;
+    MoveAnalysis* analysis_ = nullptr;
     EStopIndicators estop_;
     TuningScreen screen_;
     std::uint8_t stateShown_ = 0xFF;

@@ -6,12 +6,15 @@
 
 #include "cli/ExitCodes.h"
 #include "config/ParameterCommands.h"
+#include "machine/stepresponse/MoveCapture.h"
+#include "machine/stepresponse/StepFiguresText.h"
 #include "support/TempDir.h"
 #include "unit/machine/triggers/SimController.h"
 
 #include <QFile>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace velmora::cli {
 namespace {
@@ -32,7 +35,9 @@ protected:
         clock_->Advance(sim::Controller::kInitializationTime + 10ms);
     }
 
-    Outcome Tuning(const QStringList& args, bool connected = true) {
+    // paced: the machine's time moves a millisecond at a time, each given a little real time,
+    // so that the servo-rate sampler's thread reads (nearly) every record, as on a fast link.
+    Outcome Tuning(const QStringList& args, bool connected = true, bool paced = false) {
         Outcome run;
         QTextStream out(&run.out);
         QTextStream err(&run.err);
@@ -43,7 +48,16 @@ protected:
             }
             return &controller_.Link();
         };
-        const auto wait = [this](int ms) { clock_->Advance(std::chrono::milliseconds(ms)); };
+        const auto wait = [this, paced](int ms) {
+            if (!paced) {
+                clock_->Advance(std::chrono::milliseconds(ms));
+                return;
+            }
+            for (int i = 0; i < ms; ++i) {
+                clock_->Advance(1ms);
+                std::this_thread::sleep_for(2ms);
+            }
+        };
         run.code = RunTuningCommand(args, TuningCommandIo{out, err, wait}, connect);
         return run;
     }
@@ -80,10 +94,15 @@ TEST_F(CliTuning, ExitCodes) {
         {{"set", "--axis", "x", "fVelKp=30", "fPosKp=9", "fVelKp=31"}, true, kExitUsage},
         {{"set", "--axis", "X", "--axis", "Y", "fVelKp=30"}, true, kExitUsage},
         {{"set", "--axis", "X", "--axis", "X", "fVelKp=30"}, true, kExitUsage},
+        {{"set", "--axis", "X", "fVelKp=-40"}, true, kExitUsage}, // no loop runs with these
+        {{"set", "--axis", "X", "fPosKi=nan"}, true, kExitUsage},
+        {{"set", "--axis", "X", "fVelKi=inf"}, true, kExitUsage},
+        {{"set", "--axis", "X", "uiFollowingErrWindow=0"}, true, kExitUsage},
         {{"set", "--axis", "X", "fVelKp=30"}, false, kExitNoController},
         {{"capture", "--axis", "X"}, true, kExitUsage},
         {{"capture", "-o", file}, true, kExitUsage},
         {{"capture", "--axis", "X", "--period", "50", "-o", file}, true, kExitUsage},
+        {{"capture", "--axis", "X", "--band", "-1", "-o", file}, true, kExitUsage},
         {{"capture", "--axis", "X", "--count", "0", "-o", file}, true, kExitUsage},
         {{"capture", "--axis", "X", "--move", "1", "-o", file}, true, kExitUsage},
         {{"capture", "--axis", "X", "--format", "xls", "-o", file}, true, kExitUsage},
@@ -123,6 +142,89 @@ TEST_F(CliTuning, SetWritesTheFieldsOfOneAxisAndPrintsWhatTheControllerHolds) {
     EXPECT_TRUE(run.out.contains(QRegularExpression(QStringLiteral("uiSyncErrWindow +450\\n"))));
 }
 
+// A gain no loop can run with, or a window of no width, is refused with the field and its range
+// before anything is sent, even beside values that are fine.
+TEST_F(CliTuning, SetRefusesValuesNoLoopCanRunWith) {
+    const config::AxisTuningSet before = HeldTuning();
+    struct Case {
+        const char* value;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"fVelKp=-40", "fVelKp must be a finite number of 0 or more (not -40).\n"},
+        {"fPosKp=NaN", "fPosKp must be a finite number of 0 or more (not nan).\n"},
+        {"fPosKi=-inf", "fPosKi must be a finite number of 0 or more (not -inf).\n"},
+        {"uiSyncErrWindow=0", "uiSyncErrWindow must be 1 or more counts (not 0).\n"},
+        {"fVelKi=x", "fVelKi: Enter a number.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        const Outcome run = Tuning({"set", "--axis", "Y", "fKvff=0.5", c.value});
+        EXPECT_EQ(run.code, kExitUsage);
+        EXPECT_EQ(run.err, QLatin1String(c.says));
+    }
+    EXPECT_EQ(HeldTuning(), before) << "nothing written";
+}
+
+// The servo-rate capture of a move out and back: every record the sampler took is in the file,
+// a millisecond apart, and the figures printed for each leg are those the file's own records
+// give when they are cut and analysed again.
+TEST_F(CliTuning, AFastCaptureMeasuresEachLegFromTheRecordsItWrites) {
+    const QString file = dir_.File(QStringLiteral("fast.csv"));
+    const Outcome run = Tuning(
+        {"capture", "--axis", "Y", "--fast", "--move", "110,100", "-o", file, "--format", "csv"},
+        true, true);
+    ASSERT_EQ(run.code, kExitOk) << run.err.toStdString();
+    const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << run.out.toStdString();
+    EXPECT_TRUE(lines[1].startsWith(QLatin1String("100.000 -> 110.000 mm: Move time ")))
+        << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].startsWith(QLatin1String("110.000 -> 100.000 mm: Move time ")));
+
+    QFile written(file);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    QStringList rows =
+        QString::fromUtf8(written.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    rows.removeFirst(); // the names
+    // The columns of the plot's files: time, LinPosCmd, ... LinPosSrc (4), LinPosErr (5),
+    // Current (14), Stopped (16), Settled (17).
+    machine::MoveCapture capture(HeldTuning()[1].uiSettleCountWindow);
+    capture.SetCycling(true);
+    std::vector<machine::CapturedLeg> legs;
+    std::int64_t lastNs = -1;
+    int gaps = 0;
+    for (const QString& row : rows) {
+        const QStringList v = row.split(QLatin1Char(','));
+        ASSERT_EQ(v.size(), 21);
+        records::AxisTuningSample s;
+        s.timeNs = std::llround(v[0].toDouble() * 1e9);
+        ASSERT_GT(s.timeNs, lastNs) << "no record twice";
+        gaps += s.timeNs - lastNs > 1'000'000 && lastNs >= 0 ? 1 : 0;
+        lastNs = s.timeNs;
+        s.linPosCmd = v[1].toInt();
+        s.linPosSrc = v[4].toInt();
+        s.linPosErr = v[5].toInt();
+        s.current = v[14].toFloat();
+        s.loopFlags = static_cast<std::uint16_t>(
+            (v[16] == QLatin1String("0") ? records::AxisTuningSample::kLoopMoving : 0) |
+            (v[17] == QLatin1String("1") ? records::AxisTuningSample::kLoopSettled : 0));
+        if (auto leg = capture.Take(s)) {
+            legs.push_back(std::move(*leg));
+        }
+    }
+    if (auto leg = capture.Finish()) {
+        legs.push_back(std::move(*leg));
+    }
+    EXPECT_LT(gaps, static_cast<int>(rows.size()) / 10) << "about a record a millisecond";
+    ASSERT_EQ(legs.size(), 2U);
+    for (std::size_t i = 0; i < legs.size(); ++i) {
+        const auto figures = machine::AnalyseStep(legs[i].records, capture.Band(), legs[i].end);
+        ASSERT_TRUE(figures);
+        EXPECT_EQ(lines[static_cast<qsizetype>(i) + 1].section(QStringLiteral(": "), 1),
+                  machine::StepFiguresLine(*figures));
+    }
+}
+
 TEST_F(CliTuning, CaptureWritesEverySampleBeyondThePlotsHistory) {
     const QString file = dir_.File(QStringLiteral("still.csv"));
     const Outcome run = Tuning({"capture", "--axis", "Y", "--period", "100", "--count", "140", "-o",
@@ -146,11 +248,11 @@ TEST_F(CliTuning, CaptureWithAMoveMeasuresBothLegs) {
     ASSERT_EQ(run.code, kExitOk) << run.err.toStdString();
     const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 3) << run.out.toStdString();
-    EXPECT_TRUE(lines[1].startsWith(QLatin1String("100.000 -> 110.000 mm: Rise ")))
+    EXPECT_TRUE(lines[1].startsWith(QLatin1String("100.000 -> 110.000 mm: Move time ")))
         << lines[1].toStdString();
-    EXPECT_TRUE(lines[2].startsWith(QLatin1String("110.000 -> 100.000 mm: Rise ")));
+    EXPECT_TRUE(lines[2].startsWith(QLatin1String("110.000 -> 100.000 mm: Move time ")));
     for (const QString& leg : lines.mid(1)) {
-        EXPECT_TRUE(leg.contains(QLatin1String("Settling"))) << leg.toStdString();
+        EXPECT_TRUE(leg.contains(QLatin1String("Settling time"))) << leg.toStdString();
     }
     // The Text file of Save Data: UTF-16, scale lines first.
     QFile written(file);

@@ -83,8 +83,10 @@ void SetText(QLabel* label, const QString& text) {
 
 CTuningDlg::CTuningDlg(CMainFrame& frame)
     : CControllerView(frame), presenter_(frame.CommandPort(), frame.State(), frame.Store(),
-                                         frame.Access(), frame.EstopWarning(), frame.Motion()) {
+                                         frame.Access(), frame.EstopWarning(), frame.Motion()),
+      analysis_(machine::ReadAxisSampleFrom(frame.Link())) {
     setObjectName(QStringLiteral("CTuningDlg"));
+    presenter_.AttachAnalysis(&analysis_);
     BuildLayout();
 }
 
@@ -258,15 +260,13 @@ void CTuningDlg::BuildLayout() {
     plot_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 
     // The figures of a move right under the buttons that make it.
-    auto* stepResponse = new StepResponseGroup(this);
-    connect(plot_, &TuningPlotPanel::StepResponseChanged, stepResponse,
-            [this, stepResponse] { stepResponse->Show(plot_->StepResponseTexts()); });
+    stepResponse_ = new StepResponseGroup(this);
 
     auto* side = new QVBoxLayout;
     side->addWidget(BuildAxisChoice());
     side->addWidget(BuildParameters());
     side->addWidget(BuildMotion());
-    side->addWidget(stepResponse);
+    side->addWidget(stepResponse_);
     side->addWidget(BuildEStop());
     side->addWidget(BuildDialogButtons());
     side->addStretch(1);
@@ -322,6 +322,9 @@ void CTuningDlg::OnLeadCalibration(const records::LeadCalibration& leads) {
 
 void CTuningDlg::OnAxisFeedback(const machine::AxisFeedback& feedback) {
     plot_->OnFeedback(feedback);
+    if (presenter_.OnFeedbackTick()) {
+        stepResponse_->Show(presenter_.Screen().stepFigures);
+    }
 }
 
 std::optional<machine::MoveForm> CTuningDlg::ShownMoveForm() const {
@@ -421,9 +424,6 @@ void CTuningDlg::UpdatePlot() {
         scalesShown_ = scales;
         plot_->SetScales(scales.linearResolution, scales.rotaryResolution, scales.leadInUse);
     }
-    // Apply and All Settings... may change the window the settling is measured against.
-    plot_->SetErrorWindow(
-        Frame().Store().read.tuning[static_cast<std::size_t>(screen.axis)].uiFollowingErrWindow);
     switch (presenter_.TakeFreeze()) {
     case machine::PlotFreeze::Freeze:
         plot_->Freeze();
@@ -481,6 +481,7 @@ void CTuningDlg::Draw() {
         ShowLamp(stateIcons_[i], LampColour(parts[i].first, "red"));
         SetText(stateLabels_[i], *parts[i].second);
     }
+    stepResponse_->Show(screen.stepFigures);
     const machine::EStopIndicators& estop = presenter_.EStop();
     for (std::size_t i = 0; i < estopIcons_.size(); ++i) {
         const machine::EStopIndicator& indicator =

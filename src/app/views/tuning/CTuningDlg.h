@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/CControllerView.h"
+#include "machine/stepresponse/MoveAnalysis.h"
 #include "machine/tuning/TuningPresenter.h"
 
 #include <array>
@@ -14,6 +15,7 @@ class QRadioButton;
 namespace velmora::app {
 
 class IconLabel;
+class StepResponseGroup;
 class TuningMovePanel;
 class TuningPlotPanel;
 
@@ -68,7 +70,10 @@ private:
     machine::TuningFieldTexts FieldTexts() const;
 
     machine::TuningPresenter presenter_;
+    // The test moves' servo-rate capture and figures; the presenter drives it.
+    machine::MoveAnalysis analysis_;
     TuningPlotPanel* plot_ = nullptr;
+    StepResponseGroup* stepResponse_ = nullptr;
     TuningMovePanel* move_ = nullptr;
     std::array<QRadioButton*, 3> axisButtons_{};
     std::array<IconLabel*, 3> axisIcons_{};

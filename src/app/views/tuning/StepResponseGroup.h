@@ -1,9 +1,10 @@
 #pragma once
 
-// The "Step Response" group of the Tuning view: the figures of the last move leg of the plotted
-// axis in four read-only fields. It only shows the texts machine::StepResponseReadout makes.
+// The "Step Response" group of the Tuning view: the figures of the last move of the selected
+// axis that the view commanded, in read-only fields. It only shows the texts the presenter gives
+// it (machine::StepFigureTexts).
 
-#include "machine/stepresponse/StepResponseReadout.h"
+#include "machine/stepresponse/StepFiguresText.h"
 
 #include <QGroupBox>
 #include <array>
@@ -17,11 +18,11 @@ class StepResponseGroup : public QGroupBox {
 public:
     explicit StepResponseGroup(QWidget* parent = nullptr);
 
-    // Rise time, overshoot, settling time, peak following error.
-    void Show(const std::array<QString, machine::kStepResponseFields>& texts);
+    // In the order of machine::StepFigureField.
+    void Show(const std::array<QString, machine::kStepFigureFields>& texts);
 
 private:
-    std::array<ReadoutField*, machine::kStepResponseFields> fields_{};
+    std::array<ReadoutField*, machine::kStepFigureFields> fields_{};
 };
 
 } // namespace velmora::app

@@ -233,7 +233,6 @@ void TuningPlotPanel::SetAxis(int axis) {
         chart_->ClearAll();
         ShowFreezeState();
     }
-    FollowPlot();
 }
 
 void TuningPlotPanel::SetScales(std::uint32_t linearResolution, std::uint32_t rotaryResolution,
@@ -241,13 +240,8 @@ void TuningPlotPanel::SetScales(std::uint32_t linearResolution, std::uint32_t ro
     model_.SetScales({linearResolution, rotaryResolution, leadInUse});
 }
 
-void TuningPlotPanel::SetErrorWindow(std::uint32_t window) {
-    readout_.SetWindow(window);
-}
-
 void TuningPlotPanel::OnFeedback(const machine::AxisFeedback& feedback) {
     const auto intake = model_.OnFeedback(feedback);
-    FollowPlot(intake);
     if (!intake) {
         return;
     }
@@ -269,25 +263,16 @@ void TuningPlotPanel::ClearAndRedraw() {
     model_.Clear();
     chart_->ClearAll();
     ShowFreezeState();
-    FollowPlot();
 }
 
 void TuningPlotPanel::EndFreeze() {
     model_.EndFreeze();
     ShowFreezeState();
-    FollowPlot();
 }
 
 void TuningPlotPanel::Freeze() {
     model_.Freeze();
     ShowFreezeState();
-    FollowPlot();
-}
-
-void TuningPlotPanel::FollowPlot(const std::optional<machine::TuningIntake>& intake) {
-    if (readout_.Follow(model_, intake)) {
-        emit StepResponseChanged();
-    }
 }
 
 bool TuningPlotPanel::Frozen() const {

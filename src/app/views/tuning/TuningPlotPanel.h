@@ -3,11 +3,9 @@
 // The Tuning view's live plot: the "Tuning Data" chart of twenty servo signals of the selected
 // axis (100 points that scroll), the Graph Series Axis Show boxes with their range dialog,
 // Freeze, Update Period, Save BMP..., Save Data... and the Axis Feedback fields. The rules live
-// in machine::TuningPlotModel; this panel binds them to the widgets and draws. Every sample it
-// takes also goes to the step-response readout, whose figures the view shows beside the plot.
+// in machine::TuningPlotModel; this panel binds them to the widgets and draws.
 
 #include "machine/model/ControllerModel.h"
-#include "machine/stepresponse/StepResponseReadout.h"
 #include "machine/tuningplot/TuningPlotModel.h"
 
 #include <QWidget>
@@ -36,9 +34,6 @@ public:
     // Save Data's scale lines for the selected axis: uiLinearResolution,
     // uiRotaryResolution (define block read copy) and the lead in use (mm/rev).
     void SetScales(std::uint32_t linearResolution, std::uint32_t rotaryResolution, float leadInUse);
-    // The selected axis's following-error window (uiFollowingErrWindow, tuning block read copy)
-    // that the step response's settling is measured against.
-    void SetErrorWindow(std::uint32_t window);
     // Every 20 ms tick's feedback reply (all three axes): keeps the latest sample and runs
     // the sampling step (intake on every (period / 20)-th call while not frozen).
     void OnFeedback(const machine::AxisFeedback& feedback);
@@ -48,15 +43,7 @@ public:
     bool Frozen() const;
 
     const machine::TuningPlotModel& Model() const { return model_; }
-    // The figures of the last move leg plotted; "—" while none since the plot was cleared.
-    std::array<QString, machine::kStepResponseFields> StepResponseTexts() const {
-        return readout_.Texts();
-    }
     charts::Chart* PlotChart() const { return chart_; }
-
-signals:
-    // The step-response figures changed (a leg ended, the plot was cleared).
-    void StepResponseChanged();
 
 private:
     QWidget* BuildAxisShowBoxes();
@@ -67,14 +54,10 @@ private:
     void OnPeriodChosen(int index);
     void ToggleFreeze();
     void ShowFreezeState();
-    // Hands the readout what the last call on the model did: the sample taken, a clear, a
-    // freeze or its end.
-    void FollowPlot(const std::optional<machine::TuningIntake>& intake = {});
     void SaveBitmap();
     void SaveData();
 
     machine::TuningPlotModel model_;
-    machine::StepResponseReadout readout_;
     charts::Chart* chart_;
     std::array<QCheckBox*, 10> axisShow_{};
     std::array<ReadoutField*, machine::kTuningFeedbackFields> feedback_{};

@@ -1,5 +1,6 @@
 #include "machine/tuning/TuningFields.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -109,14 +110,55 @@ TEST_P(TuningFieldsRefused, NamesTheFieldAndChangesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, TuningFieldsRefused,
-    ::testing::Values(BadText{TuningField::Kvi, "fast", "Enter a number."},
-                      BadText{TuningField::Kaff, "", "Enter a number."},
-                      BadText{TuningField::VelInteg, "1.5x", "Enter a number."},
-                      BadText{TuningField::VelIntegSettle, "1e99", "Enter a number."},
-                      BadText{TuningField::SyncErr, "-1", "Enter a positive integer."},
-                      BadText{TuningField::PosErr, "1.5", "Enter a positive integer."},
-                      BadText{TuningField::VelLowPass, "4294967296", "Enter a positive integer."},
-                      BadText{TuningField::VelLowPass, "", "Enter a positive integer."}));
+    ::testing::Values(
+        BadText{TuningField::Kvi, "fast", "Enter a number."},
+        BadText{TuningField::Kaff, "", "Enter a number."},
+        BadText{TuningField::VelInteg, "1.5x", "Enter a number."},
+        BadText{TuningField::VelIntegSettle, "1e99", "Enter a number."},
+        BadText{TuningField::SyncErr, "-1", "Enter a positive integer."},
+        BadText{TuningField::PosErr, "1.5", "Enter a positive integer."},
+        BadText{TuningField::VelLowPass, "4294967296", "Enter a positive integer."},
+        BadText{TuningField::VelLowPass, "", "Enter a positive integer."},
+        // Values that parse but no loop can run with: the range is named.
+        BadText{TuningField::Kvp, "-40", "Kvp must be a finite number of 0 or more (not -40)."},
+        BadText{TuningField::Kpi, "-0.001",
+                "Kpi must be a finite number of 0 or more (not -0.001)."},
+        BadText{TuningField::SyncErr, "0", "Sync Err must be 1 or more counts (not 0)."}));
+
+// The loop gains must be finite and not negative, the windows at least a count wide; every other
+// field takes any value its type holds. The message names the field as the caller calls it.
+TEST(TuningFields, LoopValuesNoLoopCanRunWithAreNamedWithTheirRange) {
+    struct Case {
+        TuningField field;
+        double value;
+        const char* message; // none: allowed
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {TuningField::Kvp, std::nan(""), "fVelKp must be a finite number of 0 or more (not nan)."},
+        {TuningField::Kvi, inf, "fVelKp must be a finite number of 0 or more (not inf)."},
+        {TuningField::Kpp, -inf, "fVelKp must be a finite number of 0 or more (not -inf)."},
+        {TuningField::Kpi, -2.5, "fVelKp must be a finite number of 0 or more (not -2.5)."},
+        {TuningField::Kvp, 0.0, nullptr},
+        {TuningField::Kpi, 1e6, nullptr},
+        {TuningField::PosErr, 0.0, "fVelKp must be 1 or more counts (not 0)."},
+        {TuningField::SyncErr, 1.0, nullptr},
+        {TuningField::Kvff, -5.0, nullptr},
+        {TuningField::VelLowPass, 0.0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(InfoOf(c.field).label);
+        const auto refused = LoopValueRefusal(c.field, c.value, QStringLiteral("fVelKp"));
+        if (c.message == nullptr) {
+            EXPECT_FALSE(refused);
+        } else {
+            EXPECT_EQ(refused.value_or(QString()), QLatin1String(c.message));
+        }
+    }
+    EXPECT_EQ(FieldOfBlockName("uiFollowingErrWindow"), TuningField::PosErr);
+    EXPECT_EQ(FieldOfBlockName("uiSyncErrWindow"), TuningField::SyncErr);
+    EXPECT_FALSE(FieldOfBlockName("fMotorMaxSpeed"));
+}
 
 TEST(TuningFields, RotaryToLinearIsZeroWhenItIsNoNumber) {
     const float nan = std::numeric_limits<float>::quiet_NaN();

@@ -205,6 +205,20 @@ TEST_F(TuningBench, AFieldThatIsNoNumberSendsNothing) {
     EXPECT_EQ(presenter_.TakeFreeze(), PlotFreeze::Unchanged);
 }
 
+// A negative gain is a number, but no loop runs with it: Apply names the field and its range and
+// sends nothing.
+TEST_F(TuningBench, AGainNoLoopCanRunWithSendsNothing) {
+    Unlock();
+    Connect();
+    const ApplyOutcome outcome =
+        presenter_.Apply(Typed({{TuningField::Kvi, "2"}, {TuningField::Kvp, "-40"}}));
+    EXPECT_TRUE(port_.calls.empty());
+    EXPECT_FALSE(outcome.sent);
+    EXPECT_EQ(outcome.refusedField, TuningField::Kvp);
+    EXPECT_EQ(outcome.message,
+              QStringLiteral("Kvp must be a finite number of 0 or more (not -40)."));
+}
+
 TEST_F(TuningBench, VelocityModeGreysThePositionLoopFieldsYetApplyWritesThem) {
     Unlock();
     Connect();
