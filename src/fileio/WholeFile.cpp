@@ -103,20 +103,17 @@ std::optional<QByteArray> ReadAtMost(QFile& file, qint64 maxBytes, QString* erro
     // One byte more than allowed tells a file that is too large from one that just fits,
     // whatever size the file system reports (a rest it reports larger is refused unread).
     const bool reportedLarger = file.size() - file.pos() > maxBytes;
-    const qint64 wanted = maxBytes + 1;
     QByteArray bytes;
-    while (!reportedLarger && bytes.size() < wanted) {
-        const qsizetype before = bytes.size();
-        const qint64 piece = std::min(kReadPiece, wanted - before);
-        bytes.resize(before + static_cast<qsizetype>(piece));
-        const qint64 got = file.read(bytes.data() + before, piece);
-        bytes.resize(before + static_cast<qsizetype>(std::max<qint64>(got, 0)));
-        if (got < 0) {
-            Fail(error, file.errorString());
+    if (!reportedLarger) {
+        const auto read = ReadWholeUnits(
+            file, maxBytes + 1, 1, kReadPiece,
+            [&bytes](QByteArrayView piece) {
+                bytes.append(piece);
+                return true;
+            },
+            error);
+        if (!read) {
             return std::nullopt;
-        }
-        if (got == 0) {
-            break;
         }
     }
     if (reportedLarger || bytes.size() > maxBytes) {
