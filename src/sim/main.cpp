@@ -1,4 +1,5 @@
 // velmora-sim: the simulated RE2 controller and zoom device for tools in other processes.
+#include "link/ThreadHandOff.h"
 #include "sim/ControlCommands.h"
 #include "sim/LineOutput.h"
 #include "sim/SimBackend.h"
@@ -7,7 +8,6 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QMetaObject>
 #include <csignal>
 #include <iostream>
 #include <string>
@@ -88,19 +88,21 @@ int main(int argc, char** argv) {
         &stopSignals, &velmora::sim::StopSignals::Received,
         [&output](const QString& name) { Stop(QStringLiteral("received ") + name, output); });
 
-    // Standard input is read on a thread of its own; each line runs on the event loop's thread.
-    // Its end (a script's "&", a service manager, a container) leaves the simulator serving.
-    // The output is used on the event loop's thread only.
-    std::thread input([&app, &output, machine] {
+    // Standard input is read on a thread of its own; each line runs on the event loop's thread
+    // through a queue whose hand-off the thread sanitizer sees. Its end (a script's "&", a
+    // service manager, a container) leaves the simulator serving. The output is used on the
+    // event loop's thread only.
+    auto* calls = new velmora::link::QueuedCalls(&app);
+    std::thread input([calls, &output, machine] {
         std::string line;
         while (std::getline(std::cin, line)) {
             if (line == "quit" || line == "exit") {
-                QMetaObject::invokeMethod(&app, [line, &output] {
+                calls->Post([line, &output] {
                     Stop(QString::fromStdString(line) + QStringLiteral(" command"), output);
                 });
                 return;
             }
-            QMetaObject::invokeMethod(&app, [machine, line, &output] {
+            calls->Post([machine, line, &output] {
                 const velmora::sim::ControlResult r =
                     velmora::sim::RunControlCommand(*machine, line);
                 if (!r.message.empty()) {
