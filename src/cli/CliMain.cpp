@@ -31,6 +31,10 @@ namespace velmora::cli {
 namespace {
 using LinkSubcommand = int (*)(ControllerSession&, const QStringList&, QTextStream&, QTextStream&);
 
+void SleepMs(int ms) {
+    QThread::msleep(static_cast<unsigned long>(ms));
+}
+
 LinkSubcommand LinkSubcommandNamed(const QString& name) {
     if (name == QLatin1String("status")) {
         return RunStatus;
@@ -149,9 +153,13 @@ int RunCommand(const QStringList& argsIn, QTextStream& in, QTextStream& out, QTe
         return RunUpgradeCommand(args, UpgradeCommandIo{in, out, err, StdoutIsTerminal()},
                                  UpgradeCommandEnv{connect, sleeper});
     }
-    if (command == QLatin1String("triggers") || command == QLatin1String("zoom")) {
-        // Ctrl+C (or SIGTERM) ends a recording cleanly (the file keeps every whole record) and
-        // stops a conversion (its text file is not written, or its lines printed are whole).
+    const bool recording =
+        command == QLatin1String("triggers") || command == QLatin1String("zoom") ||
+        (command == QLatin1String("tuning") && args.value(0) == QLatin1String("capture"));
+    if (recording) {
+        // Ctrl+C (or SIGTERM) ends a recording or a capture cleanly (the file keeps every whole
+        // record taken) and stops a conversion (its text file is not written, or its lines
+        // printed are whole).
         sim::StopSignals stopSignals;
         std::atomic<bool> stop{false};
         QObject::connect(&stopSignals, &sim::StopSignals::Received, &stopSignals,
@@ -166,6 +174,10 @@ int RunCommand(const QStringList& argsIn, QTextStream& in, QTextStream& out, QTe
         if (command == QLatin1String("triggers")) {
             return RunTriggersCommand(
                 args, TriggerCommandIo{out, err, stopRequested, StderrIsTerminal()}, connect);
+        }
+        if (command == QLatin1String("tuning")) {
+            return RunTuningCommand(args, TuningCommandIo{out, err, SleepMs, stopRequested},
+                                    connect);
         }
         // The zoom device is a USB device of its own, beside the controller.
         std::unique_ptr<link::CPH2DeviceFileInfo> zoom;
@@ -189,8 +201,7 @@ int RunCommand(const QStringList& argsIn, QTextStream& in, QTextStream& out, QTe
         return RunSyncCommand(args, out, err, connect);
     }
     if (command == QLatin1String("tuning")) {
-        const auto wait = [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); };
-        return RunTuningCommand(args, TuningCommandIo{out, err, wait}, connect);
+        return RunTuningCommand(args, TuningCommandIo{out, err, SleepMs}, connect);
     }
     if (command == QLatin1String("lights")) {
         return RunLightsCommand(args, out, err, connect);

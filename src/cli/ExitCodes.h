@@ -9,8 +9,8 @@ namespace velmora::cli {
 
 inline constexpr int kExitOk = 0;
 // The controller refused or the link was lost, the upgrade failed, an output file (or standard
-// output) could not be written whole or may not be replaced, a conversion was stopped, or
-// (config diff) the files differ.
+// output) could not be written whole or may not be replaced, a conversion was stopped, a zoom log
+// or a tuning capture lost data or ended early, or (config diff) the files differ.
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2; // bad arguments or unreadable input
 inline constexpr int kExitNoController =
@@ -24,7 +24,8 @@ inline const QString kExitCodeHelp = QStringLiteral(
     "  0  done\n"
     "  1  the controller refused, the link was lost, the upgrade failed, an output file (or\n"
     "     standard output) could not be written or may not be replaced, a conversion was\n"
-    "     stopped, or (config diff) the files differ\n"
+    "     stopped, a zoom log or tuning capture lost data or ended early (the file keeps\n"
+    "     what was recorded), or (config diff) the files differ\n"
     "  2  bad usage or unreadable input\n"
     "  3  no controller answered within 3 s; (zoom log) no zoom device was found\n"
     "  4  (upgrade) declined, refused package or nothing to send; (sync apply) no signal\n");

@@ -6,6 +6,7 @@
 #include "cli/StandardOutput.h"
 #include "fileio/WholeFile.h"
 #include "link/records/VuvTelemetryFrame.h"
+#include "machine/zoomlog/ZoomDeviceWatch.h"
 #include "machine/zoomlog/ZoomLogReader.h"
 #include "machine/zoomlog/ZoomLogText.h"
 #include "machine/zoomlog/ZoomLogger.h"
@@ -33,8 +34,13 @@ int RunLog(const QStringList& args, const ZoomCommandIo& io, const ZoomDevicePro
         io.err << "velmora-cli: " << error << "\n";
         return ExitCodeForConnectFailure(error);
     }
-    machine::ZoomLogger logger(machine::ReadZoomTelemetryFrom(*device));
+    // A device lost during the log is opened again by the watch, and the log goes on.
+    machine::ZoomDeviceWatch watch(*device, [device] { return machine::OpenZoomDevice(*device); });
+    QString writeError; // the timer thread's until Stop has ended it
+    machine::ZoomLogger logger(watch.Reader(),
+                               [&writeError](const QString& message) { writeError = message; });
     logger.SetLoggingWanted(true);
+    watch.Start();
     if (!logger.StartFile(output, error)) {
         io.err << error << "\n";
         return kExitFailed;
@@ -44,23 +50,35 @@ int RunLog(const QStringList& args, const ZoomCommandIo& io, const ZoomDevicePro
            << "; Ctrl+C stops.\n";
     io.err.flush();
     WaitWhileRecording(
-        *request, [&logger] { return logger.WriteFailed(); }, io.stopRequested);
+        *request,
+        [&logger, &watch] {
+            watch.Poll();
+            return logger.WriteFailed();
+        },
+        io.stopRequested);
+    const std::chrono::milliseconds endedAt = watch.Elapsed();
     // Frames are written whole, one per tick: stopping between ticks keeps every frame.
     logger.Stop();
+    watch.Finish();
     io.out << logger.FramesWritten() << " zoom frames written to " << output << "\n";
-    if (logger.FailedTransfers() > 0 || logger.ShortReplies() > 0) {
-        io.err << logger.FailedTransfers() + logger.ShortReplies()
-               << " frames were lost (the zoom device did not answer in full)\n";
+    for (const machine::ZoomOutage& outage : watch.Outages()) {
+        io.err << "zoom log: " << machine::ZoomOutageText(outage) << "\n";
+    }
+    if (logger.ShortReplies() > 0) {
+        io.err << "zoom log: " << logger.ShortReplies()
+               << " frames lost: the zoom device did not answer them in full\n";
     }
     if (logger.MissedTicks() > 0) {
         io.err << logger.MissedTicks()
                << " milliseconds passed without a frame (the computer was too busy)\n";
     }
     if (logger.WriteFailed()) {
-        io.err << "the file stopped taking frames; it holds every whole frame written\n";
+        io.err << "zoom log: ended early at "
+               << QString::number(static_cast<double>(endedAt.count()) / 1000.0, 'f', 1)
+               << " s: " << writeError << "; the file holds every whole frame written\n";
         return kExitFailed;
     }
-    return kExitOk;
+    return watch.Outages().empty() && logger.ShortReplies() == 0 ? kExitOk : kExitFailed;
 }
 
 int RunShow(const QStringList& args, const ZoomCommandIo& io) {

@@ -1,6 +1,7 @@
 // velmora-cli as a process of its own, where only a process shows the fault: standard output on
 // a full device, readers given a pipe that no one writes, and SIGINT or SIGTERM during a long
-// conversion (the text file is not written; the lines printed are whole).
+// conversion (the text file is not written; the lines printed are whole) or a tuning capture
+// (the samples taken are written whole).
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -154,6 +155,41 @@ TEST_P(CliSignalTest, AShownLogStopsAfterWholeLines) {
     ASSERT_GE(lines.size(), 3); // the header, at least one sample, the empty rest
     EXPECT_EQ(lines[lines.size() - 2],
               QByteArray::number(lines.size() - 3) + "\t0\t0\t0\t0\t0\t0\t0\t0");
+}
+
+// A capture that runs for minutes, ended by the signal once it is under way: the process ends
+// on its own with exit code 1, and the file holds whole lines, as many samples as it says; or,
+// when the signal came before the first sample, there is no file and it says so.
+TEST_P(CliSignalTest, ATuningCaptureKeepsWhatItTook) {
+    velmora::test::TempDir dir;
+    const QString file = dir.File(QStringLiteral("x.csv"));
+    QProcess cli;
+    StartCli(cli, {"--device", "sim", "tuning", "capture", "--axis", "X", "--period", "20",
+                   "--count", "100000", "-o", file, "--format", "csv"});
+    QString err;
+    ASSERT_TRUE(WaitUntil(cli, [&] {
+        err += QString::fromLocal8Bit(cli.readAllStandardError());
+        return err.contains(QStringLiteral("Ctrl+C stops."));
+    })) << err.toStdString();
+    QThread::msleep(200); // a few samples of 20 ms
+    ASSERT_EQ(::kill(static_cast<pid_t>(cli.processId()), GetParam().number), 0);
+    const CliRun run = Finish(cli);
+    ASSERT_TRUE(run.finished) << "ended by the signal itself";
+    EXPECT_EQ(run.exit, 1);
+    err += run.err;
+    EXPECT_TRUE(err.contains(QStringLiteral("(Ctrl+C or SIGTERM)"))) << err.toStdString();
+    const QString out = QString::fromLocal8Bit(cli.readAllStandardOutput());
+    QFile written(file);
+    if (!written.open(QIODevice::ReadOnly)) {
+        EXPECT_TRUE(err.contains(QStringLiteral("no file was written"))) << err.toStdString();
+        return;
+    }
+    const QByteArray bytes = written.readAll();
+    EXPECT_TRUE(bytes.startsWith("time,LinPosCmd"));
+    EXPECT_TRUE(bytes.endsWith("\r\n"));
+    const qsizetype samples = bytes.count("\r\n") - 1;
+    EXPECT_TRUE(out.startsWith(QStringLiteral("%1 samples of the X axis written").arg(samples)))
+        << out.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, CliSignalTest,

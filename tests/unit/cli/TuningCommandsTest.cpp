@@ -8,12 +8,15 @@
 #include "config/ParameterCommands.h"
 #include "machine/stepresponse/MoveCapture.h"
 #include "machine/stepresponse/StepFiguresText.h"
+#include "sim/ControlCommands.h"
 #include "support/TempDir.h"
 #include "unit/machine/triggers/SimController.h"
 
 #include <QFile>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <optional>
+#include <ostream>
 #include <thread>
 
 namespace velmora::cli {
@@ -49,16 +52,17 @@ protected:
             return &controller_.Link();
         };
         const auto wait = [this, paced](int ms) {
-            if (!paced) {
-                clock_->Advance(std::chrono::milliseconds(ms));
-                return;
-            }
-            for (int i = 0; i < ms; ++i) {
-                clock_->Advance(1ms);
-                std::this_thread::sleep_for(2ms);
+            for (int i = 0; i < (paced ? ms : 1); ++i) {
+                clock_->Advance(paced ? 1ms : std::chrono::milliseconds(ms));
+                if (paced) {
+                    std::this_thread::sleep_for(2ms);
+                }
+                if (onWait_) {
+                    onWait_(clock_->Now());
+                }
             }
         };
-        run.code = RunTuningCommand(args, TuningCommandIo{out, err, wait}, connect);
+        run.code = RunTuningCommand(args, TuningCommandIo{out, err, wait, stop_}, connect);
         return run;
     }
 
@@ -68,6 +72,9 @@ protected:
         return set;
     }
 
+    // Told the machine's time after each step of a wait; asked between samples.
+    std::function<void(std::chrono::nanoseconds now)> onWait_;
+    std::function<bool()> stop_;
     std::shared_ptr<sim::SteppedClock> clock_ = std::make_shared<sim::SteppedClock>();
     std::shared_ptr<sim::SimulatedMachine> machine_ =
         std::make_shared<sim::SimulatedMachine>(clock_);
@@ -288,10 +295,190 @@ TEST_F(CliTuning, ACaptureEndedEarlySaysWhyAndKeepsItsSamples) {
                                     "-o", file, "--format", "csv"});
         machine_->WithFaults([](sim::FaultInjector& faults) { faults.Clear(); });
         EXPECT_EQ(run.code, kExitFailed);
-        EXPECT_EQ(run.err, QLatin1String(c.says));
+        EXPECT_EQ(run.err,
+                  QStringLiteral("Capturing the X axis into %1; Ctrl+C stops.\n").arg(file) +
+                      QLatin1String(c.says));
         QFile written(file);
         ASSERT_TRUE(written.open(QIODevice::ReadOnly));
         EXPECT_TRUE(written.readAll().startsWith("time,LinPosCmd"));
+    }
+}
+
+// The lines of a csv capture after its header; none when there is no file.
+std::optional<QStringList> CsvRows(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"));
+    EXPECT_TRUE(lines.first().startsWith(QLatin1String("time,LinPosCmd")));
+    EXPECT_TRUE(lines.last().isEmpty()) << "the last line is whole";
+    return lines.mid(1, lines.size() - 2);
+}
+
+// An axis that faults during the capture ends it at once: the leg under way is measured as
+// interrupted by the fault (no figures as if it had finished), the file keeps every sample
+// taken, and the fault and its time are reported with exit code 1.
+struct FaultCase {
+    const char* name;
+    QStringList options;
+    bool paced;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// A fresh machine for each case: a faulted machine takes no move until it is set up again.
+class CliTuningFault : public CliTuning, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(CliTuningFault, EndsTheCaptureWithTheFaultAndItsTime) {
+    const QString file = dir_.File(QStringLiteral("fault.csv"));
+    const std::chrono::nanoseconds start = clock_->Now();
+    bool injected = false;
+    // During the first leg, which starts after five samples.
+    onWait_ = [&](std::chrono::nanoseconds now) {
+        if (!injected && now - start >= 200ms) {
+            injected = sim::RunControlCommand(*machine_, "fault x following").ok;
+        }
+    };
+    const Outcome run = Tuning(
+        QStringList{"capture", "--axis", "X", "--move", "110,100", "-o", file, "--format", "csv"} +
+            GetParam().options,
+        true, GetParam().paced);
+    ASSERT_TRUE(injected) << run.err.toStdString();
+    EXPECT_EQ(run.code, kExitFailed);
+    EXPECT_TRUE(run.err.contains(
+        QRegularExpression(QStringLiteral("\nthe X axis faulted \\(Following\\) at 0\\.[12]\\d s; "
+                                          "the file holds the samples taken before\n$"))))
+        << run.err.toStdString();
+    const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << run.out.toStdString();
+    EXPECT_TRUE(lines[1].startsWith(
+        QLatin1String("150.000 -> 110.000 mm: Move time did not finish (fault)  Settling time -  "
+                      "Overshoot -  Ringing -  Following error peak")))
+        << lines[1].toStdString();
+    const std::optional<QStringList> rows = CsvRows(file);
+    ASSERT_TRUE(rows);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("%1 samples").arg(rows->size())));
+    EXPECT_LT(rows->last().section(QLatin1Char(','), 0, 0).toDouble(), 0.3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Captures, CliTuningFault,
+    ::testing::Values(FaultCase{"Every20Ms", {"--period", "20", "--count", "150"}, false},
+                      FaultCase{"ServoRate", {"--fast"}, true}),
+    [](const ::testing::TestParamInfo<FaultCase>& p) { return std::string(p.param.name); });
+
+// Feedback reads that are accepted but carry no record (a zero time stamp) are not samples: the
+// capture ends with the samples it has, how many of how many, and why.
+TEST_F(CliTuning, FeedbackReadsAnsweredEmptyEndTheCaptureWithTheCountTaken) {
+    struct Case {
+        const char* name;
+        QStringList options;
+        std::chrono::milliseconds emptyFrom;
+        bool paced;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"from the start",
+         {"--period", "20", "--count", "50"},
+         0ms,
+         false,
+         "^0 of 50 samples: the controller's feedback reads were answered, but empty after "
+         "0\\.00 s; the file holds the samples taken before\n$"},
+        {"after half a second",
+         {"--period", "20", "--count", "50"},
+         500ms,
+         false,
+         "^2\\d of 50 samples: the controller's feedback reads were answered, but empty after "
+         "0\\.[45]\\d s; "},
+        {"at servo rate",
+         {"--fast", "--count", "200"},
+         100ms,
+         true,
+         "^\\d+ of 200 samples: the controller's feedback reads were answered, but empty after "
+         "0\\.\\d\\d s; "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = dir_.File(QLatin1String(c.name) + QStringLiteral(".csv"));
+        const std::chrono::nanoseconds start = clock_->Now();
+        bool injected = false;
+        const auto inject = [&](std::chrono::nanoseconds now) {
+            if (!injected && now - start >= c.emptyFrom) {
+                machine_->WithFaults([](sim::FaultInjector& faults) {
+                    faults.Add(sim::InjectedFault::Ignore, sim::CommandId{11, 38},
+                               sim::FaultInjector::kAlways);
+                });
+                injected = true;
+            }
+        };
+        inject(start);
+        onWait_ = inject;
+        const Outcome run =
+            Tuning(QStringList{"capture", "--axis", "X", "-o", file, "--format", "csv"} + c.options,
+                   true, c.paced);
+        machine_->WithFaults([](sim::FaultInjector& faults) { faults.Clear(); });
+        EXPECT_EQ(run.code, kExitFailed);
+        const QString said = run.err.section(QLatin1Char('\n'), 1);
+        EXPECT_TRUE(said.contains(QRegularExpression(QLatin1String(c.says))))
+            << run.err.toStdString();
+        const std::optional<QStringList> rows = CsvRows(file);
+        ASSERT_TRUE(rows);
+        EXPECT_TRUE(said.startsWith(QString::number(rows->size()) + QLatin1String(" of ")));
+        for (const QString& row : *rows) {
+            ASSERT_NE(row.section(QLatin1Char(','), 1, 1), QLatin1String("0"))
+                << "no empty record is written as a sample";
+        }
+    }
+}
+
+// Ctrl+C or SIGTERM (the stop request) ends the capture: the samples taken are written whole,
+// or, when there are none, no file is written, and it says so with exit code 1.
+TEST_F(CliTuning, AStopRequestKeepsWhatWasCapturedOrSaysNothingWas) {
+    struct Case {
+        const char* name;
+        bool emptyReads;
+        const char* says;
+        bool file;
+    };
+    const Case cases[] = {
+        {"after some samples", false,
+         "^stopped at 0\\.\\d\\d s \\(Ctrl\\+C or SIGTERM\\); the file holds the samples taken "
+         "before\n$",
+         true},
+        {"before any sample", true,
+         "^stopped at 0\\.00 s \\(Ctrl\\+C or SIGTERM\\); no sample was taken, so no file was "
+         "written\n$",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = dir_.File(QLatin1String(c.name) + QStringLiteral(".csv"));
+        if (c.emptyReads) {
+            machine_->WithFaults([](sim::FaultInjector& faults) {
+                faults.Add(sim::InjectedFault::Ignore, sim::CommandId{11, 38},
+                           sim::FaultInjector::kAlways);
+            });
+        }
+        int asked = 0;
+        stop_ = [&asked] { return ++asked > 10; };
+        const Outcome run = Tuning({"capture", "--axis", "Y", "--period", "20", "--count", "1000",
+                                    "--move", "110,100", "-o", file, "--format", "csv"});
+        machine_->WithFaults([](sim::FaultInjector& faults) { faults.Clear(); });
+        EXPECT_EQ(run.code, kExitFailed);
+        EXPECT_TRUE(run.err.section(QLatin1Char('\n'), 1)
+                        .contains(QRegularExpression(QLatin1String(c.says))))
+            << run.err.toStdString();
+        const std::optional<QStringList> rows = CsvRows(file);
+        ASSERT_EQ(rows.has_value(), c.file);
+        if (c.file) {
+            EXPECT_EQ(rows->size(), 11);
+            EXPECT_TRUE(run.out.startsWith(QLatin1String("11 samples of the Y axis written")));
+        } else {
+            EXPECT_TRUE(run.out.isEmpty());
+        }
     }
 }
 

@@ -18,6 +18,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -156,6 +157,68 @@ TEST_F(CliZoom, CtrlCEndsTheLogWithWholeFrames) {
     EXPECT_GE(size, 10 * 96);
     EXPECT_EQ(size % 96, 0);
     EXPECT_TRUE(run.out.startsWith(QStringLiteral("%1 zoom frames").arg(size / 96)));
+}
+
+// The device unplugged while the log runs: the log goes on once it is back (and only then), keeps
+// every whole frame, and says when it was lost, when it came back and what was lost, with exit
+// code 1. Each phase waits for the file to show the step before (no clock is trusted).
+TEST_F(CliZoom, AnUnpluggedDeviceIsLoggedAgainOnceBackAndTheGapIsReported) {
+    struct Case {
+        const char* name;
+        bool replug;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"back", true, "and back at "},
+        {"not back", false, "and was not back when the log ended at "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = File(c.name);
+        const auto frames = [&path] { return QFileInfo(path).size() / 96; };
+        machine_->Replug(link::ExchangeDevice::Zoom);
+        int phase = 0;
+        int polls = 0;
+        qint64 atUnplug = 0;
+        qint64 atReplug = 0;
+        const Outcome run = Zoom({"log", "-o", path}, Device(), [&] {
+            ++polls;
+            if (phase == 0 && frames() >= 200) {
+                machine_->Unplug(link::ExchangeDevice::Zoom);
+                atUnplug = frames();
+                phase = 1;
+                polls = 0;
+            } else if (phase == 1 && polls == 15) { // 15 checks of the log without the device
+                atReplug = frames();
+                if (c.replug) {
+                    machine_->Replug(link::ExchangeDevice::Zoom);
+                }
+                phase = 2;
+                polls = 0;
+            } else if (phase == 2 && (frames() >= atReplug + 200 || !c.replug)) {
+                return true;
+            }
+            return polls > 3000; // a log that never gets there ends the test
+        });
+        EXPECT_EQ(run.code, kExitFailed) << run.err.toStdString();
+        ASSERT_EQ(phase, 2) << run.err.toStdString();
+        const qint64 size = QFileInfo(path).size();
+        EXPECT_EQ(size % 96, 0);
+        EXPECT_TRUE(run.out.startsWith(QStringLiteral("%1 zoom frames").arg(size / 96)));
+        EXPECT_LE(atReplug - atUnplug, 1) << "nothing is logged while the device is away";
+        if (c.replug) {
+            EXPECT_GE(frames(), atReplug + 200) << "the log goes on once the device is back";
+        } else {
+            EXPECT_EQ(frames(), atReplug);
+        }
+        EXPECT_TRUE(run.err.contains(QRegularExpression(
+            QStringLiteral("zoom log: the zoom device was unplugged at \\d+\\.\\d s "))))
+            << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QLatin1String(c.says))) << run.err.toStdString();
+        EXPECT_TRUE(
+            run.err.contains(QRegularExpression(QStringLiteral(": [1-9]\\d* frames lost\n"))))
+            << run.err.toStdString();
+    }
 }
 
 // Through velmora-sim's server the zoom device is a device of its own: it is logged while
