@@ -190,7 +190,7 @@ int RunCommand(const QStringList& argsIn, QTextStream& in, QTextStream& out, QTe
     }
     if (command == QLatin1String("tuning")) {
         const auto wait = [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); };
-        return RunTuningCommand(args, TuningCommandIo{out, err, wait}, connect);
+        return RunTuningCommand(args, TuningCommandIo{in, out, err, wait}, connect);
     }
     if (command == QLatin1String("lights")) {
         return RunLightsCommand(args, out, err, connect);

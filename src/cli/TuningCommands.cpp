@@ -6,6 +6,8 @@
 #include "link/Commands.h"
 #include "link/records/AxisTuningSample.h"
 #include "link/records/MoveRecord.h"
+#include "machine/LinkCommandPort.h"
+#include "machine/configuration/ConfigWorkflow.h"
 #include "machine/stepresponse/MoveCapture.h"
 #include "machine/stepresponse/ServoSampler.h"
 #include "machine/stepresponse/StepFiguresText.h"
@@ -13,6 +15,7 @@
 #include "machine/tuningplot/TuningData.h"
 #include "machine/tuningplot/TuningPlotModel.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <cmath>
 #include <optional>
@@ -22,12 +25,13 @@ namespace velmora::cli {
 namespace {
 
 const char* const kUsage =
-    "usage: tuning set --axis X|Y|Z NAME=VALUE...\n"
+    "usage: tuning set --axis X|Y|Z NAME=VALUE... [--store [--yes]]\n"
     "       tuning capture --axis X|Y|Z [--fast | --period 1|20|60|100|200] [--count N]\n"
     "                      [--move P1,P2] [--band COUNTS] -o FILE [--format tsv|csv]\n"
     "NAME is one of fVelKp fVelKi fPosKp fPosKi fKvff fKaff fVelIntegSettleLimit\n"
     "fVelIntegLimit uiFollowingErrWindow uiLPFFreq uiSyncErrWindow, each given once;\n"
-    "the axis letter may be lower case\n";
+    "the axis letter may be lower case; --store has the controller store its configuration\n"
+    "(it then survives a restart), --yes answers its engineering-model question\n";
 
 constexpr int kDefaultCount = 250;
 // --period 1 (or --fast): the servo-rate capture, drained this often.
@@ -136,10 +140,45 @@ void PrintAxis(int axis, const config::AxisTuningParams& tuning,
     }
 }
 
+// The Save Configuration workflow after a set: the values then survive a restart.
+int Store(link::LinkContext& link, config::ParameterStore& store, bool yes,
+          const TuningCommandIo& io) {
+    machine::LinkCommandPort port(link, store);
+    const machine::StoreOutcome outcome = machine::StoreConfiguration(
+        port, store, static_cast<std::uint32_t>(QDateTime::currentSecsSinceEpoch()),
+        [&io, yes](const QString& question) {
+            io.out << question.trimmed();
+            if (yes) {
+                io.out << " (--yes)\n";
+                return true;
+            }
+            return ConfirmOnTerminal(io.in, io.out);
+        });
+    switch (outcome) {
+    case machine::StoreOutcome::Stored:
+        io.out << "Stored in the controller: the values survive a restart.\n";
+        return kExitOk;
+    case machine::StoreOutcome::Declined:
+        io.err << "Not stored: the controller runs on the new values until it restarts.\n";
+        return kExitRefused;
+    case machine::StoreOutcome::NotRead:
+    case machine::StoreOutcome::Refused:
+        break;
+    }
+    io.err << machine::StoreFailureText(outcome) << "\n";
+    return kExitFailed;
+}
+
 int RunSet(const QStringList& args, const TuningCommandIo& io, const LinkProvider& connect) {
     std::optional<int> axis;
     std::vector<std::pair<std::string, QString>> values;
+    bool store = false;
+    bool yes = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--store") || args[i] == QLatin1String("--yes")) {
+            (args[i] == QLatin1String("--store") ? store : yes) = true;
+            continue;
+        }
         if (args[i] == QLatin1String("--axis") && i + 1 < args.size()) {
             if (axis) {
                 io.err << "--axis is given twice; set one axis at a time\n" << kUsage;
@@ -168,7 +207,7 @@ int RunSet(const QStringList& args, const TuningCommandIo& io, const LinkProvide
         }
         values.emplace_back(name, args[i].mid(eq + 1));
     }
-    if (!axis || values.empty()) {
+    if (!axis || values.empty() || (yes && !store)) {
         io.err << kUsage;
         return kExitUsage;
     }
@@ -191,14 +230,14 @@ int RunSet(const QStringList& args, const TuningCommandIo& io, const LinkProvide
         io.err << "velmora-cli: " << error << "\n";
         return ExitCodeForConnectFailure(error);
     }
-    config::ParameterStore store;
-    if (!store.ReadAllParameters(*link)) {
+    config::ParameterStore parameters;
+    if (!parameters.ReadAllParameters(*link)) {
         io.err << "the parameters could not be read from the controller\n";
         return kExitFailed;
     }
     const auto a = static_cast<std::size_t>(*axis);
-    config::AxisTuningSet tuning = store.read.tuning;
-    config::AxisDefineSet define = store.read.define;
+    config::AxisTuningSet tuning = parameters.read.tuning;
+    config::AxisDefineSet define = parameters.read.define;
     bool defineEdited = false;
     for (const auto& [name, text] : values) {
         if (name == "uiSyncErrWindow") {
@@ -227,6 +266,11 @@ int RunSet(const QStringList& args, const TuningCommandIo& io, const LinkProvide
         io.err << "the controller holds other values than were written\n";
         return kExitFailed;
     }
+    if (store) {
+        return Store(*link, parameters, yes, io);
+    }
+    io.err << "Not stored in the controller: it runs on these values until it restarts. Add "
+              "--store to store them (or File > Save Configuration in the desktop tool).\n";
     return kExitOk;
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 
 // velmora-cli's tuning subcommands:
-//   tuning set --axis X|Y|Z NAME=VALUE...     the Tuning view's gains and windows of one axis
-//                                             written, read back and printed
+//   tuning set --axis X|Y|Z NAME=VALUE... [--store [--yes]]
+//                                             the Tuning view's gains and windows of one axis
+//                                             written, read back and printed; with --store the
+//                                             controller then stores its configuration (Save
+//                                             Configuration, --yes answering its question)
 //   tuning capture --axis X|Y|Z [--period MS] [--count N] [--move P1,P2] -o FILE
 //                  [--format tsv|csv]         the axis's live servo samples into FILE, in the
 //                                             columns of the plot's Save Data; with --move the
@@ -18,6 +21,7 @@
 namespace velmora::cli {
 
 struct TuningCommandIo {
+    QTextStream& in; // answers to the question before storing
     QTextStream& out;
     QTextStream& err;
     // Waits ms milliseconds between two samples of a capture (the controller's time moves on).
