@@ -32,6 +32,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QEventLoop>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
@@ -236,10 +237,9 @@ void BmCapture(benchmark::State& state) {
         timer.start(kTickMs);
         const double cpuStart = ThreadCpuMs();
         const auto start = Clock::now();
-        const auto end = start + RunTime();
-        while (Clock::now() < end) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        }
+        QEventLoop loop;
+        QTimer::singleShot(RunTime(), &loop, &QEventLoop::quit);
+        loop.exec();
         timer.stop();
         wallMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         cpuMs = ThreadCpuMs() - cpuStart;
