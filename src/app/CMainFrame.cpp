@@ -4,6 +4,7 @@
 #include "app/DesktopTransferWorkflow.h"
 #include "app/FrameStatusBar.h"
 #include "app/ResultIcon.h"
+#include "app/UnstoredTuningQuestion.h"
 #include "app/UpgradeFirmwareCommand.h"
 #include "app/VideoInputs.h"
 #include "app/console/DiagnosticsConsole.h"
@@ -120,6 +121,7 @@ CMainFrame::CMainFrame(link::LinkContext& link, config::ParameterStore& store,
     setCentralWidget(viewArea_);
     BuildMenus();
     BuildStatusBar();
+    FollowUnstoredTuning();
     SetViewFactory(ViewKind::Configuration, [](CMainFrame& frame) -> CControllerView* {
         return new CMachineSetupAndConfigDlg(frame);
     });
@@ -175,6 +177,10 @@ void CMainFrame::ShutDown() {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
+    if (started_ && !shutDown_ && !SettleUnstoredTuning(*this, machine::Leaving::Quit)) {
+        event->ignore();
+        return;
+    }
     ShutDown();
     QMainWindow::closeEvent(event);
 }
@@ -225,6 +231,27 @@ void CMainFrame::BuildStatusBar() {
             [this] { statusBar_.LinkDown(); });
     connect(model_.get(), &machine::ControllerModel::StatusReceived, this,
             [this](const link::MachineStatus& status) { statusBar_.Status(status); });
+}
+
+void CMainFrame::FollowUnstoredTuning() {
+    commands_->SetFlashListener([this](machine::FlashEvent event) {
+        if (event == machine::FlashEvent::Stored) {
+            unstored_.Stored();
+        } else {
+            unstored_.Reloaded();
+        }
+        if (const QString notice = unstored_.TakeNotice(); !notice.isEmpty()) {
+            statusBar_.ActionFailed(notice);
+        }
+    });
+    // Before the views hear of the connection: the controller state has read the blocks again
+    // by then, and the Tuning view shows the outcome.
+    connect(model_.get(), &machine::ControllerModel::Connected, this, [this] {
+        unstored_.Reconnected(store_.read.tuning, store_.read.define);
+        if (const QString notice = unstored_.TakeNotice(); !notice.isEmpty()) {
+            statusBar_.ActionFailed(notice);
+        }
+    });
 }
 
 QAction* CMainFrame::AddCommand(QMenu* menu, int id, const QString& text,
@@ -456,6 +483,11 @@ void CMainFrame::SwitchToView(ViewKind kind) {
     }
     if (kind == shown_ && view_ != nullptr) {
         UpdateLinkDependentItems();
+        return;
+    }
+    if (shown_ == ViewKind::Tuning && view_ != nullptr &&
+        !SettleUnstoredTuning(*this, machine::Leaving::TuningView)) {
+        UpdateLinkDependentItems(); // the view's menu item shows the view still shown
         return;
     }
     shown_ = kind;

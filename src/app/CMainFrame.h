@@ -11,6 +11,7 @@
 #include "machine/polling/PollScheduler.h"
 #include "machine/testing/ChartHistory.h"
 #include "machine/testing/OnScreenJoystick.h"
+#include "machine/tuning/UnstoredTuning.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -126,6 +127,9 @@ public:
     machine::AxisMotion& Motion() const { return *motion_; }
     // The on-screen joystick's areas as armed at its last tick, kept across its dialogs.
     machine::JoystickArming& LastJoystickTick() { return lastJoystickTick_; }
+    // The axes whose applied parameters the controller has not stored, kept for the whole run:
+    // quitting and leaving the Tuning view ask first.
+    machine::UnstoredTuning& Unstored() { return unstored_; }
     // The folder of the tool's own log files.
     machine::LogFolder& Logs() const { return *logFolder_; }
     // Tools > Log Folder...: asks for a folder and keeps it.
@@ -200,6 +204,8 @@ private:
     void saveGeometry();
     void RestoreWindowGeometry();
     void FitToScreen();
+    // Follows the controller's stores, reloads and reconnections for unstored_.
+    void FollowUnstoredTuning();
 
     // EStopWarningWindow
     void CreateWindow() override;
@@ -220,6 +226,7 @@ private:
     machine::FrameTools tools_;
     machine::ChartHistory charts_;
     machine::JoystickArming lastJoystickTick_;
+    machine::UnstoredTuning unstored_;
     std::unique_ptr<machine::LogFolder> logFolder_;
     std::unique_ptr<machine::CycleFiles> cycleFiles_;
     std::unique_ptr<machine::AxisMotion> motion_;

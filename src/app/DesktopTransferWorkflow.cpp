@@ -107,25 +107,22 @@ bool DesktopTransferWorkflow::LoadFromPc() {
     return true;
 }
 
-void DesktopTransferWorkflow::SaveConfiguration() {
-    frame_.Store().ReadAllParameters(frame_.Link());
-    if (!machine::IsEngineeringModel(frame_.Store())) {
-        const auto answer = QMessageBox::question(
-            &frame_, frame_.windowTitle(),
-            QStringLiteral(
-                "Saving the configurations will set the machine as an engineering model.\n"),
-            QMessageBox::Ok | QMessageBox::Cancel);
-        if (answer != QMessageBox::Ok) {
-            return;
-        }
+bool DesktopTransferWorkflow::SaveConfiguration() {
+    const machine::StoreOutcome outcome = machine::StoreConfiguration(
+        frame_.CommandPort(), frame_.Store(),
+        static_cast<std::uint32_t>(QDateTime::currentSecsSinceEpoch()),
+        [this](const QString& question) {
+            return QMessageBox::question(&frame_, frame_.windowTitle(), question,
+                                         QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+        });
+    machine::ReportEngineeringSave(frame_.StatusBar(), outcome);
+    if (const QString failure = machine::StoreFailureText(outcome); !failure.isEmpty()) {
+        Warn(failure);
     }
-    const bool saved = machine::SaveAsEngineeringModel(
-        frame_.Link(), frame_.Store(),
-        static_cast<std::uint32_t>(QDateTime::currentSecsSinceEpoch()));
-    machine::ReportEngineeringSave(frame_.StatusBar(), saved);
     if (CControllerView* view = frame_.ActiveView()) {
         view->RefreshAfterLoad();
     }
+    return outcome == machine::StoreOutcome::Stored;
 }
 
 bool DesktopTransferWorkflow::DeleteConfigFiles() {

@@ -20,7 +20,9 @@ public:
 
     void SaveToPc();
     bool LoadFromPc();
-    void SaveConfiguration();
+    // Save Configuration (File menu, the Tuning view's Store in Controller...): true when the
+    // controller stored its configuration.
+    bool SaveConfiguration();
     bool DeleteConfigFiles();
 
     // Shows the configuration file dialog and remembers the choice when the rules keep it;

@@ -297,7 +297,8 @@ void ScreenshotWalk::ShootTestingView() {
 
 // The Tuning view on the Y axis after a move with the factory gains (its step-response figures
 // beside the plot), in a dark palette, after a move with a much higher Kvp (unlocked walks only:
-// Apply needs the engineering password), with the cursor readout on the frozen plot, the range
+// Apply needs the engineering password; then the mark of the unstored Apply and the question
+// before leaving the view), with the cursor readout on the frozen plot, the range
 // dialog of a series axis, and with an axis fault.
 void ScreenshotWalk::ShootTuningView() {
     const QSize size = frame_.size();
@@ -357,6 +358,14 @@ void ScreenshotWalk::ShootTuningView() {
             Shoot(QStringLiteral("tuning-high-kvp"));
             type("edit1109", factory);
             click("button1121");
+            // Applied, not stored: the mark, and the question before leaving the view (shot,
+            // then cancelled).
+            Settle();
+            Shoot(QStringLiteral("tuning-unstored"));
+            ShootModal(QStringLiteral("tuning-leave-unstored"),
+                       [this] { frame_.SwitchToView(ViewKind::Configuration); });
+            // As "Leave Without Storing" would: the walk leaves the simulator's flash as it was.
+            frame_.Unstored().LeftUnstored();
         }
     }
 

@@ -176,7 +176,7 @@ int RunCommand(const QStringList& argsIn, QTextStream& in, QTextStream& out, QTe
                 args, TriggerCommandIo{out, err, stopRequested, StderrIsTerminal()}, connect);
         }
         if (command == QLatin1String("tuning")) {
-            return RunTuningCommand(args, TuningCommandIo{out, err, SleepMs, stopRequested},
+            return RunTuningCommand(args, TuningCommandIo{in, out, err, SleepMs, stopRequested},
                                     connect);
         }
         // The zoom device is a USB device of its own, beside the controller.
@@ -201,7 +201,7 @@ int RunCommand(const QStringList& argsIn, QTextStream& in, QTextStream& out, QTe
         return RunSyncCommand(args, out, err, connect);
     }
     if (command == QLatin1String("tuning")) {
-        return RunTuningCommand(args, TuningCommandIo{out, err, SleepMs}, connect);
+        return RunTuningCommand(args, TuningCommandIo{in, out, err, SleepMs}, connect);
     }
     if (command == QLatin1String("lights")) {
         return RunLightsCommand(args, out, err, connect);

@@ -186,13 +186,6 @@ int Save(const QString& path, ConfigCommandIo io, const LinkProvider& connect) {
     return kExitOk;
 }
 
-bool Confirm(ConfigCommandIo io) {
-    io.out << " [y/N] ";
-    io.out.flush();
-    const QString answer = io.in.readLine().trimmed().toLower();
-    return answer == QLatin1String("y") || answer == QLatin1String("yes");
-}
-
 int Load(const QString& path, bool yes, ConfigCommandIo io, const LinkProvider& connect) {
     ConfigurationFile checked; // the file is read completely before the controller is touched
     QString error;
@@ -237,7 +230,7 @@ int Load(const QString& path, bool yes, ConfigCommandIo io, const LinkProvider& 
     }
     if (yes) {
         io.out << '\n';
-    } else if (!Confirm(io)) {
+    } else if (!ConfirmOnTerminal(io.in, io.out)) {
         io.out << "Cancelled; nothing was written.\n";
         return kExitFailed;
     }
@@ -261,6 +254,13 @@ int Load(const QString& path, bool yes, ConfigCommandIo io, const LinkProvider& 
 }
 
 } // namespace
+
+bool ConfirmOnTerminal(QTextStream& in, QTextStream& out) {
+    out << " [y/N] ";
+    out.flush();
+    const QString answer = in.readLine().trimmed().toLower();
+    return answer == QLatin1String("y") || answer == QLatin1String("yes");
+}
 
 int RunConfigCommand(const QStringList& args, ConfigCommandIo io, const LinkProvider& connect) {
     const QString verb = args.value(0);

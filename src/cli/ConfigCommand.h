@@ -24,6 +24,10 @@ struct ConfigCommandIo {
     QTextStream& err;
 };
 
+// Waits for the user's answer after a question printed on out: true for "y" or "yes" (any case);
+// anything else, or the end of the input, is no.
+bool ConfirmOnTerminal(QTextStream& in, QTextStream& out);
+
 // args are the words after "config". Returns the exit code: 0 done, 1 failed (or, for diff,
 // files differ), 2 bad usage or unreadable input.
 int RunConfigCommand(const QStringList& args, ConfigCommandIo io, const LinkProvider& connect);

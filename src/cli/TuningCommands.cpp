@@ -4,8 +4,11 @@
 #include "cli/TuningCapture.h"
 #include "config/ParameterCommands.h"
 #include "config/ParameterStore.h"
+#include "machine/LinkCommandPort.h"
+#include "machine/configuration/ConfigWorkflow.h"
 #include "machine/tuning/TuningFields.h"
 
+#include <QDateTime>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -114,10 +117,45 @@ void PrintAxis(int axis, const config::AxisTuningParams& tuning,
     }
 }
 
+// The Save Configuration workflow after a set: the values then survive a restart.
+int Store(link::LinkContext& link, config::ParameterStore& store, bool yes,
+          const TuningCommandIo& io) {
+    machine::LinkCommandPort port(link, store);
+    const machine::StoreOutcome outcome = machine::StoreConfiguration(
+        port, store, static_cast<std::uint32_t>(QDateTime::currentSecsSinceEpoch()),
+        [&io, yes](const QString& question) {
+            io.out << question.trimmed();
+            if (yes) {
+                io.out << " (--yes)\n";
+                return true;
+            }
+            return ConfirmOnTerminal(io.in, io.out);
+        });
+    switch (outcome) {
+    case machine::StoreOutcome::Stored:
+        io.out << "Stored in the controller: the values survive a restart.\n";
+        return kExitOk;
+    case machine::StoreOutcome::Declined:
+        io.err << "Not stored: the controller runs on the new values until it restarts.\n";
+        return kExitRefused;
+    case machine::StoreOutcome::NotRead:
+    case machine::StoreOutcome::Refused:
+        break;
+    }
+    io.err << machine::StoreFailureText(outcome) << "\n";
+    return kExitFailed;
+}
+
 int RunSet(const QStringList& args, const TuningCommandIo& io, const LinkProvider& connect) {
     std::optional<int> axis;
     std::vector<std::pair<std::string, QString>> values;
+    bool store = false;
+    bool yes = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--store") || args[i] == QLatin1String("--yes")) {
+            (args[i] == QLatin1String("--store") ? store : yes) = true;
+            continue;
+        }
         if (args[i] == QLatin1String("--axis") && i + 1 < args.size()) {
             if (axis) {
                 io.err << "--axis is given twice; set one axis at a time\n" << kTuningUsage;
@@ -146,7 +184,7 @@ int RunSet(const QStringList& args, const TuningCommandIo& io, const LinkProvide
         }
         values.emplace_back(name, args[i].mid(eq + 1));
     }
-    if (!axis || values.empty()) {
+    if (!axis || values.empty() || (yes && !store)) {
         io.err << kTuningUsage;
         return kExitUsage;
     }
@@ -169,14 +207,14 @@ int RunSet(const QStringList& args, const TuningCommandIo& io, const LinkProvide
         io.err << "velmora-cli: " << error << "\n";
         return ExitCodeForConnectFailure(error);
     }
-    config::ParameterStore store;
-    if (!store.ReadAllParameters(*link)) {
+    config::ParameterStore parameters;
+    if (!parameters.ReadAllParameters(*link)) {
         io.err << "the parameters could not be read from the controller\n";
         return kExitFailed;
     }
     const auto a = static_cast<std::size_t>(*axis);
-    config::AxisTuningSet tuning = store.read.tuning;
-    config::AxisDefineSet define = store.read.define;
+    config::AxisTuningSet tuning = parameters.read.tuning;
+    config::AxisDefineSet define = parameters.read.define;
     bool defineEdited = false;
     for (const auto& [name, text] : values) {
         if (name == "uiSyncErrWindow") {
@@ -205,6 +243,11 @@ int RunSet(const QStringList& args, const TuningCommandIo& io, const LinkProvide
         io.err << "the controller holds other values than were written\n";
         return kExitFailed;
     }
+    if (store) {
+        return Store(*link, parameters, yes, io);
+    }
+    io.err << "Not stored in the controller: it runs on these values until it restarts. Add "
+              "--store to store them (or File > Save Configuration in the desktop tool).\n";
     return kExitOk;
 }
 

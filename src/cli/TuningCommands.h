@@ -1,8 +1,11 @@
 #pragma once
 
 // velmora-cli's tuning subcommands:
-//   tuning set --axis X|Y|Z NAME=VALUE...     the Tuning view's gains and windows of one axis
-//                                             written, read back and printed
+//   tuning set --axis X|Y|Z NAME=VALUE... [--store [--yes]]
+//                                             the Tuning view's gains and windows of one axis
+//                                             written, read back and printed; with --store the
+//                                             controller then stores its configuration (Save
+//                                             Configuration, --yes answering its question)
 //   tuning capture --axis X|Y|Z [--period MS] [--count N] [--move P1,P2] -o FILE
 //                  [--format tsv|csv]         the axis's live servo samples into FILE, in the
 //                                             columns of the plot's Save Data; with --move the
@@ -20,14 +23,16 @@
 namespace velmora::cli {
 
 inline constexpr const char* kTuningUsage =
-    "usage: tuning set --axis X|Y|Z NAME=VALUE...\n"
+    "usage: tuning set --axis X|Y|Z NAME=VALUE... [--store [--yes]]\n"
     "       tuning capture --axis X|Y|Z [--fast | --period 1|20|60|100|200] [--count N]\n"
     "                      [--move P1,P2] [--band COUNTS] -o FILE [--format tsv|csv]\n"
     "NAME is one of fVelKp fVelKi fPosKp fPosKi fKvff fKaff fVelIntegSettleLimit\n"
     "fVelIntegLimit uiFollowingErrWindow uiLPFFreq uiSyncErrWindow, each given once;\n"
-    "the axis letter may be lower case\n";
+    "the axis letter may be lower case; --store has the controller store its configuration\n"
+    "(it then survives a restart), --yes answers its engineering-model question\n";
 
 struct TuningCommandIo {
+    QTextStream& in; // answers to the question before storing
     QTextStream& out;
     QTextStream& err;
     // Waits ms milliseconds between two samples of a capture (the controller's time moves on).

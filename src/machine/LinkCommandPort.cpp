@@ -167,8 +167,15 @@ bool LinkCommandPort::WriteAccessory(const config::AccessoryParams& block) {
     return config::WriteAccessory(link_, block);
 }
 
+bool LinkCommandPort::Tell(bool taken, FlashEvent event) const {
+    if (taken && flashListener_) {
+        flashListener_(event);
+    }
+    return taken;
+}
+
 bool LinkCommandPort::StoreWrittenBlocks() {
-    return config::StoreWrittenBlocks(link_);
+    return Tell(config::StoreWrittenBlocks(link_), FlashEvent::Stored);
 }
 
 bool LinkCommandPort::StoreSnModel() {
@@ -176,7 +183,7 @@ bool LinkCommandPort::StoreSnModel() {
 }
 
 bool LinkCommandPort::ReloadConfig() {
-    return link::CMD_RELOAD_CONFIG(link_);
+    return Tell(link::CMD_RELOAD_CONFIG(link_), FlashEvent::Reloaded);
 }
 
 bool LinkCommandPort::ResetZbUsb() {

@@ -2,6 +2,8 @@
 
 #include "machine/CommandPort.h"
 
+#include <functional>
+
 namespace velmora::link {
 class LinkContext;
 }
@@ -11,12 +13,23 @@ class ParameterStore;
 
 namespace velmora::machine {
 
+// What became of the configuration the controller keeps in its flash.
+enum class FlashEvent {
+    Stored,   // it stored what it runs on
+    Reloaded, // it went back to what it had stored
+};
+
 // The command port over the link's command builders and record decoders: the only place in the
 // application that turns a presenter's request into CMD_* exchanges.
 class LinkCommandPort final : public CommandPort {
 public:
     LinkCommandPort(link::LinkContext& link, config::ParameterStore& store)
         : link_(link), store_(store) {}
+
+    // Told after the controller took a store or a reload, whoever sent it.
+    void SetFlashListener(std::function<void(FlashEvent)> listener) {
+        flashListener_ = std::move(listener);
+    }
 
     bool SetControlMode(const std::array<std::uint8_t, 3>& modes) override;
     bool SetMotionLimits(std::span<const std::uint8_t, 64> probeTripBlock) override;
@@ -72,8 +85,12 @@ public:
     bool MovePlaten(PlatenMove move) override;
 
 private:
+    // Passes taken on, telling the listener of the event when the controller took the command.
+    bool Tell(bool taken, FlashEvent event) const;
+
     link::LinkContext& link_;
     config::ParameterStore& store_;
+    std::function<void(FlashEvent)> flashListener_;
 };
 
 } // namespace velmora::machine

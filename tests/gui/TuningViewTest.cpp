@@ -10,9 +10,11 @@
 #include "app/widgets/ReadoutField.h"
 #include "machine/LogFolder.h"
 
+#include <QAbstractButton>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -159,6 +161,62 @@ private slots:
         rig.frame->resize(1900, 900);
         QCoreApplication::processEvents();
         QVERIFY(view->Plot().width() >= plotWidth + 300);
+    }
+
+    // After Apply the row under the gains says the values are not stored; quitting and leaving
+    // the view ask first, and Store in Controller... stores them in the controller's flash.
+    void AnUnstoredApplyIsMarkedAskedAboutAndStored() {
+        GuiRig rig;
+        QTemporaryDir logs;
+        QVERIFY(OpenTuning(rig, logs) != nullptr);
+        auto* mark = Find<QLabel>(rig, "labelStoreMark");
+        QCOMPARE(mark->text(), QString());
+        const float wanted = rig.store.read.tuning[0].fVelKp + 15.0F;
+        Find<QLineEdit>(rig, "edit1109")->setText(QString::number(static_cast<double>(wanted)));
+        Find<QPushButton>(rig, "button1121")->click(); // Apply
+        QCOMPARE(mark->text(), QStringLiteral("Not stored in the controller"));
+        QVERIFY(rig.FlashBlocks().tuning[0].fVelKp != wanted);
+
+        // Answers the next question with the button of that text, keeping what was asked.
+        QString asked;
+        const auto answer = [&asked](const QString& text) {
+            return velmora::test::AnswerNextDialog("QMessageBox", [&asked, text](QWidget* w) {
+                auto* box = static_cast<QMessageBox*>(w);
+                asked = box->text();
+                for (QAbstractButton* button : box->buttons()) {
+                    if (button->text() == text) {
+                        button->click();
+                        return;
+                    }
+                }
+                box->reject();
+            });
+        };
+        {
+            const auto cancel = answer(QStringLiteral("Cancel"));
+            QVERIFY(!rig.frame->close()); // Ctrl+Q and the close button
+        }
+        QVERIFY(asked.startsWith(QStringLiteral("The parameters applied to the X axis are not "
+                                                "stored in the controller.")));
+        {
+            const auto leave = answer(QStringLiteral("Leave Without Storing"));
+            rig.frame->Action(cmd::kViewConfiguration)->trigger();
+        }
+        QVERIFY(rig.frame->Action(cmd::kViewConfiguration)->isChecked());
+        rig.frame->Action(cmd::kViewTuning)->trigger();
+        mark = Find<QLabel>(rig, "labelStoreMark"); // a new view, the same record
+        QCOMPARE(mark->text(), QStringLiteral("Not stored in the controller"));
+        auto* store = Find<QPushButton>(rig, "buttonStoreInController");
+        QVERIFY(rig.WaitFor([store] { return store->isEnabled(); }));
+        {
+            const auto ok = answer(QStringLiteral("OK")); // the engineering-model question
+            store->click();
+        }
+        QCOMPARE(asked, QStringLiteral("Saving the configurations will set the machine as an "
+                                       "engineering model.\n"));
+        QCOMPARE(mark->text(), QString());
+        QCOMPARE(rig.FlashBlocks().tuning[0].fVelKp, wanted);
+        QVERIFY(rig.frame->close()); // nothing left to ask
     }
 
     void AGainThatIsNoNumberIsRefused() {

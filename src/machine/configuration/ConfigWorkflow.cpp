@@ -7,6 +7,7 @@
 #include "config/ParameterCommands.h"
 #include "config/ParameterStore.h"
 #include "config/SpiHeader.h"
+#include "machine/CommandPort.h"
 #include "machine/configuration/ConfigFileRules.h"
 #include "xml/XmlReader.h"
 
@@ -127,13 +128,38 @@ bool IsEngineeringModel(const config::ParameterStore& store) {
     return store.working.snModel.isEngineeringModel == 1;
 }
 
-bool SaveAsEngineeringModel(link::LinkContext& link, config::ParameterStore& store,
-                            std::uint32_t now) {
+StoreOutcome StoreConfiguration(CommandPort& port, config::ParameterStore& store, std::uint32_t now,
+                                const ConfirmStore& confirm) {
+    if (!port.ReadAllParameters()) {
+        return StoreOutcome::NotRead;
+    }
+    if (!IsEngineeringModel(store) && !confirm(kEngineeringModelQuestion)) {
+        return StoreOutcome::Declined;
+    }
     config::SnModelParams& sn = store.working.snModel;
     sn.isEngineeringModel = 1;
     sn.setDate = now;
     sn.expireDate = 0;
-    return config::WriteSnModel(link, sn) && config::StoreWrittenBlocks(link);
+    if (!port.WriteSnModel(sn)) {
+        return StoreOutcome::Refused;
+    }
+    store.read.snModel = sn;
+    return port.StoreWrittenBlocks() ? StoreOutcome::Stored : StoreOutcome::Refused;
+}
+
+QString StoreFailureText(StoreOutcome outcome) {
+    switch (outcome) {
+    case StoreOutcome::NotRead:
+        return QStringLiteral("The configuration could not be read from the controller; nothing "
+                              "was stored.");
+    case StoreOutcome::Refused:
+        return QStringLiteral("The controller did not take the command; the configuration is "
+                              "not stored.");
+    case StoreOutcome::Stored:
+    case StoreOutcome::Declined:
+        break;
+    }
+    return {};
 }
 
 WorkflowResult DeleteConfiguration(link::LinkContext& link, config::ParameterStore& store,

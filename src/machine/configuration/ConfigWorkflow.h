@@ -13,6 +13,8 @@ class ParameterStore;
 
 namespace velmora::machine {
 
+class CommandPort;
+
 // The configuration transfers between the controller and files on the PC, as UI-free steps.
 // The file choice and the messages are the caller's; what to say comes back as text.
 
@@ -44,12 +46,33 @@ struct LoadResult {
 LoadResult LoadConfigurationFromFile(link::LinkContext& link, config::ParameterStore& store,
                                      const QString& path, const ConfirmChanges& confirm);
 
-// Save Configuration: whether the identity is already an engineering model (the question is
-// skipped then), and the marking itself: engineering model from now on, without expiry, written
-// and stored permanently.
+// Save Configuration: the controller stores what it runs on (all four blocks) permanently, so
+// that it survives a restart. Storing makes the machine an engineering model: the user is asked
+// first unless it is one already.
+inline const QString kEngineeringModelQuestion =
+    QStringLiteral("Saving the configurations will set the machine as an engineering model.\n");
+
+// Shown the question; true to go on.
+using ConfirmStore = std::function<bool(const QString& question)>;
+
+enum class StoreOutcome {
+    Stored,
+    Declined, // the question was answered no: nothing was written
+    NotRead,  // the blocks could not be read: nothing was written
+    Refused,  // the controller did not take the identity or the store
+};
+
 bool IsEngineeringModel(const config::ParameterStore& store);
-bool SaveAsEngineeringModel(link::LinkContext& link, config::ParameterStore& store,
-                            std::uint32_t now);
+
+// Reads the blocks through port (into store), asks unless the identity is an engineering model
+// already, marks the identity as an engineering model from now on without expiry, writes it
+// and has the controller store its blocks. An identity that could not be read is never written
+// back: it would replace the machine's serial number and names with stale or empty ones.
+StoreOutcome StoreConfiguration(CommandPort& port, config::ParameterStore& store, std::uint32_t now,
+                                const ConfirmStore& confirm);
+
+// What the user is told of an outcome other than Stored (empty for Declined).
+QString StoreFailureText(StoreOutcome outcome);
 
 struct DeleteRequest {
     bool snModel = false;

@@ -28,13 +28,22 @@ void ReportLoadFromPc(StatusBarPresenter& bar, const LoadResult& result, const Q
     }
 }
 
-void ReportEngineeringSave(StatusBarPresenter& bar, bool saved) {
-    if (saved) {
+void ReportEngineeringSave(StatusBarPresenter& bar, StoreOutcome outcome) {
+    switch (outcome) {
+    case StoreOutcome::Stored:
         bar.ActionDone(
             QStringLiteral("Configuration saved on the controller as an engineering model"));
-    } else {
+        break;
+    case StoreOutcome::Refused:
         bar.ActionFailed(
             QStringLiteral("Save Configuration failed: the controller did not take the command"));
+        break;
+    case StoreOutcome::NotRead:
+        bar.ActionFailed(QStringLiteral(
+            "Save Configuration failed: the configuration could not be read from the controller"));
+        break;
+    case StoreOutcome::Declined:
+        break;
     }
 }
 

@@ -13,7 +13,8 @@ class StatusBarPresenter;
 void ReportSaveToPc(StatusBarPresenter& bar, const WorkflowResult& result, const QString& path);
 // A load the user called off (no message, nothing written) leaves the bar as it was.
 void ReportLoadFromPc(StatusBarPresenter& bar, const LoadResult& result, const QString& path);
-void ReportEngineeringSave(StatusBarPresenter& bar, bool saved);
+// A declined question leaves the bar as it was.
+void ReportEngineeringSave(StatusBarPresenter& bar, StoreOutcome outcome);
 void ReportDelete(StatusBarPresenter& bar, const WorkflowResult& result, const QString& backupPath);
 
 } // namespace velmora::machine

@@ -11,6 +11,7 @@
 #include "machine/stepresponse/MoveAnalysis.h"
 #include "machine/testing/AxisMotion.h"
 #include "machine/testing/NumberFields.h"
+#include "machine/tuning/UnstoredTuning.h"
 
 #include <QStringList>
 #include <cmath>
@@ -370,6 +371,9 @@ ApplyOutcome TuningPresenter::Apply(const TuningFieldTexts& texts) {
     }
     outcome.written = tuningWritten && defineWritten;
     outcome.readBack = tuningBack.has_value() && defineBack.has_value();
+    if (unstored_ != nullptr && (tuningWritten || defineWritten)) {
+        unstored_->Applied(screen_.axis, store_.read.tuning[axis], store_.read.define[axis]);
+    }
     LoadFields();
     freeze_ = PlotFreeze::EndFreeze;
 
@@ -398,6 +402,10 @@ ApplyOutcome TuningPresenter::Apply(const TuningFieldTexts& texts) {
             QStringLiteral("Tuning parameters of the %1 axis written and read back.").arg(letter);
     }
     return outcome;
+}
+
+QString TuningPresenter::StoreMark() const {
+    return unstored_ != nullptr ? unstored_->Mark(screen_.axis) : QString();
 }
 
 void TuningPresenter::FaultsCleared(bool cleared) {

@@ -28,6 +28,7 @@ class CommandPort;
 class ControllerState;
 class EStopWarning;
 class MoveAnalysis;
+class UnstoredTuning;
 
 // The Tuning view polls the status and the servo feedback on every tick while connected.
 inline constexpr std::chrono::milliseconds kTuningPollPeriod{20};
@@ -102,6 +103,11 @@ public:
     // The measurement of the view's test moves (its sampler reads the link on a thread of its
     // own); without one no move is measured.
     void AttachAnalysis(MoveAnalysis* analysis) { analysis_ = analysis; }
+    // The run's record of applied but unstored parameters, which Apply marks; without one
+    // nothing is marked.
+    void AttachUnstored(UnstoredTuning* unstored) { unstored_ = unstored; }
+    // What the view says of the selected axis's stored state; empty when nothing.
+    QString StoreMark() const;
 
     const TuningScreen& Screen() const { return screen_; }
     const EStopIndicators& EStop() const { return estop_; }
@@ -138,7 +144,8 @@ public:
     void Cycle(const AxisMoveForm& shown);
     void Stop(const AxisMoveForm& shown);
     // Writes the fields of the selected axis, then reads both blocks back. A field that does not
-    // parse stops it: nothing is sent and the message names the field's type.
+    // parse stops it: nothing is sent and the message names the field's type. A write the
+    // controller took marks the axis as not stored.
     ApplyOutcome Apply(const TuningFieldTexts& texts);
     // The frame's fault clearing ran; a successful one ends a freeze.
     void FaultsCleared(bool cleared);
@@ -171,6 +178,7 @@ private:
     const AccessGate& access_;
     AxisMotion& motion_;
     MoveAnalysis* analysis_ = nullptr;
+    UnstoredTuning* unstored_ = nullptr;
     EStopIndicators estop_;
     TuningScreen screen_;
     std::uint8_t stateShown_ = 0xFF;

@@ -40,8 +40,10 @@ protected:
 
     // paced: the machine's time moves a millisecond at a time, each given a little real time,
     // so that the servo-rate sampler's thread reads (nearly) every record, as on a fast link.
-    Outcome Tuning(const QStringList& args, bool connected = true, bool paced = false) {
+    Outcome Tuning(const QStringList& args, bool connected = true, bool paced = false,
+                   QString answers = {}) {
         Outcome run;
+        QTextStream in(&answers);
         QTextStream out(&run.out);
         QTextStream err(&run.err);
         const LinkProvider connect = [this, connected](QString& error) -> link::LinkContext* {
@@ -62,7 +64,7 @@ protected:
                 }
             }
         };
-        run.code = RunTuningCommand(args, TuningCommandIo{out, err, wait, stop_}, connect);
+        run.code = RunTuningCommand(args, TuningCommandIo{in, out, err, wait, stop_}, connect);
         return run;
     }
 
@@ -106,6 +108,7 @@ TEST_F(CliTuning, ExitCodes) {
         {{"set", "--axis", "X", "fVelKi=inf"}, true, kExitUsage},
         {{"set", "--axis", "X", "uiFollowingErrWindow=0"}, true, kExitUsage},
         {{"set", "--axis", "X", "fVelKp=30"}, false, kExitNoController},
+        {{"set", "--axis", "X", "fVelKp=30", "--yes"}, true, kExitUsage}, // --yes needs --store
         {{"capture", "--axis", "X"}, true, kExitUsage},
         {{"capture", "-o", file}, true, kExitUsage},
         {{"capture", "--axis", "X", "--period", "50", "-o", file}, true, kExitUsage},
@@ -147,6 +150,44 @@ TEST_F(CliTuning, SetWritesTheFieldsOfOneAxisAndPrintsWhatTheControllerHolds) {
     EXPECT_TRUE(run.out.contains(QRegularExpression(QStringLiteral("fVelKp +55.5\\n"))))
         << run.out.toStdString();
     EXPECT_TRUE(run.out.contains(QRegularExpression(QStringLiteral("uiSyncErrWindow +450\\n"))));
+}
+
+// Only a set that was stored survives a restart of the controller: without --store the command
+// says so; with it the engineering-model question is asked (or answered by --yes) and a "no"
+// leaves the values unstored with an exit code of its own.
+TEST_F(CliTuning, SetWithStoreKeepsTheValuesOverARestart) {
+    struct Case {
+        QStringList args;
+        const char* answers;
+        int code;
+        const char* says; // in standard output or error
+        float kvpAfterRestart;
+    };
+    const Case cases[] = {
+        {{"fVelKp=55"}, "", kExitOk, "Not stored in the controller", 40.0F},
+        {{"fVelKp=55", "--store"},
+         "n\n",
+         kExitRefused,
+         "Saving the configurations will set the machine as an engineering model. [y/N]",
+         40.0F},
+        {{"fVelKp=55", "--store"}, "", kExitRefused, "Not stored", 40.0F}, // no answer is no
+        {{"fVelKp=55", "--store"}, "y\n", kExitOk, "Stored in the controller", 55.0F},
+        {{"--store", "fVelKp=57", "--yes"}, "", kExitOk, "Stored in the controller", 57.0F},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const Outcome run = Tuning(QStringList{"set", "--axis", "X"} + c.args, true, false,
+                                   QString::fromUtf8(c.answers));
+        EXPECT_EQ(run.code, c.code) << run.err.toStdString();
+        EXPECT_TRUE((run.out + run.err).contains(QString::fromUtf8(c.says)))
+            << run.out.toStdString() << run.err.toStdString();
+        machine_->Restart();
+        clock_->Advance(sim::SimulatedMachine::kRestartDowntime + 10ms);
+        controller_.Link().device.Close();
+        ASSERT_TRUE(controller_.Connect());
+        clock_->Advance(sim::Controller::kInitializationTime + 10ms);
+        EXPECT_EQ(HeldTuning()[0].fVelKp, c.kvpAfterRestart);
+    }
 }
 
 // A gain no loop can run with, or a window of no width, is refused with the field and its range

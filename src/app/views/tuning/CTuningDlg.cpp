@@ -1,10 +1,12 @@
 #include "app/views/tuning/CTuningDlg.h"
 
 #include "app/CMainFrame.h"
+#include "app/DesktopTransferWorkflow.h"
 #include "app/ResultIcon.h"
 #include "app/views/tuning/StepResponseGroup.h"
 #include "app/views/tuning/TuningMovePanel.h"
 #include "app/views/tuning/TuningPlotPanel.h"
+#include "app/views/tuning/TuningStoreRow.h"
 #include "config/ParameterStore.h"
 #include "machine/ControlTips.h"
 #include "machine/polling/PollSteps.h"
@@ -87,6 +89,7 @@ CTuningDlg::CTuningDlg(CMainFrame& frame)
       analysis_(machine::ReadAxisSampleFrom(frame.Link())) {
     setObjectName(QStringLiteral("CTuningDlg"));
     presenter_.AttachAnalysis(&analysis_);
+    presenter_.AttachUnstored(&frame.Unstored());
     BuildLayout();
 }
 
@@ -255,6 +258,15 @@ QWidget* CTuningDlg::BuildDialogButtons() {
     return row;
 }
 
+TuningStoreRow* CTuningDlg::BuildStoreRow() {
+    storeRow_ = new TuningStoreRow(this);
+    connect(storeRow_, &TuningStoreRow::StoreRequested, this, [this] {
+        Frame().Transfer().SaveConfiguration();
+        Draw();
+    });
+    return storeRow_;
+}
+
 void CTuningDlg::BuildLayout() {
     plot_ = new TuningPlotPanel(this);
     plot_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -265,6 +277,7 @@ void CTuningDlg::BuildLayout() {
     auto* side = new QVBoxLayout;
     side->addWidget(BuildAxisChoice());
     side->addWidget(BuildParameters());
+    side->addWidget(BuildStoreRow());
     side->addWidget(BuildMotion());
     side->addWidget(stepResponse_);
     side->addWidget(BuildEStop());
@@ -468,6 +481,7 @@ void CTuningDlg::Draw() {
     DrawFields();
     apply_->setEnabled(screen.applyEnabled);
     apply_->setToolTip(screen.applyWhy);
+    storeRow_->Show(presenter_.StoreMark(), screen.applyEnabled, screen.applyWhy);
     allSettings_->setEnabled(screen.connected);
     allSettings_->setToolTip(screen.connected
                                  ? machine::AllSettingsTip()

@@ -18,6 +18,7 @@ class IconLabel;
 class StepResponseGroup;
 class TuningMovePanel;
 class TuningPlotPanel;
+class TuningStoreRow;
 
 // The Tuning view: one axis's servo loop gains, windows and limits, written to the controller;
 // the axis moved between two test positions; its live servo signals plotted. The presenter holds
@@ -53,6 +54,7 @@ protected:
 private:
     QWidget* BuildAxisChoice();
     QGroupBox* BuildParameters();
+    TuningStoreRow* BuildStoreRow();
     QGroupBox* BuildMotion();
     QGroupBox* BuildEStop();
     QWidget* BuildDialogButtons();
@@ -75,6 +77,7 @@ private:
     TuningPlotPanel* plot_ = nullptr;
     StepResponseGroup* stepResponse_ = nullptr;
     TuningMovePanel* move_ = nullptr;
+    TuningStoreRow* storeRow_ = nullptr;
     std::array<QRadioButton*, 3> axisButtons_{};
     std::array<IconLabel*, 3> axisIcons_{};
     std::array<QLineEdit*, machine::kTuningFieldCount> fields_{};

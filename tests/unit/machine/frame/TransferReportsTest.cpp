@@ -58,10 +58,17 @@ TEST(TransferReportsTest, EachTransferLeavesItsResultWithThePath) {
              ReportLoadFromPc(b, {false, false, {}, {}}, kPath);
          },
          "", false},
-        {"engineering save", [](auto& b) { ReportEngineeringSave(b, true); },
+        {"engineering save", [](auto& b) { ReportEngineeringSave(b, StoreOutcome::Stored); },
          "Configuration saved on the controller as an engineering model", false},
-        {"engineering save refused", [](auto& b) { ReportEngineeringSave(b, false); },
+        {"engineering save refused",
+         [](auto& b) { ReportEngineeringSave(b, StoreOutcome::Refused); },
          "Save Configuration failed: the controller did not take the command", true},
+        {"engineering save without a read",
+         [](auto& b) { ReportEngineeringSave(b, StoreOutcome::NotRead); },
+         "Save Configuration failed: the configuration could not be read from the controller",
+         true},
+        {"engineering save declined",
+         [](auto& b) { ReportEngineeringSave(b, StoreOutcome::Declined); }, "", false},
         {"deleted",
          [](auto& b) {
              ReportDelete(b, {true, {}}, {});

@@ -9,9 +9,11 @@
 #include "machine/LogFolder.h"
 #include "machine/RecordingWarningWindow.h"
 #include "machine/access/AccessGate.h"
+#include "machine/configuration/ConfigWorkflow.h"
 #include "machine/testing/AxisMotion.h"
 #include "machine/testing/CycleFiles.h"
 #include "machine/tuning/TuningPresenter.h"
+#include "machine/tuning/UnstoredTuning.h"
 #include "sim/SimBackend.h"
 #include "support/TempDir.h"
 
@@ -32,6 +34,20 @@ std::size_t At(TuningField field) {
 class TuningApplySimTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        folder_.SetPath(dir_.File(QStringLiteral("logs")));
+        ASSERT_TRUE(access_.SubmitEngineeringPassword(QStringLiteral("open")));
+        // As the frame follows the controller's stores and reloads.
+        port_.SetFlashListener([this](FlashEvent event) {
+            event == FlashEvent::Stored ? unstored_.Stored() : unstored_.Reloaded();
+        });
+        presenter_.AttachUnstored(&unstored_);
+        presenter_.SetUp();
+        Connect();
+    }
+
+    // The link supervisor's handshake, then the frame's order: every block is read on connection
+    // before the unstored record and the view hear of it.
+    void Connect() {
         ASSERT_EQ(link_.device.Open(build::kUsbVendorId, build::kUsbProductId), 0);
         link_.connected.store(1);
         std::array<std::uint8_t, link::kLongReplySize> reply{};
@@ -41,12 +57,17 @@ protected:
                                       qFromLittleEndian<std::uint32_t>(reply.data() + 16)));
         link_.handshaken.store(true);
         clock_->Advance(sim::Controller::kInitializationTime + 10ms);
-        folder_.SetPath(dir_.File(QStringLiteral("logs")));
-        ASSERT_TRUE(access_.SubmitEngineeringPassword(QStringLiteral("open")));
-        // The frame reads every block on connection before the view hears of it.
-        state_.OnConnected(reply);
-        presenter_.SetUp();
+        state_.OnConnected(std::span(reply).first<kReplySize>());
+        unstored_.Reconnected(store_.read.tuning, store_.read.define);
         presenter_.OnConnected();
+    }
+
+    void Disconnect() {
+        link_.handshaken.store(false);
+        link_.connected.store(0);
+        link_.device.Close();
+        state_.OnDisconnected();
+        presenter_.OnDisconnected();
     }
 
     config::AxisTuningSet ControllerTuning() {
@@ -75,6 +96,7 @@ protected:
                        [](const QString&) { return false; }};
     test::RecordingWarningWindow window_;
     EStopWarning warning_{window_};
+    UnstoredTuning unstored_;
     TuningPresenter presenter_{port_, state_, store_, access_, warning_, motion_};
 };
 
@@ -124,6 +146,70 @@ TEST_F(TuningApplySimTest, ARefusedWriteShowsWhatTheControllerKept) {
     // The define block was taken.
     EXPECT_EQ(ControllerDefine()[0].uiSyncErrWindow, 654U);
     EXPECT_EQ(store_.read.define[0].uiSyncErrWindow, 654U);
+}
+
+// Kvp of X from 40 to 55, then the link goes down and comes back: with the controller restarted
+// in between only a stored value is still there, and an unstored one is reported gone rather
+// than left marked; without a restart the controller still runs on the unstored value.
+TEST_F(TuningApplySimTest, OnlyAStoredGainSurvivesARestart) {
+    struct Case {
+        const char* name;
+        bool store;
+        bool restart;
+        float kvpAfter;
+        bool markedAfter;
+        bool toldGone;
+    };
+    const Case cases[] = {
+        {"stored, restarted", true, true, 55.0F, false, false},
+        {"not stored, restarted", false, true, 40.0F, false, true},
+        {"not stored, link dropped", false, false, 55.0F, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(ControllerTuning()[0].fVelKp, 40.0F); // the factory value, as stored
+        TuningFieldTexts texts = presenter_.Screen().fields;
+        texts[At(TuningField::Kvp)] = QStringLiteral("55");
+        ASSERT_TRUE(presenter_.Apply(texts).written);
+        EXPECT_TRUE(unstored_.Unstored(kAxisX));
+        EXPECT_EQ(presenter_.StoreMark(), QStringLiteral("Not stored in the controller"));
+        if (c.store) {
+            int asked = 0;
+            EXPECT_EQ(StoreConfiguration(port_, store_, 1'700'000'000,
+                                         [&asked](const QString&) { return ++asked > 0; }),
+                      StoreOutcome::Stored);
+            EXPECT_EQ(asked, 1); // the factory identity is no engineering model
+            EXPECT_FALSE(unstored_.Any());
+            EXPECT_EQ(presenter_.StoreMark(), QString());
+        }
+        Disconnect();
+        if (c.restart) {
+            machine_->Restart();
+            clock_->Advance(sim::SimulatedMachine::kRestartDowntime + 10ms);
+        }
+        Connect();
+        EXPECT_EQ(ControllerTuning()[0].fVelKp, c.kvpAfter);
+        EXPECT_EQ(store_.read.tuning[0].fVelKp, c.kvpAfter);
+        EXPECT_EQ(unstored_.Unstored(kAxisX), c.markedAfter);
+        EXPECT_EQ(unstored_.TakeNotice().contains(QLatin1String("restarted")), c.toldGone);
+        // Back to the factory gain, stored, for the next case.
+        texts[At(TuningField::Kvp)] = QStringLiteral("40");
+        ASSERT_TRUE(presenter_.Apply(texts).written);
+        ASSERT_EQ(
+            StoreConfiguration(port_, store_, 1'700'000'000, [](const QString&) { return true; }),
+            StoreOutcome::Stored);
+    }
+}
+
+// File > Reload Firmware Configuration: the controller goes back to what it stored.
+TEST_F(TuningApplySimTest, AReloadTellsTheAppliedValuesAreGone) {
+    TuningFieldTexts texts = presenter_.Screen().fields;
+    texts[At(TuningField::Kvp)] = QStringLiteral("55");
+    ASSERT_TRUE(presenter_.Apply(texts).written);
+    ASSERT_TRUE(port_.ReloadConfig());
+    EXPECT_FALSE(unstored_.Any());
+    EXPECT_EQ(ControllerTuning()[0].fVelKp, 40.0F);
+    EXPECT_TRUE(unstored_.TakeNotice().contains(QLatin1String("reloaded")));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "machine/access/AccessGate.h"
 #include "machine/testing/AxisMotion.h"
 #include "machine/testing/CycleFiles.h"
+#include "machine/tuning/UnstoredTuning.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -53,6 +54,7 @@ protected:
             d.uiLinearResolution = 10000;
             d.uiRotaryResolution = 4000;
         }
+        presenter_.AttachUnstored(&unstored_);
         presenter_.SetUp();
     }
 
@@ -92,6 +94,7 @@ protected:
     velmora::test::RecordingWarningWindow window_;
     EStopWarning warning_{window_};
     AxisMotion motion_{port_, state_, files_};
+    UnstoredTuning unstored_;
     TuningPresenter presenter_{port_, state_, store_, access_, warning_, motion_};
 };
 
@@ -152,6 +155,7 @@ struct Refusal {
     bool readable; // the controller answers the read-back
     bool written;
     bool readBack;
+    bool marked; // the axis shows as not stored: the controller took one of the writes
 };
 
 class TuningApplyRefused : public TuningBench, public ::testing::WithParamInterface<Refusal> {};
@@ -181,16 +185,19 @@ TEST_P(TuningApplyRefused, StoresBackAndSaysSo) {
         EXPECT_EQ(store_.read.tuning[0].fVelKi, 3.0F); // stored back as sent
     }
     EXPECT_EQ(presenter_.TakeFreeze(), PlotFreeze::EndFreeze);
+    EXPECT_EQ(unstored_.Unstored(kAxisX), r.marked);
+    EXPECT_EQ(presenter_.StoreMark().isEmpty(), !r.marked);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, TuningApplyRefused,
     ::testing::Values(
-        Refusal{"TuningRefused", {"write tuning"}, true, false, true},
-        Refusal{"DefineRefused", {"write define"}, true, false, true},
-        Refusal{"BothRefusedNoReadBack", {"write tuning", "write define"}, false, false, false},
-        Refusal{"ReadBackFails", {"read define"}, true, true, false},
-        Refusal{"AllTaken", {}, true, true, true}),
+        Refusal{"TuningRefused", {"write tuning"}, true, false, true, true},
+        Refusal{"DefineRefused", {"write define"}, true, false, true, true},
+        Refusal{
+            "BothRefusedNoReadBack", {"write tuning", "write define"}, false, false, false, false},
+        Refusal{"ReadBackFails", {"read define"}, true, true, false, true},
+        Refusal{"AllTaken", {}, true, true, true, true}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(TuningBench, AFieldThatIsNoNumberSendsNothing) {
