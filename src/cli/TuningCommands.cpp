@@ -9,6 +9,7 @@
 #include "machine/stepresponse/MoveCapture.h"
 #include "machine/stepresponse/ServoSampler.h"
 #include "machine/stepresponse/StepFiguresText.h"
+#include "machine/tuning/AxisGains.h"
 #include "machine/tuning/TuningFields.h"
 #include "machine/tuningplot/TuningData.h"
 #include "machine/tuningplot/TuningPlotModel.h"
@@ -349,8 +350,11 @@ int RunCapture(const QStringList& args, const TuningCommandIo& io, const LinkPro
     const auto a = static_cast<std::size_t>(options->axis);
     // The scale lines take the screw's nominal lead: the lead in use comes with the lead
     // calibration, which only the desktop program follows.
-    const machine::TuningScales scales{define[a].uiLinearResolution, define[a].uiRotaryResolution,
-                                       define[a].fMechanicalLead};
+    const machine::TuningFileInfo info{
+        {define[a].uiLinearResolution, define[a].uiRotaryResolution, define[a].fMechanicalLead},
+        options->axis,
+        machine::AxisGains(tuning[a]),
+        options->period};
     // The legs of the moves sent here, cut and measured as the Tuning view cuts and measures
     // its Go moves.
     machine::MoveCapture capture(options->band.value_or(tuning[a].uiSettleCountWindow));
@@ -368,8 +372,7 @@ int RunCapture(const QStringList& args, const TuningCommandIo& io, const LinkPro
     // Takes a new record; false when the capture must stop.
     const auto take = [&](const records::AxisTuningSample& sample) {
         firstStamp = firstStamp.value_or(sample.timeNs);
-        rows.push_back({static_cast<double>(sample.timeNs - *firstStamp) * 1e-9,
-                        machine::TuningValues(sample)});
+        rows.push_back({sample.timeNs - *firstStamp, machine::TuningValues(sample)});
         if (auto leg = capture.Take(sample)) {
             legs.push_back(std::move(*leg));
         }
@@ -446,7 +449,7 @@ int RunCapture(const QStringList& args, const TuningCommandIo& io, const LinkPro
     if (auto leg = capture.Finish()) {
         legs.push_back(std::move(*leg));
     }
-    if (!machine::SaveTuningData(options->output, options->format, scales, rows, &error)) {
+    if (!machine::SaveTuningData(options->output, options->format, info, rows, &error)) {
         io.err << error << "\n";
         return kExitFailed;
     }

@@ -18,6 +18,7 @@ class IconLabel;
 class StepResponseGroup;
 class TuningMovePanel;
 class TuningPlotPanel;
+class TuningRunsPanel;
 
 // The Tuning view: one axis's servo loop gains, windows and limits, written to the controller;
 // the axis moved between two test positions; its live servo signals plotted. The presenter holds
@@ -40,6 +41,7 @@ public:
 
     const machine::TuningPresenter& Presenter() const { return presenter_; }
     TuningPlotPanel& Plot() const { return *plot_; }
+    TuningRunsPanel& Runs() const { return *runs_; }
 
 signals:
     // All Settings...: the motion settings of this axis are to be shown. The view applies its
@@ -74,6 +76,7 @@ private:
     machine::MoveAnalysis analysis_;
     TuningPlotPanel* plot_ = nullptr;
     StepResponseGroup* stepResponse_ = nullptr;
+    TuningRunsPanel* runs_ = nullptr;
     TuningMovePanel* move_ = nullptr;
     std::array<QRadioButton*, 3> axisButtons_{};
     std::array<IconLabel*, 3> axisIcons_{};
