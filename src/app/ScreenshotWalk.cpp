@@ -296,9 +296,10 @@ void ScreenshotWalk::ShootTestingView() {
 }
 
 // The Tuning view on the Y axis after a move with the factory gains (its step-response figures
-// beside the plot), in a dark palette, after a move with a much higher Kvp (unlocked walks only:
-// Apply needs the engineering password; then the mark of the unstored Apply and the question
-// before leaving the view), with the cursor readout on the frozen plot, the range
+// beside the plot), in a dark palette, with three runs in its run table, after a move with a
+// much higher Kvp (unlocked walks only: Apply needs the engineering password; then the mark of
+// the unstored Apply and the question before leaving the view), with the cursor readout on the
+// frozen plot, the range
 // dialog of a series axis, and with an axis fault.
 void ScreenshotWalk::ShootTuningView() {
     const QSize size = frame_.size();
@@ -347,6 +348,10 @@ void ScreenshotWalk::ShootTuningView() {
     Settle();
     Shoot(QStringLiteral("tuning-dark"));
     QApplication::setPalette(light);
+    // Back and out again: the run table and the overlay of the moves' errors fill.
+    moveAndMeasure("button1631"); // Go 1
+    moveAndMeasure("button1632"); // Go 2
+    Shoot(QStringLiteral("tuning-runs"));
 
     if (frame_.Access().EngineeringUnlocked()) {
         auto* kvp = frame_.findChild<QLineEdit*>(QStringLiteral("edit1109"));
@@ -385,7 +390,7 @@ void ScreenshotWalk::ShootTuningView() {
         while (start > 0 && rows[start - 1].values[0] != rows[start].values[0]) {
             --start;
         }
-        const double x = rows[(start + end) / 2].time;
+        const double x = rows[(start + end) / 2].Seconds();
         const QPointF at(chart->PixelAtX(x), plot->height() / 2.0);
         QMouseEvent move(QEvent::MouseMove, at, plot->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
                          Qt::NoModifier);

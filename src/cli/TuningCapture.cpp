@@ -10,6 +10,7 @@
 #include "machine/stepresponse/MoveCapture.h"
 #include "machine/stepresponse/ServoSampler.h"
 #include "machine/stepresponse/StepFiguresText.h"
+#include "machine/tuning/AxisGains.h"
 #include "machine/tuningplot/TuningData.h"
 #include "machine/tuningplot/TuningPlotModel.h"
 
@@ -174,8 +175,11 @@ int RunTuningCapture(const QStringList& args, const TuningCommandIo& io,
     const QChar axisName = QStringLiteral("XYZ")[options->axis];
     // The scale lines take the screw's nominal lead: the lead in use comes with the lead
     // calibration, which only the desktop program follows.
-    const machine::TuningScales scales{define[a].uiLinearResolution, define[a].uiRotaryResolution,
-                                       define[a].fMechanicalLead};
+    const machine::TuningFileInfo info{
+        {define[a].uiLinearResolution, define[a].uiRotaryResolution, define[a].fMechanicalLead},
+        options->axis,
+        machine::AxisGains(tuning[a]),
+        options->period};
     // The legs of the moves sent here, cut and measured as the Tuning view cuts and measures
     // its Go moves.
     machine::MoveCapture capture(options->band.value_or(tuning[a].uiSettleCountWindow));
@@ -194,7 +198,7 @@ int RunTuningCapture(const QStringList& args, const TuningCommandIo& io,
                             : static_cast<int>(rows.size()) >= options->count;
     };
     // The capture's time: that of the last record taken.
-    const auto elapsed = [&rows] { return rows.empty() ? 0.0 : rows.back().time; };
+    const auto elapsed = [&rows] { return rows.empty() ? 0.0 : rows.back().Seconds(); };
     // Takes a new record; false when the capture must stop.
     const auto take = [&](const records::AxisTuningSample& sample) {
         // A controller's clock has run for a while before anyone reads it: a record stamped 0
@@ -208,8 +212,7 @@ int RunTuningCapture(const QStringList& args, const TuningCommandIo& io,
         }
         lastStamp = sample.timeNs;
         firstStamp = firstStamp.value_or(sample.timeNs);
-        rows.push_back({static_cast<double>(sample.timeNs - *firstStamp) * 1e-9,
-                        machine::TuningValues(sample)});
+        rows.push_back({sample.timeNs - *firstStamp, machine::TuningValues(sample)});
         if (auto leg = capture.Take(sample)) {
             legs.push_back(std::move(*leg));
         }
@@ -325,7 +328,7 @@ int RunTuningCapture(const QStringList& args, const TuningCommandIo& io,
         io.err << stopped << "; no sample was taken, so no file was written\n";
         return kExitFailed;
     }
-    if (!machine::SaveTuningData(options->output, options->format, scales, rows, &error)) {
+    if (!machine::SaveTuningData(options->output, options->format, info, rows, &error)) {
         io.err << error << "\n";
         return kExitFailed;
     }

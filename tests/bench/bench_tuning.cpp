@@ -355,7 +355,7 @@ public:
         QVector<double> keys;
         keys.reserve(static_cast<qsizetype>(rows.size()));
         for (const auto& row : rows) {
-            keys.push_back(row.time);
+            keys.push_back(row.Seconds());
         }
         for (std::size_t s = 0; s < velmora::machine::kTuningSeriesCount; ++s) {
             QVector<double> values;

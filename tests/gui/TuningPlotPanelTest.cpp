@@ -1,11 +1,12 @@
 // The tuning plot panel fed with synthetic feedback replies: points, scrolling, freezing,
-// the range dialog of a series axis and Save Data through its file dialog.
+// the range dialog of a series axis and Save Data through its file dialog; the run table.
 
 #include "app/views/tuning/TuningPlotPanel.h"
 
 #include "DialogAnswers.h"
 #include "app/charts/Chart.h"
 #include "app/views/tuning/CTuningRangeSettingDlg.h"
+#include "app/views/tuning/TuningRunsPanel.h"
 #include "app/widgets/ReadoutField.h"
 
 #include <QApplication>
@@ -17,7 +18,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
@@ -27,6 +30,7 @@
 using velmora::app::CTuningRangeSettingDlg;
 using velmora::app::ReadoutField;
 using velmora::app::TuningPlotPanel;
+using velmora::app::TuningRunsPanel;
 using velmora::machine::AxisFeedback;
 using velmora::test::AnswerNextDialog;
 
@@ -183,7 +187,7 @@ private slots:
         auto* plot = chart.findChild<QCustomPlot*>();
         plot->replot(QCustomPlot::rpImmediateRefresh);
         const auto& row = panel.Model().Rows()[4];
-        const QPointF at(chart.PixelAtX(row.time) - 1.0, plot->height() / 2.0);
+        const QPointF at(chart.PixelAtX(row.Seconds()) - 1.0, plot->height() / 2.0);
         QMouseEvent move(QEvent::MouseMove, at, plot->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
                          Qt::NoModifier);
         QApplication::sendEvent(plot, &move);
@@ -192,6 +196,48 @@ private slots:
             chart.AnnotationText().startsWith(QStringLiteral("LinPosCmd: %1    LinPosSrc: 0    ")
                                                   .arg(static_cast<int>(row.values[0]))),
             qPrintable(chart.AnnotationText()));
+    }
+
+    // The readout and the cursor line go when the pointer leaves the plot and when another
+    // axis is selected: no axis's plot shows another's values.
+    void ReadoutHidesOnLeavingAndOnAnAxisChange_data() {
+        QTest::addColumn<bool>("leave");
+        QTest::newRow("pointer leaves") << true;
+        QTest::newRow("axis change") << false;
+    }
+
+    void ReadoutHidesOnLeavingAndOnAnAxisChange() {
+        QFETCH(bool, leave);
+        TuningPlotPanel panel;
+        panel.resize(1000, 600);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        EveryTick(panel);
+        velmora::charts::Chart& chart = *panel.PlotChart();
+        Feeder feeder;
+        for (int i = 0; i < 10; ++i) {
+            panel.OnFeedback(feeder.Next());
+        }
+        auto* plot = chart.findChild<QCustomPlot*>();
+        plot->replot(QCustomPlot::rpImmediateRefresh);
+        const QPointF at(chart.PixelAtX(panel.Model().Rows()[4].Seconds()), plot->height() / 2.0);
+        QMouseEvent move(QEvent::MouseMove, at, plot->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(plot, &move);
+        QVERIFY(!chart.AnnotationText().isEmpty());
+        QVERIFY(chart.CursorActive());
+
+        if (leave) {
+            QEvent left(QEvent::Leave);
+            QApplication::sendEvent(plot, &left);
+        } else {
+            panel.SetAxis(1);
+        }
+        QVERIFY2(chart.AnnotationText().isEmpty(), qPrintable(chart.AnnotationText()));
+        QVERIFY(!chart.CursorActive());
+        panel.OnFeedback(feeder.Next());
+        QVERIFY(chart.AnnotationText().isEmpty());
+        QVERIFY(!chart.CursorActive());
     }
 
     void RangeDialogAnswers_data() {
@@ -281,7 +327,7 @@ private slots:
                               << QByteArray("u\0s\0r\0"
                                             "2\0l\0i\0n\0\t\0",
                                             16);
-        QTest::newRow("csv") << "tuning.csv" << QByteArray("time,LinPosCmd,");
+        QTest::newRow("csv") << "tuning.csv" << QByteArray("# axis: X\r\n# gains: Kvp 160 ");
     }
 
     void SaveDataWritesTheChosenFormat() {
@@ -290,6 +336,8 @@ private slots:
         TuningPlotPanel panel;
         EveryTick(panel);
         panel.SetScales(1000, 4000, 2.5F);
+        panel.SetGains({160.0F, 0.5F, 40.0F, 0.0F, 0.0F, 0.0F});
+        QSignalSpy saved(&panel, &TuningPlotPanel::Saved);
         Feeder feeder;
         for (int i = 0; i < 120; ++i) {
             panel.OnFeedback(feeder.Next());
@@ -304,7 +352,12 @@ private slots:
         });
         panel.findChild<QPushButton*>(QStringLiteral("button1170"))->click();
 
-        QVERIFY(suggested.endsWith(QStringLiteral("/tuning.txt")));
+        QVERIFY2(QRegularExpression(QStringLiteral("/tuning-X-\\d{8}-\\d{6}\\.txt$"))
+                     .match(suggested)
+                     .hasMatch(),
+                 qPrintable(suggested));
+        QCOMPARE(saved.count(), 1);
+        QCOMPARE(saved.front().front().toString(), QStringLiteral("Tuning data saved to ") + path);
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
@@ -333,9 +386,64 @@ private slots:
             message = messageBox->text();
             messageBox->accept();
         });
+        QSignalSpy saved(&panel, &TuningPlotPanel::Saved);
         panel.findChild<QPushButton*>(QStringLiteral("button1170"))->click();
         QVERIFY2(message.startsWith(QStringLiteral("Cannot write ") + path), qPrintable(message));
         QVERIFY(!QFile::exists(path));
+        QCOMPARE(saved.count(), 0);
+    }
+
+    // Each run is a row; the last five runs' errors are overlaid, named by their gains; the
+    // table exports as the log's CSV and the status bar is told where.
+    void RunsShowAsRowsAndOverlaidTracesAndExport() {
+        velmora::machine::TuningRunLog log;
+        TuningRunsPanel panel;
+        panel.Show(log);
+        auto* exportButton = panel.findChild<QPushButton*>(QStringLiteral("buttonExportRuns"));
+        QVERIFY(!exportButton->isEnabled());
+        const QDateTime at(QDate(2026, 12, 18), QTime(9, 30, 15));
+        for (int i = 1; i <= 7; ++i) {
+            velmora::machine::MeasuredMove move;
+            move.axis = i % 2;
+            move.figures.from = 0;
+            move.figures.target = 1000 * i;
+            move.figures.moveTime = 0.1;
+            move.errorMs = {0.0, 1.0};
+            move.errorCounts = {0.0, static_cast<double>(i)};
+            log.Add(at.addSecs(i), {static_cast<float>(10 * i), 0.5F, 40.0F, 0, 0, 0}, move);
+            panel.Show(log);
+        }
+        QTableWidget* table = panel.Table();
+        QCOMPARE(table->rowCount(), 7);
+        QCOMPARE(table->item(6, 0)->text(), QStringLiteral("7"));
+        QCOMPARE(table->item(6, 1)->text(), QStringLiteral("09:30:22"));
+        QCOMPARE(table->item(6, 2)->text(), QStringLiteral("Y"));
+        QCOMPARE(table->item(6, 3)->text(),
+                 QStringLiteral("Kvp 70 Kvi 0.5 Kpp 40 Kpi 0 Kvff 0 Kaff 0"));
+        QCOMPARE(table->item(6, 4)->text(), QStringLiteral("100.0 ms"));
+        QCustomPlot* overlay = panel.Overlay();
+        QCOMPARE(overlay->graphCount(), 5);
+        QCOMPARE(overlay->graph(0)->name(),
+                 QStringLiteral("#3 Y Kvp 30 Kvi 0.5 Kpp 40 Kpi 0 Kvff 0 Kaff 0"));
+        QCOMPARE(overlay->graph(4)->data()->size(), 2);
+
+        const QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("runs.csv"));
+        QString suggested;
+        auto answer = AnswerNextDialog("QFileDialog", [&](QWidget* widget) {
+            auto* dialog = qobject_cast<QFileDialog*>(widget);
+            suggested = dialog->selectedFiles().value(0);
+            velmora::test::AcceptFile(dialog, path);
+        });
+        QSignalSpy saved(&panel, &TuningRunsPanel::Saved);
+        QVERIFY(exportButton->isEnabled());
+        exportButton->click();
+        QVERIFY2(suggested.contains(QStringLiteral("/tuning-runs-")), qPrintable(suggested));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), log.CsvBytes());
+        QCOMPARE(saved.count(), 1);
+        QCOMPARE(saved.front().front().toString(), QStringLiteral("Run table exported to ") + path);
     }
 
     void SaveBitmapWritesAnImage() {

@@ -5,6 +5,7 @@
 #include "app/charts/SeriesText.h"
 
 #include <QBuffer>
+#include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImage>
@@ -107,6 +108,7 @@ Chart::Chart(ChartDesign design, QWidget* parent)
     });
     connect(plot_, &QCustomPlot::afterLayout, this, &Chart::FitAnnotation);
     connect(plot_, &QCustomPlot::mouseMove, this, &Chart::OnMouseMove);
+    plot_->installEventFilter(this);
     ScheduleReplot();
 }
 
@@ -446,6 +448,13 @@ void Chart::OnMouseMove(QMouseEvent* event) {
         ScheduleReplot();
     }
     emit MouseMoved(event->modifiers(), at.x(), at.y());
+}
+
+bool Chart::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == plot_ && event->type() == QEvent::Leave) {
+        emit MouseLeft();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 // Anything that moves a line: its picture is drawn again before the replot (while the chart is

@@ -99,8 +99,13 @@ public:
 signals:
     // The mouse moved over the plot; x and y in the plot's pixels.
     void MouseMoved(Qt::KeyboardModifiers modifiers, int x, int y);
+    // The mouse left the plot.
+    void MouseLeft();
     // The user switched a series on or off in the legend.
     void SeriesToggled(int series, bool visible);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Series {

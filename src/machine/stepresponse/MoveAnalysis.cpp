@@ -1,5 +1,7 @@
 #include "machine/stepresponse/MoveAnalysis.h"
 
+#include <utility>
+
 namespace velmora::machine {
 
 void MoveAnalysis::SetAxis(int axis) {
@@ -62,8 +64,24 @@ bool MoveAnalysis::Measure(const CapturedLeg& leg) {
     if (!figures) {
         return false;
     }
+    MeasuredMove move{axis_, *figures, {}, {}};
+    move.errorMs.reserve(leg.records.size());
+    move.errorCounts.reserve(leg.records.size());
+    for (const records::AxisTuningSample& record : leg.records) {
+        move.errorMs.push_back((static_cast<double>(record.timeNs) * 1e-9 - figures->commandStart) *
+                               1000.0);
+        move.errorCounts.push_back(static_cast<double>(record.linPosErr));
+    }
+    if (measured_.size() == kMeasuredKept) {
+        measured_.erase(measured_.begin());
+    }
+    measured_.push_back(std::move(move));
     latest_ = std::move(figures);
     return true;
+}
+
+std::vector<MeasuredMove> MoveAnalysis::TakeMeasured() {
+    return std::exchange(measured_, {});
 }
 
 void MoveAnalysis::FollowWanted() {

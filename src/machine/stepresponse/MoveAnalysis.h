@@ -16,6 +16,15 @@
 
 namespace velmora::machine {
 
+// A measured move of the view: its figures and its position error over its leg.
+struct MeasuredMove {
+    int axis = 0;
+    StepFigures figures;
+    // LinPosErr (counts) of every record of the leg, at ms after the command start.
+    std::vector<double> errorMs;
+    std::vector<double> errorCounts;
+};
+
 class MoveAnalysis {
 public:
     explicit MoveAnalysis(ServoSampler::ReadSample read) : sampler_(std::move(read)) {}
@@ -37,6 +46,9 @@ public:
     bool Poll();
 
     const std::optional<StepFigures>& Latest() const { return latest_; }
+    // The moves measured since the last call, oldest first; at most kMeasuredKept, the newest.
+    std::vector<MeasuredMove> TakeMeasured();
+    static constexpr std::size_t kMeasuredKept = 16;
     std::array<QString, kStepFigureFields> Texts() const { return StepFigureTexts(latest_); }
     const ServoSampler& Sampler() const { return sampler_; }
 
@@ -50,6 +62,7 @@ private:
     MoveCapture capture_;
     int axis_ = 0;
     std::optional<StepFigures> latest_;
+    std::vector<MeasuredMove> measured_;
     std::vector<records::AxisTuningSample> batch_;
 };
 

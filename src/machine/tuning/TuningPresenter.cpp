@@ -11,6 +11,7 @@
 #include "machine/stepresponse/MoveAnalysis.h"
 #include "machine/testing/AxisMotion.h"
 #include "machine/testing/NumberFields.h"
+#include "machine/tuning/AxisGains.h"
 #include "machine/tuning/UnstoredTuning.h"
 
 #include <QStringList>
@@ -127,6 +128,7 @@ void TuningPresenter::OnStatus(const link::MachineStatus& status) {
         if (link::DescribeAxis(status.axisStatus[axis]).faulted) {
             analysis_->Faulted();
             ShowStepFigures();
+            LogRuns();
         }
     }
     ShowMachineState(status.machineState);
@@ -217,8 +219,17 @@ PlotScales TuningPresenter::Scales() const {
     return {define.uiLinearResolution, define.uiRotaryResolution, state_.LeadCal().inUse[axis]};
 }
 
+LoopGains TuningPresenter::Gains() const {
+    return AxisGains(store_.read.tuning[static_cast<std::size_t>(screen_.axis)]);
+}
+
 bool TuningPresenter::OnFeedbackTick() {
-    if (analysis_ == nullptr || !analysis_->Poll()) {
+    if (analysis_ == nullptr) {
+        return false;
+    }
+    // A move measured outside the tick (when the next one was commanded) counts here too.
+    const bool polled = analysis_->Poll();
+    if (!LogRuns() && !polled) {
         return false;
     }
     ShowStepFigures();
@@ -227,6 +238,15 @@ bool TuningPresenter::OnFeedbackTick() {
 
 void TuningPresenter::ShowStepFigures() {
     screen_.stepFigures = analysis_->Texts();
+}
+
+bool TuningPresenter::LogRuns() {
+    std::vector<MeasuredMove> measured = analysis_->TakeMeasured();
+    for (MeasuredMove& move : measured) {
+        const LoopGains gains = AxisGains(store_.read.tuning[static_cast<std::size_t>(move.axis)]);
+        runs_.Add(QDateTime::currentDateTime(), gains, std::move(move));
+    }
+    return !measured.empty();
 }
 
 bool TuningPresenter::Tick() {
@@ -343,6 +363,9 @@ void TuningPresenter::Stop(const AxisMoveForm& shown) {
 }
 
 ApplyOutcome TuningPresenter::Apply(const TuningFieldTexts& texts) {
+    if (analysis_ != nullptr) {
+        LogRuns(); // a move measured before the write ran with the gains before it
+    }
     ApplyOutcome outcome;
     const auto axis = static_cast<std::size_t>(screen_.axis);
     config::AxisTuningSet tuning = store_.read.tuning;

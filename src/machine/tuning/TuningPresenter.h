@@ -5,6 +5,7 @@
 #include "machine/testing/AxisIndicators.h"
 #include "machine/testing/MoveSettings.h"
 #include "machine/tuning/TuningFields.h"
+#include "machine/tuning/TuningRunLog.h"
 
 #include <QString>
 #include <array>
@@ -161,6 +162,10 @@ public:
     bool TakePlotCleared();
     PlotFreeze TakeFreeze();
     PlotScales Scales() const;
+    // The selected axis's gains in the read copy, which the plot's files name.
+    LoopGains Gains() const;
+    // A row for every move measured, with the gains of its axis then.
+    const TuningRunLog& Runs() const { return runs_; }
 
 private:
     void ShowMachineState(std::uint8_t state);
@@ -171,6 +176,8 @@ private:
     bool TookMotionMessage();
     // The figures of the attached analysis into the screen.
     void ShowStepFigures();
+    // The moves the analysis measured into the run table; true when there were any.
+    bool LogRuns();
 
     CommandPort& port_;
     ControllerState& state_;
@@ -179,6 +186,7 @@ private:
     AxisMotion& motion_;
     MoveAnalysis* analysis_ = nullptr;
     UnstoredTuning* unstored_ = nullptr;
+    TuningRunLog runs_;
     EStopIndicators estop_;
     TuningScreen screen_;
     std::uint8_t stateShown_ = 0xFF;

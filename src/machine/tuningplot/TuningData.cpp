@@ -61,13 +61,23 @@ QString HeaderLine(const std::array<std::string_view, kTuningSeriesCount>& cells
 }
 
 QString RowLine(const TuningRow& row, QStringView separator) {
-    QString line = FixedText(row.time, 6);
+    QString line = SecondsText(row.timeNs);
     for (std::size_t series = 0; series < kTuningSeriesCount; ++series) {
         const double value = row.values[series];
         line += separator;
         line += kInteger[series] ? IntegerText(std::llround(value)) : FixedText(value, 3);
     }
     return line + QStringLiteral("\r\n");
+}
+
+QChar AxisLetter(int axis) {
+    return QLatin1Char(static_cast<char>('X' + axis));
+}
+
+QString CaptureLines(const TuningFileInfo& info) {
+    return QStringLiteral("# axis: %1\r\n# gains: %2\r\n# period: %3 ms\r\n")
+        .arg(AxisLetter(info.axis), LoopGainsText(info.gains))
+        .arg(info.periodMs);
 }
 
 QByteArray Utf16LittleEndian(const QString& text) {
@@ -124,23 +134,41 @@ QString IntegerText(long long value) {
     return QString::fromLatin1(text.data(), written.ptr - text.data());
 }
 
+QString SecondsText(std::int64_t ns) {
+    constexpr std::uint64_t kNsPerUs = 1000;
+    constexpr std::uint64_t kUsPerSecond = 1'000'000;
+    // Magnitudes in unsigned arithmetic, so the most negative stamp has one too.
+    const std::uint64_t magnitude =
+        ns < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(ns) : static_cast<std::uint64_t>(ns);
+    const std::uint64_t us = (magnitude + kNsPerUs / 2) / kNsPerUs;
+    const QString fraction = IntegerText(static_cast<long long>(us % kUsPerSecond));
+    return (ns < 0 && us != 0 ? QStringLiteral("-") : QString()) +
+           IntegerText(static_cast<long long>(us / kUsPerSecond)) + QLatin1Char('.') +
+           QString(6 - fraction.size(), QLatin1Char('0')) + fraction;
+}
+
+QString TuningFileName(int axis, const QDateTime& at, QStringView suffix) {
+    return QStringLiteral("tuning-%1-%2.%3")
+        .arg(AxisLetter(axis), at.toString(QStringLiteral("yyyyMMdd-HHmmss")), suffix);
+}
+
 TuningDataFormat TuningDataFormatOf(const QString& path) {
     return path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive) ? TuningDataFormat::Csv
                                                                       : TuningDataFormat::Text;
 }
 
-QByteArray TuningDataBytes(TuningDataFormat format, const TuningScales& scales,
+QByteArray TuningDataBytes(TuningDataFormat format, const TuningFileInfo& info,
                            std::span<const TuningRow> rows) {
     if (format == TuningDataFormat::Csv) {
         const QString comma = QStringLiteral(",");
-        QString text = HeaderLine(kTuningSeriesNames, u"time", comma, false);
+        QString text = CaptureLines(info) + HeaderLine(kTuningSeriesNames, u"time", comma, false);
         for (const TuningRow& row : rows) {
             text += RowLine(row, comma);
         }
         return text.toUtf8();
     }
     const QString tab = QStringLiteral("\t");
-    QString text = ScaleLines(scales);
+    QString text = ScaleLines(info.scales);
     text += HeaderLine(kTuningSeriesUnits, u"(s)", tab, true);
     text += HeaderLine(kTuningSeriesNames, u"time", tab, false);
     for (const TuningRow& row : rows) {
@@ -149,10 +177,10 @@ QByteArray TuningDataBytes(TuningDataFormat format, const TuningScales& scales,
     return Utf16LittleEndian(text);
 }
 
-bool SaveTuningData(const QString& path, TuningDataFormat format, const TuningScales& scales,
+bool SaveTuningData(const QString& path, TuningDataFormat format, const TuningFileInfo& info,
                     std::span<const TuningRow> rows, QString* error) {
     QString reason;
-    if (fileio::WriteWholeFile(path, TuningDataBytes(format, scales, rows), &reason)) {
+    if (fileio::WriteWholeFile(path, TuningDataBytes(format, info, rows), &reason)) {
         return true;
     }
     if (error != nullptr) {

@@ -5,7 +5,7 @@
 namespace velmora::machine {
 namespace {
 
-constexpr double kNanosecondsPerSecond = 1'000'000'000.0;
+constexpr std::int64_t kNanosecondsPerMs = 1'000'000;
 
 struct CursorEntry {
     const char* label;
@@ -57,6 +57,7 @@ void TuningPlotModel::Clear() {
     sampleCount_ = 0;
     rows_.clear();
     frozen_ = false;
+    readout_.clear();
 }
 
 std::optional<TuningIntake> TuningPlotModel::OnFeedback(const AxisFeedback& feedback) {
@@ -76,22 +77,22 @@ TuningIntake TuningPlotModel::Intake() {
     const std::int64_t previous = sampleCount_ > 0 ? current_.timeNs : 0;
     current_ = latest_;
     // A gap of more than five periods (a pause, a lost link) or a stamp that went back (the
-    // controller restarted) adds no time, so the times stay in order.
-    auto dt =
-        static_cast<float>(current_.timeNs - previous) / static_cast<float>(kNanosecondsPerSecond);
-    if (dt > 5.0 * periodMs_ * 0.001 || dt < 0.0F) {
-        dt = 0.0F;
+    // controller restarted) adds no time, so the times stay in order. Whole nanoseconds, so the
+    // times are the stamps' differences exactly.
+    std::int64_t dt = current_.timeNs - previous;
+    if (dt > 5 * periodMs_ * kNanosecondsPerMs || dt < 0) {
+        dt = 0;
     }
     ++sampleCount_;
     TuningIntake intake;
     intake.dropOldest = sampleCount_ > static_cast<int>(kTuningHistorySlots);
-    intake.row.time = rows_.empty() ? 0.0 : rows_.back().time + static_cast<double>(dt);
+    intake.row.timeNs = rows_.empty() ? 0 : rows_.back().timeNs + dt;
     intake.row.values = TuningValues(current_);
     if (intake.dropOldest) {
         rows_.erase(rows_.begin());
     }
     rows_.push_back(intake.row);
-    intake.cursorVisible = CursorVisible();
+    intake.cursorVisible = CursorShown();
     return intake;
 }
 
@@ -104,7 +105,7 @@ bool TuningPlotModel::CursorVisible() const {
 
 std::optional<QString> TuningPlotModel::CursorReadout(double t) {
     const auto first = std::ranges::lower_bound(rows_, t, std::less<>{},
-                                                [](const TuningRow& r) { return r.time; });
+                                                [](const TuningRow& r) { return r.Seconds(); });
     if (first == rows_.end()) {
         return std::nullopt;
     }
@@ -117,6 +118,7 @@ std::optional<QString> TuningPlotModel::CursorReadout(double t) {
         text += TuningSeriesIsInteger(entry.series) ? TruncatedText(value) : RealText(value);
         text += QStringLiteral("    ");
     }
+    readout_ = text;
     return text;
 }
 
@@ -129,11 +131,11 @@ std::array<QString, kTuningFeedbackFields> TuningPlotModel::FeedbackTexts() cons
 }
 
 QByteArray TuningPlotModel::DataBytes(TuningDataFormat format) const {
-    return TuningDataBytes(format, scales_, rows_);
+    return TuningDataBytes(format, FileInfo(), rows_);
 }
 
 bool TuningPlotModel::SaveData(const QString& path, TuningDataFormat format, QString* error) const {
-    return SaveTuningData(path, format, scales_, rows_, error);
+    return SaveTuningData(path, format, FileInfo(), rows_, error);
 }
 
 } // namespace velmora::machine

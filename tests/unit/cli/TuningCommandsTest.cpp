@@ -84,6 +84,24 @@ protected:
     velmora::test::TempDir dir_;
 };
 
+// A capture's CSV as a reader takes it: the lines that begin with "#" say what was captured,
+// then come the names and the rows.
+struct CsvCapture {
+    QStringList said;  // the "#" lines
+    QStringList lines; // the names, then the rows
+};
+
+CsvCapture ReadCsv(const QString& path) {
+    CsvCapture csv;
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    for (const QString& line :
+         QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+        (line.startsWith(QLatin1Char('#')) ? csv.said : csv.lines) << line;
+    }
+    return csv;
+}
+
 TEST_F(CliTuning, ExitCodes) {
     const QString file = dir_.File(QStringLiteral("c.txt"));
     const config::AxisTuningSet before = HeldTuning();
@@ -229,10 +247,19 @@ TEST_F(CliTuning, AFastCaptureMeasuresEachLegFromTheRecordsItWrites) {
         << lines[1].toStdString();
     EXPECT_TRUE(lines[2].startsWith(QLatin1String("110.000 -> 100.000 mm: Move time ")));
 
-    QFile written(file);
-    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-    QStringList rows =
-        QString::fromUtf8(written.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    const CsvCapture csv = ReadCsv(file);
+    const config::AxisTuningParams& y = HeldTuning()[1];
+    EXPECT_EQ(csv.said, (QStringList{QStringLiteral("# axis: Y"),
+                                     QStringLiteral("# gains: Kvp %1 Kvi %2 Kpp %3 Kpi %4 Kvff %5 "
+                                                    "Kaff %6")
+                                         .arg(y.fVelKp)
+                                         .arg(y.fVelKi)
+                                         .arg(y.fPosKp)
+                                         .arg(y.fPosKi)
+                                         .arg(y.fKvff)
+                                         .arg(y.fKaff),
+                                     QStringLiteral("# period: 1 ms")}));
+    QStringList rows = csv.lines;
     rows.removeFirst(); // the names
     // The columns of the plot's files: time, LinPosCmd, ... LinPosSrc (4), LinPosErr (5),
     // Current (14), Stopped (16), Settled (17).
@@ -278,10 +305,10 @@ TEST_F(CliTuning, CaptureWritesEverySampleBeyondThePlotsHistory) {
     const Outcome run = Tuning({"capture", "--axis", "Y", "--period", "100", "--count", "140", "-o",
                                 file, "--format", "csv"});
     ASSERT_EQ(run.code, kExitOk) << run.err.toStdString();
-    QFile written(file);
-    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-    const QStringList lines = QString::fromUtf8(written.readAll()).split(QStringLiteral("\r\n"));
-    ASSERT_EQ(lines.size(), 1 + 140 + 1) << "header, every row, the last line's ending";
+    const CsvCapture csv = ReadCsv(file);
+    EXPECT_EQ(csv.said.value(2), QStringLiteral("# period: 100 ms"));
+    const QStringList& lines = csv.lines;
+    ASSERT_EQ(lines.size(), 1 + 140) << "the names, every row";
     EXPECT_TRUE(lines[0].startsWith(QLatin1String("time,LinPosCmd,CmdVel")));
     EXPECT_TRUE(lines[1].startsWith(QLatin1String("0.000000,")));
     // Times run on at the period, with no 5-period rule and no scrolling.
@@ -339,9 +366,9 @@ TEST_F(CliTuning, ACaptureEndedEarlySaysWhyAndKeepsItsSamples) {
         EXPECT_EQ(run.err,
                   QStringLiteral("Capturing the X axis into %1; Ctrl+C stops.\n").arg(file) +
                       QLatin1String(c.says));
-        QFile written(file);
-        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-        EXPECT_TRUE(written.readAll().startsWith("time,LinPosCmd"));
+        const CsvCapture csv = ReadCsv(file);
+        EXPECT_EQ(csv.said.value(0), QStringLiteral("# axis: X"));
+        EXPECT_TRUE(csv.lines.value(0).startsWith(QLatin1String("time,LinPosCmd")));
     }
 }
 

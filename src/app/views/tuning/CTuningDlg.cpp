@@ -6,6 +6,7 @@
 #include "app/views/tuning/StepResponseGroup.h"
 #include "app/views/tuning/TuningMovePanel.h"
 #include "app/views/tuning/TuningPlotPanel.h"
+#include "app/views/tuning/TuningRunsPanel.h"
 #include "app/views/tuning/TuningStoreRow.h"
 #include "config/ParameterStore.h"
 #include "machine/ControlTips.h"
@@ -27,6 +28,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSplitter>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <iterator>
@@ -284,9 +286,20 @@ void CTuningDlg::BuildLayout() {
     side->addWidget(BuildDialogButtons());
     side->addStretch(1);
 
+    // The runs of the view's moves under the live plot, to compare gains by.
+    runs_ = new TuningRunsPanel(this);
+    auto* right = new QSplitter(Qt::Vertical, this);
+    right->addWidget(plot_);
+    right->addWidget(runs_);
+    right->setStretchFactor(0, 3);
+    right->setStretchFactor(1, 2);
+    const auto saved = [this](const QString& done) { Frame().StatusBar().ActionDone(done); };
+    connect(plot_, &TuningPlotPanel::Saved, this, saved);
+    connect(runs_, &TuningRunsPanel::Saved, this, saved);
+
     auto* layout = new QHBoxLayout(this);
     layout->addLayout(side, 0);
-    layout->addWidget(plot_, 1);
+    layout->addWidget(right, 1);
 }
 
 void CTuningDlg::InitialUpdate() {
@@ -337,6 +350,7 @@ void CTuningDlg::OnAxisFeedback(const machine::AxisFeedback& feedback) {
     plot_->OnFeedback(feedback);
     if (presenter_.OnFeedbackTick()) {
         stepResponse_->Show(presenter_.Screen().stepFigures);
+        runs_->Show(presenter_.Runs());
     }
 }
 
@@ -437,6 +451,7 @@ void CTuningDlg::UpdatePlot() {
         scalesShown_ = scales;
         plot_->SetScales(scales.linearResolution, scales.rotaryResolution, scales.leadInUse);
     }
+    plot_->SetGains(presenter_.Gains());
     switch (presenter_.TakeFreeze()) {
     case machine::PlotFreeze::Freeze:
         plot_->Freeze();
@@ -496,6 +511,7 @@ void CTuningDlg::Draw() {
         SetText(stateLabels_[i], *parts[i].second);
     }
     stepResponse_->Show(screen.stepFigures);
+    runs_->Show(presenter_.Runs());
     const machine::EStopIndicators& estop = presenter_.EStop();
     for (std::size_t i = 0; i < estopIcons_.size(); ++i) {
         const machine::EStopIndicator& indicator =

@@ -19,6 +19,7 @@ class StepResponseGroup;
 class TuningMovePanel;
 class TuningPlotPanel;
 class TuningStoreRow;
+class TuningRunsPanel;
 
 // The Tuning view: one axis's servo loop gains, windows and limits, written to the controller;
 // the axis moved between two test positions; its live servo signals plotted. The presenter holds
@@ -41,6 +42,7 @@ public:
 
     const machine::TuningPresenter& Presenter() const { return presenter_; }
     TuningPlotPanel& Plot() const { return *plot_; }
+    TuningRunsPanel& Runs() const { return *runs_; }
 
 signals:
     // All Settings...: the motion settings of this axis are to be shown. The view applies its
@@ -76,6 +78,7 @@ private:
     machine::MoveAnalysis analysis_;
     TuningPlotPanel* plot_ = nullptr;
     StepResponseGroup* stepResponse_ = nullptr;
+    TuningRunsPanel* runs_ = nullptr;
     TuningMovePanel* move_ = nullptr;
     TuningStoreRow* storeRow_ = nullptr;
     std::array<QRadioButton*, 3> axisButtons_{};

@@ -3,12 +3,13 @@
 #include "app/charts/Chart.h"
 #include "app/charts/TuningSignals.h"
 #include "app/views/tuning/CTuningRangeSettingDlg.h"
+#include "app/views/tuning/SavePathDialog.h"
 #include "app/widgets/ReadoutField.h"
 #include "machine/tuningplot/TuningRange.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
+#include <QDateTime>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -16,7 +17,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <optional>
 
 namespace velmora::app {
 namespace {
@@ -97,32 +97,6 @@ charts::ChartDesign Design() {
     return design;
 }
 
-// A save dialog that asks before overwriting; the first filter is chosen at start and a name
-// without a suffix gets the chosen filter's (one suffix per filter, in `suffixes`). The chosen
-// path, or nothing when the user cancels.
-std::optional<QString> AskSavePath(QWidget* parent, const QString& caption,
-                                   const QString& suggested, const QStringList& filters,
-                                   const QStringList& suffixes) {
-    QFileDialog dialog(parent, caption);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters(filters);
-    dialog.selectNameFilter(filters.front());
-    dialog.setDefaultSuffix(suffixes.front());
-    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
-                     [&dialog, filters, suffixes](const QString& filter) {
-                         const qsizetype index = filters.indexOf(filter);
-                         if (index >= 0) {
-                             dialog.setDefaultSuffix(suffixes[index]);
-                         }
-                     });
-    dialog.selectFile(suggested);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-        return std::nullopt;
-    }
-    return dialog.selectedFiles().front();
-}
-
 } // namespace
 
 TuningPlotPanel::TuningPlotPanel(QWidget* parent)
@@ -132,6 +106,10 @@ TuningPlotPanel::TuningPlotPanel(QWidget* parent)
     chart_->setMinimumHeight(260);
     connect(chart_, &charts::Chart::MouseMoved, this,
             [this](Qt::KeyboardModifiers, int x, int) { OnMouseMoved(x); });
+    connect(chart_, &charts::Chart::MouseLeft, this, [this] {
+        model_.PointerLeft();
+        ShowReadout();
+    });
 
     // The feedback and the buttons used while tuning under the chart; the axis boxes, set once
     // in a while, in a row below them, so the panel stays narrow beside the view's fields.
@@ -232,6 +210,7 @@ void TuningPlotPanel::SetAxis(int axis) {
     if (model_.Axis() == axis) {
         chart_->ClearAll();
         ShowFreezeState();
+        ShowReadout();
     }
 }
 
@@ -249,7 +228,7 @@ void TuningPlotPanel::OnFeedback(const machine::AxisFeedback& feedback) {
         if (intake->dropOldest) {
             chart_->DeletePoint(series, 0);
         }
-        chart_->AddXY(series, intake->row.time,
+        chart_->AddXY(series, intake->row.Seconds(),
                       intake->row.values[static_cast<std::size_t>(series)]);
     }
     const auto texts = model_.FeedbackTexts();
@@ -263,6 +242,7 @@ void TuningPlotPanel::ClearAndRedraw() {
     model_.Clear();
     chart_->ClearAll();
     ShowFreezeState();
+    ShowReadout();
 }
 
 void TuningPlotPanel::EndFreeze() {
@@ -298,10 +278,15 @@ void TuningPlotPanel::OnPeriodChosen(int index) {
 }
 
 void TuningPlotPanel::OnMouseMoved(int x) {
-    chart_->SetCursorActive(x != 0);
-    if (const auto text = model_.CursorReadout(chart_->XAtPixel(x))) {
-        chart_->SetAnnotationText(*text);
+    model_.CursorReadout(chart_->XAtPixel(x));
+    ShowReadout();
+}
+
+void TuningPlotPanel::ShowReadout() {
+    if (chart_->AnnotationText() != model_.Readout()) {
+        chart_->SetAnnotationText(model_.Readout());
     }
+    chart_->SetCursorActive(model_.CursorShown());
 }
 
 void TuningPlotPanel::OnAxisShowToggled(std::size_t box, bool checked) {
@@ -323,25 +308,38 @@ void TuningPlotPanel::OnAxisShowToggled(std::size_t box, bool checked) {
 }
 
 void TuningPlotPanel::SaveBitmap() {
-    const auto path = AskSavePath(this, QStringLiteral("Save BMP"), QStringLiteral("tuning.bmp"),
-                                  {QStringLiteral("*.BMP (*.bmp)"), QStringLiteral("PNG (*.png)")},
-                                  {QStringLiteral("bmp"), QStringLiteral("png")});
+    const auto path =
+        AskSavePath(this, QStringLiteral("Save BMP"),
+                    machine::TuningFileName(model_.Axis(), QDateTime::currentDateTime(), u"bmp"),
+                    {QStringLiteral("*.BMP (*.bmp)"), QStringLiteral("PNG (*.png)")},
+                    {QStringLiteral("bmp"), QStringLiteral("png")});
+    if (!path) {
+        return;
+    }
     QString error;
-    if (path && !chart_->SaveBitmap(*path, &error)) {
+    if (!chart_->SaveBitmap(*path, &error)) {
         QMessageBox::critical(this, QStringLiteral("Save BMP"),
                               QStringLiteral("Cannot write %1: %2").arg(*path, error));
+        return;
     }
+    emit Saved(QStringLiteral("Tuning plot saved to %1").arg(*path));
 }
 
 void TuningPlotPanel::SaveData() {
     const auto path =
-        AskSavePath(this, QStringLiteral("Save Data"), QStringLiteral("tuning.txt"),
+        AskSavePath(this, QStringLiteral("Save Data"),
+                    machine::TuningFileName(model_.Axis(), QDateTime::currentDateTime(), u"txt"),
                     {QStringLiteral("*.TXT (*.txt)"), QStringLiteral("CSV (UTF-8) (*.csv)")},
                     {QStringLiteral("txt"), QStringLiteral("csv")});
-    QString error;
-    if (path && !model_.SaveData(*path, machine::TuningDataFormatOf(*path), &error)) {
-        QMessageBox::critical(this, QStringLiteral("Save Data"), error);
+    if (!path) {
+        return;
     }
+    QString error;
+    if (!model_.SaveData(*path, machine::TuningDataFormatOf(*path), &error)) {
+        QMessageBox::critical(this, QStringLiteral("Save Data"), error);
+        return;
+    }
+    emit Saved(QStringLiteral("Tuning data saved to %1").arg(*path));
 }
 
 } // namespace velmora::app

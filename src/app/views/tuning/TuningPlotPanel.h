@@ -34,6 +34,8 @@ public:
     // Save Data's scale lines for the selected axis: uiLinearResolution,
     // uiRotaryResolution (define block read copy) and the lead in use (mm/rev).
     void SetScales(std::uint32_t linearResolution, std::uint32_t rotaryResolution, float leadInUse);
+    // The selected axis's gains, which Save Data's CSV form names.
+    void SetGains(const machine::LoopGains& gains) { model_.SetGains(gains); }
     // Every 20 ms tick's feedback reply (all three axes): keeps the latest sample and runs
     // the sampling step (intake on every (period / 20)-th call while not frozen).
     void OnFeedback(const machine::AxisFeedback& feedback);
@@ -45,12 +47,18 @@ public:
     const machine::TuningPlotModel& Model() const { return model_; }
     charts::Chart* PlotChart() const { return chart_; }
 
+signals:
+    // A file was written: what the status bar says, with its path.
+    void Saved(const QString& done);
+
 private:
     QWidget* BuildAxisShowBoxes();
     QWidget* BuildFeedbackFields();
     QWidget* BuildButtons();
     void OnAxisShowToggled(std::size_t box, bool checked);
     void OnMouseMoved(int x);
+    // The model's readout and cursor line onto the chart.
+    void ShowReadout();
     void OnPeriodChosen(int index);
     void ToggleFreeze();
     void ShowFreezeState();

@@ -7,14 +7,17 @@
 #include "machine/RecordingCommandPort.h"
 #include "machine/RecordingWarningWindow.h"
 #include "machine/access/AccessGate.h"
+#include "machine/stepresponse/MoveAnalysis.h"
 #include "machine/testing/AxisMotion.h"
 #include "machine/testing/CycleFiles.h"
 #include "machine/tuning/UnstoredTuning.h"
 #include "support/TempDir.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace velmora::machine {
@@ -482,6 +485,89 @@ TEST_F(TuningBench, GoAndCycleEndAFreezeUnlessAFieldIsNoNumber) {
     EXPECT_EQ(presenter_.TakeFreeze(), PlotFreeze::Unchanged);
     presenter_.FaultsCleared(true);
     EXPECT_EQ(presenter_.TakeFreeze(), PlotFreeze::EndFreeze);
+}
+
+// The servo records a sampler reads, one a read in turn, the last one again once all were read
+// (the same stamp, which the sampler drops).
+class ScriptedAxis {
+public:
+    explicit ScriptedAxis(std::vector<records::AxisTuningSample> script)
+        : script_(std::move(script)) {}
+
+    ServoSampler::ReadSample Read() {
+        return [this](int) -> std::optional<records::AxisTuningSample> {
+            const std::size_t at = next_.fetch_add(1);
+            return script_[std::min(at, script_.size() - 1)];
+        };
+    }
+    bool AllRead() const { return next_.load() >= script_.size(); }
+
+private:
+    const std::vector<records::AxisTuningSample> script_;
+    std::atomic<std::size_t> next_{0};
+};
+
+// Five records at rest at `from`, then the command travels to `to` over ten records and rests
+// there for `restMs`; a record a millisecond.
+void AppendMove(std::vector<records::AxisTuningSample>& script, std::int32_t from, std::int32_t to,
+                int restMs) {
+    using S = records::AxisTuningSample;
+    const auto add = [&script](std::int32_t cmd, std::uint16_t flags) {
+        S s;
+        s.timeNs = (script.empty() ? 1'000'000'000 : script.back().timeNs) + 1'000'000;
+        s.linPosCmd = cmd;
+        s.linPosSrc = cmd;
+        s.linPosErr = 3;
+        s.loopFlags = flags;
+        script.push_back(s);
+    };
+    for (int i = 0; i < 5; ++i) {
+        add(from, S::kLoopSettled);
+    }
+    for (int i = 1; i <= 10; ++i) {
+        add(from + (to - from) * i / 10, S::kLoopMoving);
+    }
+    for (int i = 0; i < restMs; ++i) {
+        add(to, S::kLoopSettled);
+    }
+}
+
+// Only a move the view commanded is measured and becomes a row, with the gains of its axis:
+// the travel that follows it (a fault clearing, Find Volume) ends its leg and adds none.
+TEST_F(TuningBench, OnlyTheMovesTheViewCommandedBecomeRunsWithTheirAxissGains) {
+    std::vector<records::AxisTuningSample> script;
+    AppendMove(script, 0, 70000, 100); // the Go to 7 mm
+    AppendMove(script, 70000, 0, 800); // then a move the view did not command
+    ScriptedAxis axis(std::move(script));
+    MoveAnalysis analysis(axis.Read());
+    presenter_.AttachAnalysis(&analysis);
+    Connect();
+    Status(kIdle);
+    AxisMoveForm form = presenter_.ShownMoveForm();
+    form.position2 = QStringLiteral("7");
+    presenter_.Go(kPosition2, form);
+    ASSERT_EQ(port_.calls, Calls{"move 1"});
+    // The view's ticks until the sampler stopped, the commanded leg over.
+    for (int i = 0; i < 100000 && analysis.Sampler().Running(); ++i) {
+        presenter_.OnFeedbackTick();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    presenter_.OnFeedbackTick();
+    ASSERT_EQ(presenter_.Runs().Runs().size(), 1U);
+    const TuningRun& run = presenter_.Runs().Runs().front();
+    EXPECT_EQ(run.axis, kAxisX);
+    EXPECT_EQ(run.gains, (LoopGains{10, 20, 30, 40, 50, 60}));
+    EXPECT_EQ(run.figures.target, 70000);
+    EXPECT_EQ(run.figures.end, LegEnd::NextMove);
+    EXPECT_EQ(run.figures.peakFollowingError, 3);
+    EXPECT_EQ(Screen().stepFigures, StepFigureTexts(run.figures));
+    ASSERT_EQ(presenter_.Runs().Traces().size(), 1U);
+    EXPECT_EQ(presenter_.Runs().Traces().front().ms.front(), 0.0) << "from the command start";
+
+    // The axis faulting outside a commanded move adds nothing either.
+    Status(kIdle, {kEnabled | 0x0010U, 0, 0});
+    ASSERT_TRUE(Screen().axisFaulted[0]);
+    EXPECT_EQ(presenter_.Runs().Runs().size(), 1U);
 }
 
 TEST_F(TuningBench, AGainEditKeepsTheFocusForTwoHundredTicks) {

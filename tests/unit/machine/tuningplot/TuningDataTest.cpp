@@ -17,16 +17,16 @@ QByteArray Fixture(const char* name) {
 // Integers rounded half away from zero on both sides of 0, floats to three decimals.
 std::vector<TuningRow> TwoRows() {
     return {
-        {0.0, {2.5,   1.25,    -0.125, -2.5,  -0.4, 0.0, 100, 3.0, -1.5, 0.5,
-               0.001, 12.3456, 50,     -0.75, -1,   1,   0,   0,   1,    0}},
-        {0.06, {1.49, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3.5, 0, 1, 1, 0, 1}},
+        {0, {2.5,   1.25,    -0.125, -2.5,  -0.4, 0.0, 100, 3.0, -1.5, 0.5,
+             0.001, 12.3456, 50,     -0.75, -1,   1,   0,   0,   1,    0}},
+        {60'000'000, {1.49, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3.5, 0, 1, 1, 0, 1}},
     };
 }
 
-constexpr TuningScales kScales{1000, 4000, 2.5F};
+const TuningFileInfo kInfo{{1000, 4000, 2.5F}, 1, {160.0F, 0.5F, 40.0F, 0.0F, 1e-05F, 0.25F}, 60};
 
 TEST(TuningData, TextFileMatchesTheFixtureByteForByte) {
-    EXPECT_EQ(TuningDataBytes(TuningDataFormat::Text, kScales, TwoRows()), Fixture("two-rows.txt"));
+    EXPECT_EQ(TuningDataBytes(TuningDataFormat::Text, kInfo, TwoRows()), Fixture("two-rows.txt"));
 }
 
 TEST(TuningData, TextFileWithoutRowsEndsAfterTheNamesLine) {
@@ -37,11 +37,11 @@ TEST(TuningData, TextFileWithoutRowsEndsAfterTheNamesLine) {
         namesEndUtf16.append(c).append('\0');
     }
     const qsizetype headerEnd = full.indexOf(namesEndUtf16) + namesEndUtf16.size();
-    EXPECT_EQ(TuningDataBytes(TuningDataFormat::Text, kScales, {}), full.left(headerEnd));
+    EXPECT_EQ(TuningDataBytes(TuningDataFormat::Text, kInfo, {}), full.left(headerEnd));
 }
 
 TEST(TuningData, UnknownScalesWriteZeroRatherThanInfinity) {
-    const QByteArray bytes = TuningDataBytes(TuningDataFormat::Text, {}, {});
+    const QByteArray bytes = TuningDataBytes(TuningDataFormat::Text, TuningFileInfo{}, {});
     const QString text =
         QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
     EXPECT_TRUE(text.startsWith(QStringLiteral("usr2lin\t0.000000\t\tlin2usr\t0.000000\r\n"
@@ -50,11 +50,17 @@ TEST(TuningData, UnknownScalesWriteZeroRatherThanInfinity) {
         << text.toStdString();
 }
 
-TEST(TuningData, CsvHasTheNamesThenOneCommaSeparatedRowPerPoint) {
+TEST(TuningData, CsvSaysWhatWasCapturedThenHasTheNamesThenOneCommaSeparatedRowPerPoint) {
     const QString text =
-        QString::fromUtf8(TuningDataBytes(TuningDataFormat::Csv, kScales, TwoRows()));
-    const QStringList lines = text.split(QStringLiteral("\r\n"));
-    ASSERT_EQ(lines.size(), 4); // header, two rows, and the empty rest after the last CR LF
+        QString::fromUtf8(TuningDataBytes(TuningDataFormat::Csv, kInfo, TwoRows()));
+    QStringList lines = text.split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 7); // 3 capture lines, names, two rows, the rest after the last CR LF
+    EXPECT_EQ(
+        lines.mid(0, 3),
+        (QStringList{QStringLiteral("# axis: Y"),
+                     QStringLiteral("# gains: Kvp 160 Kvi 0.5 Kpp 40 Kpi 0 Kvff 1e-05 Kaff 0.25"),
+                     QStringLiteral("# period: 60 ms")}));
+    lines = lines.mid(3);
     EXPECT_EQ(lines[0], QStringLiteral("time,LinPosCmd,CmdVel,CmdAcc,LinPosSrc,LinPosErr,PosInteg,"
                                        "VelPosSrc,VelRef,VelLimited,VelLpf,VelErr,VelInteg,"
                                        "PwmDutyCmd,Current,SyncErr,Stopped,Settled,TpSync,TpHalt,"
@@ -63,6 +69,28 @@ TEST(TuningData, CsvHasTheNamesThenOneCommaSeparatedRowPerPoint) {
                                        "0.001,12.346,50.000,-0.750,-1,1,0,0,1,0"));
     EXPECT_EQ(lines[2].split(QLatin1Char(',')).size(), 21);
     EXPECT_TRUE(lines[3].isEmpty());
+}
+
+// The times are the whole nanoseconds since the first point, rounded to the microsecond.
+TEST(TuningData, TimesAreWrittenFromWholeNanoseconds) {
+    const std::vector<std::pair<std::int64_t, const char*>> cases = {
+        {0, "0.000000"},
+        {57'100'000'000, "57.100000"},
+        {999'999'499, "0.999999"},
+        {999'999'500, "1.000000"}, // half a microsecond rounds away from zero
+        {-1'500, "-0.000002"},
+        {-499, "0.000000"},
+        {INT64_MIN, "-9223372036.854776"},
+    };
+    for (const auto& [ns, text] : cases) {
+        EXPECT_EQ(SecondsText(ns), QLatin1String(text)) << ns;
+    }
+}
+
+TEST(TuningData, SuggestedNamesCarryTheAxisAndTheTime) {
+    const QDateTime at(QDate(2026, 12, 18), QTime(9, 30, 15));
+    EXPECT_EQ(TuningFileName(0, at, u"txt"), QStringLiteral("tuning-X-20261218-093015.txt"));
+    EXPECT_EQ(TuningFileName(2, at, u"bmp"), QStringLiteral("tuning-Z-20261218-093015.bmp"));
 }
 
 TEST(TuningData, CsvIsChosenByTheCsvSuffixAlone) {
@@ -123,14 +151,14 @@ TEST(TuningData, SaveWritesTheFileAndAFailedSaveSaysWhyAndWritesNothing) {
     const test::TempDir dir;
     const QString path = dir.File(QStringLiteral("tuning.txt"));
     QString error;
-    ASSERT_TRUE(SaveTuningData(path, TuningDataFormat::Text, kScales, TwoRows(), &error))
+    ASSERT_TRUE(SaveTuningData(path, TuningDataFormat::Text, kInfo, TwoRows(), &error))
         << error.toStdString();
     QFile saved(path);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), Fixture("two-rows.txt"));
 
     const QString missingFolder = dir.File(QStringLiteral("gone/tuning.txt"));
-    EXPECT_FALSE(SaveTuningData(missingFolder, TuningDataFormat::Csv, kScales, TwoRows(), &error));
+    EXPECT_FALSE(SaveTuningData(missingFolder, TuningDataFormat::Csv, kInfo, TwoRows(), &error));
     EXPECT_TRUE(error.startsWith(QStringLiteral("Cannot write ") + missingFolder + ": "))
         << error.toStdString();
     EXPECT_FALSE(QFile::exists(missingFolder));

@@ -47,7 +47,7 @@ TEST(TuningPlotModel, IntakeTimesFollowTheStampsWithGapsAndSetbacksAddingNothing
         for (const std::int64_t ms : c.stampsMs) {
             if (const auto intake = model.OnFeedback(Reply(ms * kMs))) {
                 EXPECT_FALSE(intake->dropOldest);
-                times.push_back(intake->row.time);
+                times.push_back(intake->row.Seconds());
             }
         }
         ASSERT_EQ(times.size(), c.times.size()) << c.name;
@@ -56,6 +56,19 @@ TEST(TuningPlotModel, IntakeTimesFollowTheStampsWithGapsAndSetbacksAddingNothing
         }
         EXPECT_EQ(model.SampleCount(), static_cast<int>(c.times.size())) << c.name;
     }
+}
+
+// A sum of single-precision steps of 20 ms once wrote this sample's time as 57.099999.
+TEST(TuningPlotModel, TimesLongIntoAPlotAreTheStampDifferencesExactly) {
+    TuningPlotModel model;
+    std::int64_t stamp = 0;
+    Take(model, 2856, stamp);
+    EXPECT_EQ(model.Rows().back().timeNs, 57'100'000'000);
+    const QString text = QString::fromUtf8(model.DataBytes(TuningDataFormat::Csv));
+    EXPECT_TRUE(text.endsWith(QStringLiteral("\r\n57.100000,2855,"
+                                             "0.000,0.000,0,0,0.000,0,0.000,0.000,0.000,0.000,"
+                                             "0.000,0.000,0.000,0,1,0,0,0,0\r\n")))
+        << text.right(120).toStdString();
 }
 
 TEST(TuningPlotModel, TakesASampleOnEveryPeriodOver20thTick) {
@@ -84,7 +97,7 @@ TEST(TuningPlotModel, AfterAHundredSamplesTheOldestIsDroppedAndAHundredRowsSaved
     const auto intake = model.OnFeedback(Reply(stamp + 20 * kMs, 100));
     ASSERT_TRUE(intake.has_value());
     EXPECT_TRUE(intake->dropOldest);
-    EXPECT_NEAR(intake->row.time, 100 * 0.02, 1e-5);
+    EXPECT_EQ(intake->row.timeNs, 100 * 20 * kMs);
     EXPECT_EQ(model.SampleCount(), 101);
     ASSERT_EQ(model.Rows().size(), 100U);
     EXPECT_EQ(model.Rows().front().values[0], 1.0); // sample 0 was dropped
@@ -107,7 +120,7 @@ TEST(TuningPlotModel, SwitchingTheAxisDiscardsTheHistory) {
 
     const auto first = model.OnFeedback(Reply(stamp + 20 * kMs, 7));
     ASSERT_TRUE(first.has_value());
-    EXPECT_EQ(first->row.time, 0.0);
+    EXPECT_EQ(first->row.timeNs, 0);
     EXPECT_EQ(first->row.values[0], 1007.0); // the Y record
 
     model.SetAxis(0);
@@ -197,13 +210,49 @@ TEST(TuningPlotModel, CursorLineHidesWhenItsPointScrollsToTheLeftEdge) {
         TuningPlotModel model;
         std::int64_t stamp = 0;
         Take(model, c.before, stamp);
-        ASSERT_TRUE(model.CursorReadout(model.Rows().front().time + c.pointer - 0.001));
+        ASSERT_TRUE(model.CursorReadout(model.Rows().front().Seconds() + c.pointer - 0.001));
         for (int n = c.before + 1; n <= c.lastVisible + 1; ++n) {
             stamp += 20 * kMs;
             const auto intake = model.OnFeedback(Reply(stamp));
             ASSERT_TRUE(intake.has_value());
             EXPECT_EQ(intake->cursorVisible, n <= c.lastVisible) << c.before << " then " << n;
         }
+    }
+}
+
+// The readout shows the values of a point under the pointer; it and the cursor line go when
+// the pointer leaves the plot and when the points it read are discarded, so no plot shows
+// another's values.
+TEST(TuningPlotModel, ReadoutHidesWhenThePointerLeavesOrThePointsAreDiscarded) {
+    const std::vector<std::pair<const char*, std::function<void(TuningPlotModel&)>>> events = {
+        {"pointer left", [](TuningPlotModel& m) { m.PointerLeft(); }},
+        {"axis change", [](TuningPlotModel& m) { m.SetAxis(1); }},
+        {"period change", [](TuningPlotModel& m) { m.SetPeriod(200); }},
+        {"clear (connection)", [](TuningPlotModel& m) { m.Clear(); }},
+    };
+    for (const auto& [name, event] : events) {
+        SCOPED_TRACE(name);
+        TuningPlotModel model;
+        std::int64_t stamp = 0;
+        Take(model, 5, stamp);
+        EXPECT_TRUE(model.Readout().isEmpty()) << "nothing before the pointer comes";
+        EXPECT_FALSE(model.CursorShown());
+        ASSERT_TRUE(model.CursorReadout(0.03));
+        EXPECT_TRUE(model.Readout().startsWith(QStringLiteral("LinPosCmd: 2    ")));
+        EXPECT_TRUE(model.CursorShown());
+        EXPECT_FALSE(model.CursorReadout(10.0)) << "beyond the newest point";
+        EXPECT_TRUE(model.Readout().startsWith(QStringLiteral("LinPosCmd: 2    ")))
+            << "kept while the pointer is beyond the newest point";
+
+        event(model);
+        EXPECT_TRUE(model.Readout().isEmpty());
+        EXPECT_FALSE(model.CursorShown());
+        stamp += 20 * kMs;
+        model.SetPeriod(20);
+        const auto intake = model.OnFeedback(Reply(stamp, 7));
+        ASSERT_TRUE(intake);
+        EXPECT_FALSE(intake->cursorVisible) << "a new sample does not bring the line back";
+        EXPECT_TRUE(model.Readout().isEmpty());
     }
 }
 
