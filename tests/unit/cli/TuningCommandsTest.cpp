@@ -248,7 +248,7 @@ TEST_F(CliTuning, AFastCaptureMeasuresEachLegFromTheRecordsItWrites) {
     EXPECT_TRUE(lines[2].startsWith(QLatin1String("110.000 -> 100.000 mm: Move time ")));
 
     const CsvCapture csv = ReadCsv(file);
-    const config::AxisTuningParams& y = HeldTuning()[1];
+    const config::AxisTuningParams y = HeldTuning()[1];
     EXPECT_EQ(csv.said, (QStringList{QStringLiteral("# axis: Y"),
                                      QStringLiteral("# gains: Kvp %1 Kvi %2 Kpp %3 Kpi %4 Kvff %5 "
                                                     "Kaff %6")
@@ -372,14 +372,18 @@ TEST_F(CliTuning, ACaptureEndedEarlySaysWhyAndKeepsItsSamples) {
     }
 }
 
-// The lines of a csv capture after its header; none when there is no file.
+// The lines of a csv capture after its comment lines and column names; none when there is
+// no file.
 std::optional<QStringList> CsvRows(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         return std::nullopt;
     }
     QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"));
-    EXPECT_TRUE(lines.first().startsWith(QLatin1String("time,LinPosCmd")));
+    while (!lines.isEmpty() && lines.first().startsWith(QLatin1Char('#'))) {
+        lines.removeFirst(); // what was captured: axis, gains, period
+    }
+    EXPECT_TRUE(lines.value(0).startsWith(QLatin1String("time,LinPosCmd")));
     EXPECT_TRUE(lines.last().isEmpty()) << "the last line is whole";
     return lines.mid(1, lines.size() - 2);
 }
