@@ -46,6 +46,14 @@ void MoveAnalysis::Clear() {
     latest_.reset();
 }
 
+bool MoveAnalysis::SeenMoving() {
+    if (capture_.Wanted() || !latest_) {
+        return false;
+    }
+    latest_.reset();
+    return true;
+}
+
 bool MoveAnalysis::Poll() {
     bool changed = false;
     batch_.clear();

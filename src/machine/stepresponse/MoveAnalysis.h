@@ -41,6 +41,10 @@ public:
     void Faulted();
     // Forgets the figures (the link went down and came back).
     void Clear();
+    // The selected axis is seen moving: when no move of the view is awaited or under way (Find
+    // Volume, a fault clearing, a jog, another program's move), the figures shown are of no move
+    // it made and give way to "-". True when the figures changed.
+    bool SeenMoving();
 
     // One tick of the view: takes what the sampler read. True when the figures changed.
     bool Poll();

@@ -125,10 +125,13 @@ void TuningPresenter::OnStatus(const link::MachineStatus& status) {
     if (analysis_ != nullptr) {
         const auto axis = static_cast<std::size_t>(screen_.axis);
         analysis_->SetCycling((motion_.Settings().cycleFlags & (1U << axis)) != 0);
-        if (link::DescribeAxis(status.axisStatus[axis]).faulted) {
+        const link::AxisIndicators shown = link::DescribeAxis(status.axisStatus[axis]);
+        if (shown.faulted) {
             analysis_->Faulted();
             ShowStepFigures();
             LogRuns();
+        } else if (shown.moving && analysis_->SeenMoving()) {
+            ShowStepFigures();
         }
     }
     ShowMachineState(status.machineState);

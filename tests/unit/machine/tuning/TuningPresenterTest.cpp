@@ -533,7 +533,8 @@ void AppendMove(std::vector<records::AxisTuningSample>& script, std::int32_t fro
 }
 
 // Only a move the view commanded is measured and becomes a row, with the gains of its axis:
-// the travel that follows it (a fault clearing, Find Volume) ends its leg and adds none.
+// the travel that follows it (a fault clearing, Find Volume) ends its leg, adds none and clears
+// the figures.
 TEST_F(TuningBench, OnlyTheMovesTheViewCommandedBecomeRunsWithTheirAxissGains) {
     std::vector<records::AxisTuningSample> script;
     AppendMove(script, 0, 70000, 100); // the Go to 7 mm
@@ -563,6 +564,12 @@ TEST_F(TuningBench, OnlyTheMovesTheViewCommandedBecomeRunsWithTheirAxissGains) {
     EXPECT_EQ(Screen().stepFigures, StepFigureTexts(run.figures));
     ASSERT_EQ(presenter_.Runs().Traces().size(), 1U);
     EXPECT_EQ(presenter_.Runs().Traces().front().ms.front(), 0.0) << "from the command start";
+
+    // The status showing the axis on the move that the view did not command: the figures of the
+    // Go give way to "-" rather than stand for that move.
+    Status(kIdle, {kEnabled | 0x0002U, 0, 0});
+    EXPECT_EQ(Screen().stepFigures, StepFigureTexts(std::nullopt));
+    EXPECT_EQ(presenter_.Runs().Runs().size(), 1U);
 
     // The axis faulting outside a commanded move adds nothing either.
     Status(kIdle, {kEnabled | 0x0010U, 0, 0});
