@@ -108,6 +108,10 @@ CMainFrame::CMainFrame(link::LinkContext& link, config::ParameterStore& store,
               });
           })) {
     transfer_->SetSettingsPath(settingsPath);
+    // Every test move, cycle and stop says in the status bar what became of it.
+    motion_->SetReporter([this](const QString& text, bool failed) {
+        failed ? statusBar_.ActionFailed(text) : statusBar_.ActionDone(text);
+    });
     setObjectName(QStringLiteral("CMainFrame"));
     LoadIndicatorPictures();
     setWindowIcon(QIcon(QStringLiteral(":/icons/velmora.svg")));

@@ -1,6 +1,6 @@
 // The Testing view bound to its presenter and the shared axis motion, on the simulated
 // controller: it opens from the View menu, draws the live status, moves an axis, refuses a
-// velocity that is no number, and shows and clears an axis fault.
+// velocity that is no number, says why a move was not sent, and shows and clears an axis fault.
 
 #include "GuiRig.h"
 #include "app/ResultIcon.h"
@@ -112,6 +112,20 @@ private slots:
         QCOMPARE(icon->State(), QStringLiteral("darkred"));
         QTest::mouseDClick(icon, Qt::LeftButton);
         QVERIFY(rig.WaitFor([&rig] { return Text(rig, "label3448").isEmpty(); }));
+    }
+
+    void AMoveAnEStopBlocksSaysWhyInTheStatusBar() {
+        GuiRig rig;
+        QTemporaryDir logs;
+        QVERIFY(OpenTesting(rig, logs) != nullptr);
+        rig.machine->WithController(
+            [](velmora::sim::Controller& c) { c.PressEStop(velmora::sim::EStopCircuit::Pendant); });
+        QVERIFY(rig.WaitFor([&rig] { return rig.frame->LastEStopBytes().pendant == 1; }));
+        const double start = rig.frame->State().PositionMm()[1];
+        Find<QLineEdit>(rig, "edit1024")->setText(QString::number(start - 30.0));
+        Find<QPushButton>(rig, "button1033")->click(); // Y Go 2
+        QCOMPARE(Text(rig, "statusLastAction"),
+                 QStringLiteral("Y: not moved: the pendant e-stop is activated"));
     }
 };
 

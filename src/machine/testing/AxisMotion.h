@@ -13,6 +13,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace velmora::machine {
@@ -22,6 +23,10 @@ class ControllerState;
 
 class AxisMotion {
 public:
+    // Told what became of each handler and of a cycle the step ended: the status bar's last
+    // action. failed: the move was not sent or the controller did not take it.
+    using Reporter = std::function<void(const QString& text, bool failed)>;
+
     // Typed Position 1 / Position 2 texts are taken into the targets (in both views). A text
     // that still shows the stored target, rounded as Form() shows it, keeps the stored value.
     static constexpr bool kTakesTypedPositions = true;
@@ -29,6 +34,8 @@ public:
     AxisMotion(CommandPort& port, ControllerState& state, CycleFiles& files);
 
     const MoveSettings& Settings() const { return settings_; }
+
+    void SetReporter(Reporter reporter) { reporter_ = std::move(reporter); }
 
     // The controls' texts: positions rounded to 4 decimals, the other numbers to 6 significant
     // digits.
@@ -43,7 +50,9 @@ public:
 
     // The handlers; axis is kAxisX..kAxisZ or kGrouped, index kPosition1 or kPosition2. Each
     // reads the form first. Stop stops even when a field is not a number (the message is set
-    // all the same): a typing slip never holds back a stop.
+    // all the same): a typing slip never holds back a stop. Go and Cycle send nothing while the
+    // last status shows an activated e-stop or an axis in fault; every handler reports what
+    // became of it, with the reason when nothing moved.
     void ControlModeChanged(const MoveForm& form);
     void SetTarget(int axis, int index, const MoveForm& form);
     void Go(int axis, int index, const MoveForm& form);
@@ -77,7 +86,13 @@ private:
     std::array<std::uint8_t, 3> WireModes() const;
     std::uint8_t EnabledMask() const;
     bool Move(std::uint8_t mask, int index, bool& logEntry);
-    void StopAxes(std::uint8_t mask);
+    // Go's moves; the axes whose move the controller did not take.
+    std::uint8_t GoMoves(int axis, int index);
+    // Reports why a handler sent nothing: true when the last status blocks every move.
+    bool Blocked(const QString& subject, const QString& notDone);
+    void Report(const QString& text, bool failed);
+    void ReportStop(const QString& subject, bool taken);
+    bool StopAxes(std::uint8_t mask);
     void TakeDefaults(const config::AxisDefineSet& defines, const std::optional<MoveForm>& shown);
     void EndAllCycling(std::uint8_t& dropped, std::uint8_t done);
     void CyclesChanged();
@@ -88,6 +103,7 @@ private:
     MoveSettings settings_;
     CycleCounters counts_{};
     QString message_;
+    Reporter reporter_;
     bool formChanged_ = false;
 };
 
