@@ -57,6 +57,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QSettings>
+#include <QToolBar>
 
 namespace velmora::app {
 
@@ -123,6 +124,7 @@ CMainFrame::CMainFrame(link::LinkContext& link, config::ParameterStore& store,
     viewArea_->setFrameShape(QFrame::NoFrame);
     setCentralWidget(viewArea_);
     BuildMenus();
+    BuildSafetyToolBar();
     BuildStatusBar();
     SetViewFactory(ViewKind::Configuration, [](CMainFrame& frame) -> CControllerView* {
         return new CMachineSetupAndConfigDlg(frame);
@@ -229,6 +231,29 @@ void CMainFrame::BuildStatusBar() {
             [this] { statusBar_.LinkDown(); });
     connect(model_.get(), &machine::ControllerModel::StatusReceived, this,
             [this](const link::MachineStatus& status) { statusBar_.Status(status); });
+}
+
+void CMainFrame::BuildSafetyToolBar() {
+    // Above every view, never hidden or moved away: a stop is always one click or Esc away.
+    QToolBar* bar = addToolBar(QStringLiteral("Safety"));
+    bar->setObjectName(QStringLiteral("safetyToolBar"));
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    bar->toggleViewAction()->setEnabled(false);
+    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    auto* stop = new QAction(QIcon(QStringLiteral(":/icons/stop.svg")),
+                             QStringLiteral("Stop All Axes"), this);
+    stop->setObjectName(QStringLiteral("cmd%1").arg(cmd::kStopAllAxes));
+    stop->setShortcut(QKeySequence(Qt::Key_Escape));
+    stop->setShortcutContext(Qt::WindowShortcut);
+    stop->setToolTip(QStringLiteral("Stop All Axes (Esc): ends every cycle and stops X, Y and Z"));
+    connect(stop, &QAction::triggered, this, &CMainFrame::StopAllAxes);
+    bar->addAction(stop);
+    actions_[cmd::kStopAllAxes] = stop;
+}
+
+void CMainFrame::StopAllAxes() {
+    motion_->StopAllAxes();
 }
 
 QAction* CMainFrame::AddCommand(QMenu* menu, int id, const QString& text,

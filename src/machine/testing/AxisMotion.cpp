@@ -284,10 +284,7 @@ void AxisMotion::Stop(int axis, const MoveForm& form) {
     // A stop is never held back by a field that is not a number; the message still tells.
     ReadForm(form);
     if (axis == kGrouped) {
-        settings_.cycleFlags = 0;
-        settings_.movingFlags = 0;
-        CyclesChanged();
-        ReportStop(QStringLiteral("All axes"), port_.StopAll());
+        StopAllAxes();
         return;
     }
     const std::uint8_t bit = Bit(static_cast<std::size_t>(axis));
@@ -299,6 +296,13 @@ void AxisMotion::Stop(int axis, const MoveForm& form) {
     settings_.cycleFlags &= static_cast<std::uint8_t>(~ended);
     CyclesChanged();
     ReportStop(Subject(axis), StopAxes(bit));
+}
+
+void AxisMotion::StopAllAxes() {
+    settings_.cycleFlags = 0;
+    settings_.movingFlags = 0;
+    CyclesChanged();
+    ReportStop(QStringLiteral("All axes"), port_.StopAll());
 }
 
 void AxisMotion::ReportStop(const QString& subject, bool taken) {

@@ -58,6 +58,9 @@ public:
     void Go(int axis, int index, const MoveForm& form);
     void Cycle(int axis, const MoveForm& form);
     void Stop(int axis, const MoveForm& form);
+    // Stop All Axes (the window's toolbar, Esc, the Stop of the dialogs that move axes): every
+    // cycle ends and every axis is stopped, whatever the fields hold.
+    void StopAllAxes();
 
     // The cycle step, run by the frame for every status record: takes new defaults from the
     // volume data and the define set, then advances the cycles. shown is the form of the panel
