@@ -1,5 +1,8 @@
 #include "machine/estop/EStopIndicators.h"
 
+#include <QStringList>
+#include <utility>
+
 namespace velmora::machine {
 
 namespace {
@@ -13,7 +16,16 @@ constexpr std::uint8_t kAsleep = 6;
 // activated first, then what waits for a confirmation, else the faults left to dismiss.
 QString AsleepText(const EStopBytes& bytes) {
     if (bytes.AnyActivated()) {
-        return QStringLiteral("E-Stop Activated!");
+        // Named, so that the user knows which button to look for.
+        QStringList names;
+        for (const auto& [name, state] :
+             {std::pair{"Pendant", bytes.pendant}, std::pair{"Chassis", bytes.chassis},
+              std::pair{"Software", bytes.software}}) {
+            if (state == kActivated) {
+                names.append(QLatin1String(name));
+            }
+        }
+        return QStringLiteral("E-Stop Activated! (%1)").arg(names.join(QStringLiteral(", ")));
     }
     if (bytes.pendant == kReleased || bytes.chassis == kReleased || bytes.software == kReleased) {
         return QStringLiteral("Confirm machine is in a safe condition.");

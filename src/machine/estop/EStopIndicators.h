@@ -79,8 +79,8 @@ private:
 };
 
 // The shared e-stop warning for a record: only machine state 6 (Asleep) has one, and it follows
-// every source's state ("E-Stop Activated!" while any is activated, then the confirmation of a
-// released one, then "Dismiss axis faults to resume control.").
+// every source's state ("E-Stop Activated! (Chassis)" naming the activated ones, then the
+// confirmation of a released one, then "Dismiss axis faults to resume control.").
 QString MachineStateEStopText(std::uint8_t machineState, const EStopBytes& bytes);
 
 } // namespace velmora::machine

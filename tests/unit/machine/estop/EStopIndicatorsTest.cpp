@@ -139,9 +139,9 @@ TEST_F(EStopIndicatorsTest, AsleepStateOverridesThePendantLine) {
         std::uint8_t pendant;
         const char* line;
     };
-    for (const Case& c :
-         {Case{1, "E-Stop Activated!"}, Case{2, "Confirm machine is in a safe condition."},
-          Case{0, "Dismiss axis faults to resume control."}}) {
+    for (const Case& c : {Case{1, "E-Stop Activated! (Pendant)"},
+                          Case{2, "Confirm machine is in a safe condition."},
+                          Case{0, "Dismiss axis faults to resume control."}}) {
         const EStopBytes bytes{c.pendant, 0, 0, 0};
         indicators_.UpdateAll(bytes, 6);
         EXPECT_EQ(indicators_.Indicator(EStopSource::Pendant).line, QLatin1String(c.line));
@@ -151,8 +151,8 @@ TEST_F(EStopIndicatorsTest, AsleepStateOverridesThePendantLine) {
 }
 
 // The shared warning follows the state of every record: an activated or released chassis or
-// software e-stop decides it as the pendant's does, and once the machine is no longer asleep
-// the pendant line is the pendant's own again, at once.
+// software e-stop decides it as the pendant's does, the activated ones are named, and once the
+// machine is no longer asleep the pendant line is the pendant's own again, at once.
 TEST_F(EStopIndicatorsTest, TheSharedWarningFollowsTheCurrentState) {
     struct Step {
         EStopBytes bytes;
@@ -160,11 +160,12 @@ TEST_F(EStopIndicatorsTest, TheSharedWarningFollowsTheCurrentState) {
         const char* line;
     };
     const Step steps[] = {
-        {{0, 1, 0, 0}, 6, "E-Stop Activated!"},
+        {{0, 1, 0, 0}, 6, "E-Stop Activated! (Chassis)"},
+        {{1, 1, 1, 0}, 6, "E-Stop Activated! (Pendant, Chassis, Software)"},
         {{0, 2, 0, 0}, 6, "Confirm machine is in a safe condition."},
         {{0, 0, 0, 0}, 6, "Dismiss axis faults to resume control."},
         {{0, 0, 0, 0}, 4, "Pendant E-Stop : INACTIVE"},
-        {{0, 0, 1, 0}, 6, "E-Stop Activated!"},
+        {{0, 0, 1, 0}, 6, "E-Stop Activated! (Software)"},
         {{0, 0, 1, 0}, 5, "Pendant E-Stop : INACTIVE"},
         {{2, 0, 0, 0}, 6, "Confirm machine is in a safe condition."},
         {{2, 0, 0, 0}, 4, "Pendant E-Stop : RELEASED!"},
