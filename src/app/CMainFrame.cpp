@@ -577,14 +577,14 @@ void CMainFrame::CalibrateVolume() {
         QMessageBox::Ok | QMessageBox::Cancel);
     if (answer == QMessageBox::Ok) {
         tools_.VolumeRoutineStarted(QStringLiteral("Calibrate Volume"),
-                                    model_->State().CalibrateVolume());
+                                    model_->State().CalibrateVolume(), false);
     }
 }
 
 void CMainFrame::FindVolume() {
     const QString name = QStringLiteral("Find Volume");
     if (!model_->State().FindVolumeNeedsQuestion()) {
-        tools_.VolumeRoutineStarted(name, model_->State().FindVolume());
+        tools_.VolumeRoutineStarted(name, model_->State().FindVolume(), true);
         return;
     }
     const auto answer = QMessageBox::warning(
@@ -596,7 +596,7 @@ void CMainFrame::FindVolume() {
     const bool sent = model_->State().FindVolumeAnswered(ok);
     // Cancel without a calibration sends nothing and leaves nothing to report.
     if (ok || sent) {
-        tools_.VolumeRoutineStarted(name, sent);
+        tools_.VolumeRoutineStarted(name, sent, true);
     }
 }
 

@@ -52,6 +52,7 @@ void StatusBarPresenter::LinkUp() {
 
 void StatusBarPresenter::LinkDown() {
     fields_.connection = QStringLiteral("Not connected");
+    watch_ = nullptr;
     ForgetMachine();
     Changed();
 }
@@ -66,6 +67,15 @@ void StatusBarPresenter::Status(const link::MachineStatus& status) {
     next.estopActivated =
         EStopBytes{status.pendantEStop, status.chassisEStop, status.softwareEStop, status.estopAux}
             .AnyActivated();
+    if (watch_) {
+        if (const std::optional<Outcome> outcome = watch_(status)) {
+            next.lastAction = outcome->text;
+            next.lastActionFailed = outcome->failed;
+            if (outcome->final) {
+                watch_ = nullptr;
+            }
+        }
+    }
     // Status records arrive many times a second; the bar is redrawn only when they change it.
     if (next != fields_) {
         fields_ = std::move(next);
@@ -73,13 +83,15 @@ void StatusBarPresenter::Status(const link::MachineStatus& status) {
     }
 }
 
-void StatusBarPresenter::ActionDone(const QString& text) {
+void StatusBarPresenter::ActionDone(const QString& text, OutcomeWatch watch) {
+    watch_ = std::move(watch);
     fields_.lastAction = text;
     fields_.lastActionFailed = false;
     Changed();
 }
 
 void StatusBarPresenter::ActionFailed(const QString& text) {
+    watch_ = nullptr;
     fields_.lastAction = text;
     fields_.lastActionFailed = true;
     Changed();

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace velmora::machine {
 
@@ -26,6 +27,16 @@ struct StatusBarFields {
 class StatusBarPresenter {
 public:
     using Listener = std::function<void(const StatusBarFields&)>;
+    // What an action ended in, as the status records after it tell: the text replaces the last
+    // action's; final ends the watch.
+    struct Outcome {
+        QString text;
+        bool failed = false;
+        bool final = true;
+    };
+    // Hears each status record after the action until it gives a final outcome; nothing while
+    // the records do not tell yet.
+    using OutcomeWatch = std::function<std::optional<Outcome>(const link::MachineStatus&)>;
 
     StatusBarPresenter();
 
@@ -39,7 +50,9 @@ public:
     void LinkDown();
     void Status(const link::MachineStatus& status);
 
-    void ActionDone(const QString& text);
+    // A new action's text replaces the last one and ends its watch; the link going down ends it
+    // too (the text stays, the records that would tell are gone).
+    void ActionDone(const QString& text, OutcomeWatch watch = {});
     void ActionFailed(const QString& text);
 
     const StatusBarFields& Fields() const { return fields_; }
@@ -50,6 +63,7 @@ private:
 
     StatusBarFields fields_;
     Listener listener_;
+    OutcomeWatch watch_;
 };
 
 } // namespace velmora::machine
