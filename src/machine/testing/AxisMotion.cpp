@@ -23,6 +23,9 @@ constexpr std::uint8_t kWireVelocity = 1;
 constexpr int kPositionDigits = 15;
 constexpr int kNumberDigits = 6;
 constexpr double kPositionScale = 10000.0;
+// How far from its target a Go's axis may come to rest before the view says where it stopped:
+// well above a servo's settling window, well below a move the controller cut short.
+constexpr double kArrivalTolerance = 0.1; // mm
 
 const QString kEnterANumber = QStringLiteral("Enter a number.");
 const QString kNotANumber = QStringLiteral("a field is not a number");
@@ -202,8 +205,23 @@ void AxisMotion::Go(int axis, int index, const MoveForm& form) {
     }
     const std::uint8_t mask =
         axis == kGrouped ? EnabledMask() : Bit(static_cast<std::size_t>(axis));
+    // A target beyond the travel is not sent: the controller would stop at its limit silently.
+    if (const QString outside = TravelRefusal(
+            mask, TargetName(index), settings_.position[static_cast<std::size_t>(index)], state_);
+        !outside.isEmpty()) {
+        Report(NotDone(subject, kNotMoved, outside), true);
+        return;
+    }
     const std::uint8_t refused = GoMoves(axis, index);
     CyclesChanged();
+    const std::uint8_t sent = static_cast<std::uint8_t>(mask & ~refused);
+    for (std::size_t a = 0; a < goTargets_.size(); ++a) {
+        if ((sent & Bit(a)) != 0) {
+            goTargets_[a] = settings_.position[static_cast<std::size_t>(index)][a];
+        }
+    }
+    goWatched_ |= sent;
+    goSeenMoving_ &= static_cast<std::uint8_t>(~sent);
     if (refused != 0) {
         Report(NotDone(AxesName(refused), kNotMoved, RefusalReason(state_)), true);
     } else if (mask == 0) {
@@ -261,7 +279,18 @@ void AxisMotion::Cycle(int axis, const MoveForm& form) {
     if (Blocked(subject, kCycleNotStarted)) {
         return;
     }
+    const std::uint8_t axes = axis == kGrouped ? EnabledMask() : bit;
+    for (const int index : {kPosition1, kPosition2}) {
+        if (const QString outside =
+                TravelRefusal(axes, TargetName(index),
+                              settings_.position[static_cast<std::size_t>(index)], state_);
+            !outside.isEmpty()) {
+            Report(NotDone(subject, kCycleNotStarted, outside), true);
+            return;
+        }
+    }
     // A zero-velocity jog starts the cycle: the step moves the axes once they report done.
+    ForgetArrivals(axis == kGrouped ? kAllAxes : bit);
     const std::uint8_t before = settings_.cycleFlags;
     settings_.cycleFlags = axis == kGrouped
                                ? kGroupedCycleBit
@@ -295,10 +324,12 @@ void AxisMotion::Stop(int axis, const MoveForm& form) {
     }
     settings_.cycleFlags &= static_cast<std::uint8_t>(~ended);
     CyclesChanged();
+    ForgetArrivals(bit);
     ReportStop(Subject(axis), StopAxes(bit));
 }
 
 void AxisMotion::StopAllAxes() {
+    ForgetArrivals(kAllAxes);
     settings_.cycleFlags = 0;
     settings_.movingFlags = 0;
     CyclesChanged();
@@ -319,6 +350,7 @@ void AxisMotion::ReportStop(const QString& subject, bool taken) {
 void AxisMotion::CycleStep(const link::MachineStatus& status, const config::AxisDefineSet& defines,
                            const std::optional<MoveForm>& shown) {
     TakeDefaults(defines, shown);
+    WatchArrivals(status);
 
     MoveSettings& s = settings_;
     const auto machineState = static_cast<link::MachineState>(status.machineState);
@@ -391,7 +423,44 @@ void AxisMotion::CycleStep(const link::MachineStatus& status, const config::Axis
     CyclesChanged();
 }
 
+void AxisMotion::WatchArrivals(const link::MachineStatus& status) {
+    const auto machineState = static_cast<link::MachineState>(status.machineState);
+    if (machineState != link::MachineState::Idle &&
+        machineState != link::MachineState::Initialization) {
+        ForgetArrivals(kAllAxes); // the state ended the moves; the cycle step tells why
+        return;
+    }
+    for (std::size_t axis = 0; axis < goTargets_.size(); ++axis) {
+        const std::uint8_t bit = Bit(axis);
+        if ((goWatched_ & bit) == 0) {
+            continue;
+        }
+        if ((status.axisStatus[axis] & kMotionDone) == 0) {
+            goSeenMoving_ |= bit;
+            continue;
+        }
+        if ((goSeenMoving_ & bit) == 0) {
+            continue; // the move has not begun yet
+        }
+        ForgetArrivals(bit);
+        const double at = state_.PositionMm()[axis];
+        if (std::abs(at - goTargets_[axis]) > kArrivalTolerance) {
+            Report(QStringLiteral("%1: stopped at %2 mm, not at %3 mm: the controller limited the "
+                                  "move")
+                       .arg(AxesName(bit), QString::number(at, 'f', 3),
+                            QString::number(goTargets_[axis])),
+                   true);
+        }
+    }
+}
+
+void AxisMotion::ForgetArrivals(std::uint8_t mask) {
+    goWatched_ &= static_cast<std::uint8_t>(~mask);
+    goSeenMoving_ &= static_cast<std::uint8_t>(~mask);
+}
+
 void AxisMotion::LinkLost() {
+    ForgetArrivals(kAllAxes);
     settings_.cycleFlags = 0;
     settings_.movingFlags = 0;
     CyclesChanged();

@@ -98,6 +98,10 @@ private:
     bool StopAxes(std::uint8_t mask);
     void TakeDefaults(const config::AxisDefineSet& defines, const std::optional<MoveForm>& shown);
     void EndAllCycling(std::uint8_t& dropped, std::uint8_t done);
+    // A Go's axis that has moved and reports done again: a place other than its target (the
+    // controller limited the move) is reported with where the axis stopped.
+    void WatchArrivals(const link::MachineStatus& status);
+    void ForgetArrivals(std::uint8_t mask);
     void CyclesChanged();
 
     CommandPort& port_;
@@ -107,6 +111,11 @@ private:
     CycleCounters counts_{};
     QString message_;
     Reporter reporter_;
+    // The targets of Go moves not arrived yet (bit set in goWatched_), and the axes seen moving
+    // since.
+    std::array<double, 3> goTargets_{};
+    std::uint8_t goWatched_ = 0;
+    std::uint8_t goSeenMoving_ = 0;
     bool formChanged_ = false;
 };
 

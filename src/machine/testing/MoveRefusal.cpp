@@ -6,6 +6,7 @@
 #include "machine/MachineStateText.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <array>
 
 namespace velmora::machine {
@@ -70,6 +71,28 @@ QString AxesName(std::uint8_t mask) {
         }
     }
     return names.isEmpty() ? QStringLiteral("no axis") : names.join(QStringLiteral(", "));
+}
+
+QString TravelRefusal(std::uint8_t mask, const QString& targetName,
+                      const std::array<double, 3>& target, const ControllerState& state) {
+    if (!state.VolumeValid()) {
+        return {};
+    }
+    for (std::size_t axis = 0; axis < target.size(); ++axis) {
+        const std::array<double, 4>& limits = state.VolumeData().millimetres[axis];
+        const double lowest = std::min(limits[0], limits[1]);
+        const double highest = std::max(limits[0], limits[1]);
+        if ((mask & (1U << axis)) == 0 || lowest == highest) {
+            continue; // not moved, or no travel given for it
+        }
+        if (target[axis] < lowest || target[axis] > highest) {
+            return QStringLiteral("%1 = %2 mm is outside the travel of %3 (%4 to %5 mm)")
+                .arg(targetName, QString::number(target[axis]),
+                     AxesName(static_cast<std::uint8_t>(1U << axis)), QString::number(lowest),
+                     QString::number(highest));
+        }
+    }
+    return {};
 }
 
 QString MoveBlocker(const link::MachineStatus& status) {

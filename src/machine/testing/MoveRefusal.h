@@ -5,6 +5,7 @@
 // the panels that move axes (test moves, cycles, the on-screen joystick) share them.
 
 #include <QString>
+#include <array>
 #include <cstdint>
 
 namespace velmora::link {
@@ -22,6 +23,12 @@ QString AxesName(std::uint8_t mask);
 // chassis e-stops are activated"), else the axes in fault ("X is in fault (Following)").
 // Empty when the record shows neither.
 QString MoveBlocker(const link::MachineStatus& status);
+
+// Why targets are not sent: the first axis of the mask whose target lies outside its travel as
+// the volume data gives it (the two physical limits), "Position 2 = 250 mm is outside the travel
+// of Y (0 to 199.5 mm)". Empty while the volume is not known or every target is inside.
+QString TravelRefusal(std::uint8_t mask, const QString& targetName,
+                      const std::array<double, 3>& target, const ControllerState& state);
 
 // The blocker of a status record, else its machine state when that is not Idle ("the machine
 // is \"In Fault\""); empty when the record shows nothing that stops a move.

@@ -1,6 +1,7 @@
 // What the axis test moves tell the status bar: every Go, Cycle, Set and Stop says what became
 // of it, and a move that is not sent, or that the controller refuses, says why.
 #include "MotionBench.h"
+#include "link/records/VolumeData.h"
 #include "machine/testing/MoveRefusal.h"
 
 #include <utility>
@@ -212,6 +213,95 @@ TEST_F(MoveOutcomeTest, ARefusedCycleMoveEndsTheCycleAndSaysWhy) {
     EXPECT_EQ(Cycles(), 0);
     EXPECT_EQ(TakeReports(),
               (std::vector<Outcome>{{"X: cycle ended: the controller refused the move", true}}));
+}
+
+// With the volume known, a target beyond an axis's travel (its two physical limits) is not
+// sent, and the message names the target and the limits; a target on a limit is sent.
+TEST_F(MoveOutcomeTest, ATargetBeyondTheTravelIsNotSent) {
+    Connect([](link::MachineStatus& s) { s.machineFlags = 0x02; }); // volume known
+    records::VolumeData volume;
+    volume.millimetres = {
+        {{300.0, -1.0, 0.0, 0.0}, {0.0, 199.5, 0.0, 0.0}, {-75.0, 0.0, 0.0, 0.0}}};
+    bool show = false;
+    ASSERT_TRUE(state_.OnVolume(volume, Resolutions{}, show));
+    TakeCalls();
+
+    struct Case {
+        std::function<void(MoveForm&)> edit;
+        std::function<void(AxisMotion&, const MoveForm&)> act;
+        Calls sent;
+        Outcome outcome;
+    };
+    const auto goY2 = [](AxisMotion& m, const MoveForm& f) { m.Go(kAxisY, kPosition2, f); };
+    const Case cases[] = {
+        {[](MoveForm& f) { f.axes[1].position2 = QStringLiteral("250"); },
+         goY2,
+         {},
+         {"Y: not moved: Position 2 = 250 mm is outside the travel of Y (0 to 199.5 mm)", true}},
+        {[](MoveForm& f) { f.axes[1].position2 = QStringLiteral("199.5"); },
+         goY2,
+         {"move 2"},
+         {"Y: moving to Position 2", false}},
+        {[](MoveForm& f) { f.axes[2].position1 = QStringLiteral("3"); },
+         [](AxisMotion& m, const MoveForm& f) { m.Cycle(kAxisZ, f); },
+         {},
+         {"Z: cycle not started: Position 1 = 3 mm is outside the travel of Z (-75 to 0 mm)",
+          true}},
+        {[](MoveForm& f) {
+             f.enable = {true, true, false};
+             f.axes[0].position1 = QStringLiteral("-2");
+         },
+         [](AxisMotion& m, const MoveForm& f) { m.Go(kGrouped, kPosition1, f); },
+         {},
+         {"XYZ-Grouped: not moved: Position 1 = -2 mm is outside the travel of X (-1 to 300 mm)",
+          true}},
+    };
+    for (const Case& c : cases) {
+        MoveForm form = motion_.Form();
+        c.edit(form);
+        c.act(motion_, form);
+        EXPECT_EQ(TakeCalls(), c.sent);
+        EXPECT_EQ(TakeReports(), (std::vector<Outcome>{c.outcome}));
+    }
+}
+
+// A Go that comes to rest away from its target (the controller limited it) says where the axis
+// stopped; one that arrives says nothing more, and a status before the move began is no arrival.
+TEST_F(MoveOutcomeTest, AMoveTheControllerLimitedSaysWhereTheAxisStopped) {
+    Connect();
+    const auto status = [this](double yMm, bool yDone) {
+        link::MachineStatus record;
+        record.machineState = 4;
+        record.axisStatus = {kEnabledSettled, yDone ? kEnabledSettled : std::uint16_t{0x000A},
+                             kEnabledSettled};
+        record.positionCounts = {0, static_cast<std::int32_t>(yMm * 1000.0), 0};
+        state_.OnStatus(record, Resolutions{{{1000, 0}, {1000, 0}, {1000, 0}}});
+        motion_.CycleStep(record, defines_);
+    };
+    struct Case {
+        const char* target;
+        double stoppedAt;
+        std::vector<Outcome> told;
+    };
+    const Case cases[] = {
+        {"250",
+         198.5,
+         {{"Y: stopped at 198.500 mm, not at 250 mm: the controller limited the move", true}}},
+        {"20", 20.004, {}},
+    };
+    for (const Case& c : cases) {
+        MoveForm form = motion_.Form();
+        form.axes[1].position2 = QLatin1String(c.target);
+        motion_.Go(kAxisY, kPosition2, form);
+        TakeReports();
+        status(0.0, true); // the move has not begun
+        status(100.0, false);
+        EXPECT_EQ(TakeReports(), std::vector<Outcome>{}) << c.target;
+        status(c.stoppedAt, true);
+        EXPECT_EQ(TakeReports(), c.told) << c.target;
+        status(c.stoppedAt, true);
+        EXPECT_EQ(TakeReports(), std::vector<Outcome>{}) << "told once";
+    }
 }
 
 TEST(MoveRefusalTest, AxesAreNamedInOrder) {
