@@ -582,21 +582,14 @@ void CMainFrame::CalibrateVolume() {
 }
 
 void CMainFrame::FindVolume() {
-    const QString name = QStringLiteral("Find Volume");
-    if (!model_->State().FindVolumeNeedsQuestion()) {
-        tools_.VolumeRoutineStarted(name, model_->State().FindVolume(), true);
-        return;
-    }
-    const auto answer = QMessageBox::warning(
-        this, windowTitle(),
-        QStringLiteral("No calibration currently exists for the machine. Please remove any "
-                       "objects from the stage before continuing.\n"),
-        QMessageBox::Ok | QMessageBox::Cancel);
+    const auto answer =
+        QMessageBox::warning(this, windowTitle(), model_->State().FindVolumeQuestion(),
+                             QMessageBox::Ok | QMessageBox::Cancel);
     const bool ok = answer == QMessageBox::Ok;
     const bool sent = model_->State().FindVolumeAnswered(ok);
-    // Cancel without a calibration sends nothing and leaves nothing to report.
-    if (ok || sent) {
-        tools_.VolumeRoutineStarted(name, sent, true);
+    // Cancel sends nothing and leaves nothing to report.
+    if (ok) {
+        tools_.VolumeRoutineStarted(QStringLiteral("Find Volume"), sent, true);
     }
 }
 
