@@ -2,6 +2,7 @@
 
 #include "machine/MachineStateText.h"
 #include "machine/estop/EStopIndicators.h"
+#include "machine/platen/PlatenBits.h"
 
 namespace velmora::machine {
 
@@ -67,6 +68,8 @@ void StatusBarPresenter::Status(const link::MachineStatus& status) {
     next.estopActivated =
         EStopBytes{status.pendantEStop, status.chassisEStop, status.softwareEStop, status.estopAux}
             .AnyActivated();
+    // Seen in every view, not only in Platen Tuning.
+    next.platen = PlatenFaultText(status.platenFaults);
     if (watch_) {
         if (const std::optional<Outcome> outcome = watch_(status)) {
             next.lastAction = outcome->text;
@@ -101,6 +104,7 @@ void StatusBarPresenter::ForgetMachine() {
     fields_.machineState = kUnknownState;
     fields_.estops = kUnknownEStops;
     fields_.estopActivated = false;
+    fields_.platen.clear();
 }
 
 void StatusBarPresenter::Changed() {

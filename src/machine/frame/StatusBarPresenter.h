@@ -14,6 +14,7 @@ struct StatusBarFields {
     QString machineState; // "State: Idle"; "State: unknown" until a status has been read
     QString estops;       // the three e-stops; "unknown" until a status has been read
     bool estopActivated = false;
+    QString platen;     // the platen's faults ("Platen fault: Limit"); empty without one
     QString device;     // the device the program was started on
     QString lastAction; // the result of the last action, empty until one ran
     bool lastActionFailed = false;
