@@ -507,8 +507,7 @@ bool CMainFrame::RunEngineeringUnlock() {
     if (access_.EngineeringUnlocked()) {
         return false;
     }
-    const QString typed = CPasswordDlg::Ask(this);
-    if (!access_.SubmitEngineeringPassword(typed)) {
+    if (!AccessAnswered(access_.AnswerEngineering(CPasswordDlg::Ask(this)))) {
         return false;
     }
     QAction* load = new QAction(QStringLiteral("Load Configuration from PC"), this);
@@ -527,9 +526,15 @@ bool CMainFrame::RunEngineeringUnlock() {
     return true;
 }
 
+bool CMainFrame::AccessAnswered(const machine::AccessGate::Answer& answer) {
+    if (!answer.text.isEmpty()) {
+        answer.granted ? statusBar_.ActionDone(answer.text) : statusBar_.ActionFailed(answer.text);
+    }
+    return answer.granted;
+}
+
 void CMainFrame::RunUnsafeMode() {
-    const QString typed = CPasswordDlg::Ask(this);
-    if (!access_.AcceptsUnsafeModePassword(typed)) {
+    if (!AccessAnswered(access_.AnswerUnsafeMode(CPasswordDlg::Ask(this)))) {
         return;
     }
     CUnsafeModeDlg dialog(*commands_, store_, this);

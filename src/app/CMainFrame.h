@@ -194,6 +194,8 @@ private:
     void BuildMenus();
     void BuildStatusBar();
     void BuildSafetyToolBar();
+    // Tells the status bar what a password prompt's answer was; returns whether it was granted.
+    bool AccessAnswered(const machine::AccessGate::Answer& answer);
     QAction* AddCommand(QMenu* menu, int id, const QString& text,
                         const QKeySequence& shortcut = {});
     void UpdateLinkDependentItems();
