@@ -614,6 +614,7 @@ void CMainFrame::ForwardModelToActiveView() {
     ControllerModel* model = model_.get();
     // The frame's own handling comes first, then the active view's.
     connect(model, &ControllerModel::Connected, this, [this] {
+        usbLog_->Resume();
         UpdateLinkDependentItems();
         emit LinkStateChanged(true);
         CUpgradeProgressBar::ControllerReconnected();
