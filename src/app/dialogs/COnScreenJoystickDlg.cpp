@@ -63,6 +63,9 @@ COnScreenJoystickDlg::COnScreenJoystickDlg(CMainFrame& frame, bool volumeKnown, 
                 RangesNow(frame, volumeKnown)) {
     setObjectName(QStringLiteral("COnScreenJoystickDlg"));
     setWindowTitle(QStringLiteral("On-Screen Joystick"));
+    joystick_.SetReporter([this](const QString& text, bool failed) {
+        failed ? frame_.StatusBar().ActionFailed(text) : frame_.StatusBar().ActionDone(text);
+    });
     BuildLayout();
     Draw();
     connect(&timer_, &QTimer::timeout, this, &COnScreenJoystickDlg::Tick);
