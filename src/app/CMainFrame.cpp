@@ -58,6 +58,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QSettings>
+#include <QToolBar>
 
 namespace velmora::app {
 
@@ -109,6 +110,10 @@ CMainFrame::CMainFrame(link::LinkContext& link, config::ParameterStore& store,
               });
           })) {
     transfer_->SetSettingsPath(settingsPath);
+    // Every test move, cycle and stop says in the status bar what became of it.
+    motion_->SetReporter([this](const QString& text, bool failed) {
+        failed ? statusBar_.ActionFailed(text) : statusBar_.ActionDone(text);
+    });
     setObjectName(QStringLiteral("CMainFrame"));
     LoadIndicatorPictures();
     setWindowIcon(QIcon(QStringLiteral(":/icons/velmora.svg")));
@@ -120,6 +125,7 @@ CMainFrame::CMainFrame(link::LinkContext& link, config::ParameterStore& store,
     viewArea_->setFrameShape(QFrame::NoFrame);
     setCentralWidget(viewArea_);
     BuildMenus();
+    BuildSafetyToolBar();
     BuildStatusBar();
     FollowUnstoredTuning();
     SetViewFactory(ViewKind::Configuration, [](CMainFrame& frame) -> CControllerView* {
@@ -252,6 +258,29 @@ void CMainFrame::FollowUnstoredTuning() {
             statusBar_.ActionFailed(notice);
         }
     });
+}
+
+void CMainFrame::BuildSafetyToolBar() {
+    // Above every view, never hidden or moved away: a stop is always one click or Esc away.
+    QToolBar* bar = addToolBar(QStringLiteral("Safety"));
+    bar->setObjectName(QStringLiteral("safetyToolBar"));
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    bar->toggleViewAction()->setEnabled(false);
+    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    auto* stop = new QAction(QIcon(QStringLiteral(":/icons/stop.svg")),
+                             QStringLiteral("Stop All Axes"), this);
+    stop->setObjectName(QStringLiteral("cmd%1").arg(cmd::kStopAllAxes));
+    stop->setShortcut(QKeySequence(Qt::Key_Escape));
+    stop->setShortcutContext(Qt::WindowShortcut);
+    stop->setToolTip(QStringLiteral("Stop All Axes (Esc): ends every cycle and stops X, Y and Z"));
+    connect(stop, &QAction::triggered, this, &CMainFrame::StopAllAxes);
+    bar->addAction(stop);
+    actions_[cmd::kStopAllAxes] = stop;
+}
+
+void CMainFrame::StopAllAxes() {
+    motion_->StopAllAxes();
 }
 
 QAction* CMainFrame::AddCommand(QMenu* menu, int id, const QString& text,
@@ -510,8 +539,7 @@ bool CMainFrame::RunEngineeringUnlock() {
     if (access_.EngineeringUnlocked()) {
         return false;
     }
-    const QString typed = CPasswordDlg::Ask(this);
-    if (!access_.SubmitEngineeringPassword(typed)) {
+    if (!AccessAnswered(access_.AnswerEngineering(CPasswordDlg::Ask(this)))) {
         return false;
     }
     QAction* load = new QAction(QStringLiteral("Load Configuration from PC"), this);
@@ -530,9 +558,15 @@ bool CMainFrame::RunEngineeringUnlock() {
     return true;
 }
 
+bool CMainFrame::AccessAnswered(const machine::AccessGate::Answer& answer) {
+    if (!answer.text.isEmpty()) {
+        answer.granted ? statusBar_.ActionDone(answer.text) : statusBar_.ActionFailed(answer.text);
+    }
+    return answer.granted;
+}
+
 void CMainFrame::RunUnsafeMode() {
-    const QString typed = CPasswordDlg::Ask(this);
-    if (!access_.AcceptsUnsafeModePassword(typed)) {
+    if (!AccessAnswered(access_.AnswerUnsafeMode(CPasswordDlg::Ask(this)))) {
         return;
     }
     CUnsafeModeDlg dialog(*commands_, store_, this);
@@ -580,26 +614,19 @@ void CMainFrame::CalibrateVolume() {
         QMessageBox::Ok | QMessageBox::Cancel);
     if (answer == QMessageBox::Ok) {
         tools_.VolumeRoutineStarted(QStringLiteral("Calibrate Volume"),
-                                    model_->State().CalibrateVolume());
+                                    model_->State().CalibrateVolume(), false);
     }
 }
 
 void CMainFrame::FindVolume() {
-    const QString name = QStringLiteral("Find Volume");
-    if (!model_->State().FindVolumeNeedsQuestion()) {
-        tools_.VolumeRoutineStarted(name, model_->State().FindVolume());
-        return;
-    }
-    const auto answer = QMessageBox::warning(
-        this, windowTitle(),
-        QStringLiteral("No calibration currently exists for the machine. Please remove any "
-                       "objects from the stage before continuing.\n"),
-        QMessageBox::Ok | QMessageBox::Cancel);
+    const auto answer =
+        QMessageBox::warning(this, windowTitle(), model_->State().FindVolumeQuestion(),
+                             QMessageBox::Ok | QMessageBox::Cancel);
     const bool ok = answer == QMessageBox::Ok;
     const bool sent = model_->State().FindVolumeAnswered(ok);
-    // Cancel without a calibration sends nothing and leaves nothing to report.
-    if (ok || sent) {
-        tools_.VolumeRoutineStarted(name, sent);
+    // Cancel sends nothing and leaves nothing to report.
+    if (ok) {
+        tools_.VolumeRoutineStarted(QStringLiteral("Find Volume"), sent, true);
     }
 }
 
@@ -619,6 +646,7 @@ void CMainFrame::ForwardModelToActiveView() {
     ControllerModel* model = model_.get();
     // The frame's own handling comes first, then the active view's.
     connect(model, &ControllerModel::Connected, this, [this] {
+        usbLog_->Resume();
         UpdateLinkDependentItems();
         emit LinkStateChanged(true);
         CUpgradeProgressBar::ControllerReconnected();

@@ -80,6 +80,7 @@ inline constexpr int kLogFolder = 40001;             // the tool's own: where th
 inline constexpr int kZoomLogReconstruction = 40002; // the tool's own: a zoom log read back
 inline constexpr int kZoomMotorTuning = 40003;
 inline constexpr int kPlatenTuning = 40004;
+inline constexpr int kStopAllAxes = 40005; // the tool's own: the toolbar's stop, also on Esc
 } // namespace cmd
 
 // The main window: menu, view switching, the application-wide controller state and the first
@@ -167,6 +168,9 @@ public:
     bool RunEngineeringUnlock();
     // Ctrl+Alt+U: the password, then the Unsafe Mode dialog.
     void RunUnsafeMode();
+    // Stop All Axes: every cycle ends and every axis stops; the status bar says what became of
+    // it. The toolbar's button and Esc in the window, and the Stop of dialogs that move axes.
+    void StopAllAxes();
     // Tools > Clear All Fault and the fault icons: refused while an e-stop is activated.
     bool ClearFaults();
     void SendReloadConfig();
@@ -193,6 +197,9 @@ protected:
 private:
     void BuildMenus();
     void BuildStatusBar();
+    void BuildSafetyToolBar();
+    // Tells the status bar what a password prompt's answer was; returns whether it was granted.
+    bool AccessAnswered(const machine::AccessGate::Answer& answer);
     QAction* AddCommand(QMenu* menu, int id, const QString& text,
                         const QKeySequence& shortcut = {});
     void UpdateLinkDependentItems();

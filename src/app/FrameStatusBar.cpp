@@ -37,6 +37,9 @@ FrameStatusBar::FrameStatusBar(QWidget* parent) : QStatusBar(parent) {
     estops_ = AddField(QStringLiteral("statusEStops"),
                        QStringLiteral("The pendant, chassis and software e-stops of the last "
                                       "status record"));
+    platen_ = AddField(QStringLiteral("statusPlaten"),
+                       QStringLiteral("The platen's faults of the last status record: back the "
+                                      "platen off, then Tools > Clear All Fault"));
     device_ = AddField(QStringLiteral("statusDevice"),
                        QStringLiteral("The device Velmora was started on (--device)"));
 }
@@ -58,6 +61,9 @@ void FrameStatusBar::Show(const machine::StatusBarFields& fields) {
     machineState_->setText(fields.machineState);
     estops_->setText(fields.estops);
     MarkAlert(estops_, fields.estopActivated);
+    platen_->setText(fields.platen);
+    MarkAlert(platen_, !fields.platen.isEmpty());
+    platen_->setVisible(!fields.platen.isEmpty());
     device_->setText(fields.device);
     device_->setVisible(!fields.device.isEmpty());
 }

@@ -24,6 +24,7 @@ private:
     QLabel* connection_ = nullptr;
     QLabel* machineState_ = nullptr;
     QLabel* estops_ = nullptr;
+    QLabel* platen_ = nullptr;
     QLabel* device_ = nullptr;
 };
 

@@ -121,12 +121,17 @@ bool ControllerState::CalibrateVolume() {
     return commands_.VolumeRoutine(kRoutineCalibrate);
 }
 
-bool ControllerState::FindVolume() {
-    return commands_.VolumeRoutine(kRoutineFind);
+QString ControllerState::FindVolumeQuestion() const {
+    if (!calibrationFlag_ || firstStatusPending_) {
+        return QStringLiteral("No calibration currently exists for the machine. Please remove any "
+                              "objects from the stage before continuing.\n");
+    }
+    return QStringLiteral("The machine will drive every axis from end to end when finding the "
+                          "volume. Please remove any objects from the stage before continuing.\n");
 }
 
 bool ControllerState::FindVolumeAnswered(bool ok) {
-    return (ok || calibrationFlag_) && commands_.VolumeRoutine(kRoutineFind);
+    return ok && commands_.VolumeRoutine(kRoutineFind);
 }
 
 void ControllerState::SetTripMode(TripMode mode) {

@@ -43,13 +43,13 @@ public:
     bool OnVolume(const records::VolumeData& volume, const Resolutions& resolutions,
                   bool& showDialog);
 
-    // The question before Find Volume is needed without a calibration or before the first
-    // status of this connection.
-    bool FindVolumeNeedsQuestion() const { return !calibrationFlag_ || firstStatusPending_; }
-    // Find Volume after its question: OK always runs it, Cancel only with a calibration. Each
-    // returns whether the routine was sent and taken (false when it was not sent at all).
+    // Find Volume drives every axis from end to end, so the user is always asked first, as
+    // Calibrate Volume asks. Without a calibration, or before the first status of this
+    // connection, the question says that no calibration exists.
+    QString FindVolumeQuestion() const;
+    // Find Volume after its question: sent only on OK. Returns whether the routine was sent and
+    // taken (false when it was not sent at all).
     bool FindVolumeAnswered(bool ok);
-    bool FindVolume();
     bool CalibrateVolume();
 
     // Frame shutdown: stop cycles and leave the probe in "Ignore".

@@ -271,9 +271,9 @@ private slots:
         QCOMPARE(UsbLogFiles(logs).size(), 1);
     }
 
-    // The link goes: the file is closed, the switch says enabled and is greyed. Back again,
-    // nothing is written until the switch is turned off and on, into a new file.
-    void DisconnectionClosesTheUsbLog() {
+    // The link goes: the file is closed, the switch says that nothing is written and is
+    // greyed. Back again, the same file goes on growing.
+    void DisconnectionPausesTheUsbLogUntilTheControllerIsBack() {
         GuiRig rig;
         QTemporaryDir logs;
         QVERIFY(OpenTesting(rig, logs) != nullptr);
@@ -284,19 +284,16 @@ private slots:
         QVERIFY(rig.WaitFor([&] { return !rig.frame->State().LinkUp(); }));
         QVERIFY(!rig.frame->UsbLogFile().Writing());
         QVERIFY(!rig.frame->UsbLogFile().TimerRunning());
-        QCOMPARE(UsbLabel(rig), QStringLiteral("USB Log Enabled"));
+        QCOMPARE(UsbLabel(rig), QStringLiteral("USB Log Enabled, not writing"));
         QVERIFY(!rig.frame->findChild<QWidget*>(QStringLiteral("icon3460"))->isEnabled());
 
         rig.machine->Replug();
         QVERIFY(rig.WaitFor([&] {
-            return rig.frame->findChild<QWidget*>(QStringLiteral("icon3460"))->isEnabled();
+            return rig.frame->findChild<QWidget*>(QStringLiteral("icon3460"))->isEnabled() &&
+                   UsbLabel(rig) == QStringLiteral("USB Log Enabled");
         }));
-        QVERIFY(!rig.frame->UsbLogFile().Writing());
-        QCOMPARE(UsbLabel(rig), QStringLiteral("USB Log Enabled"));
-        DoubleClickUsbLog(rig, QMessageBox::Yes);
-        DoubleClickUsbLog(rig, QMessageBox::Yes);
         QVERIFY(rig.frame->UsbLogFile().Writing());
-        QCOMPARE(UsbLogFiles(logs).size(), 2);
+        QCOMPARE(UsbLogFiles(logs).size(), 1);
     }
 
     // The Testing view's window menu: its About entry opens the About box.

@@ -83,7 +83,7 @@ private slots:
         auto* view =
             qobject_cast<velmora::app::CMachineSetupAndConfigDlg*>(rig.frame->ActiveView());
         QVERIFY(rig.WaitFor([view] {
-            return view->EstopText() == QStringLiteral("E-Stop Activated!") ||
+            return view->EstopText() == QStringLiteral("E-Stop Activated! (Pendant)") ||
                    view->MachineState() != 6;
         }));
         Release(rig, EStopCircuit::Pendant);

@@ -114,8 +114,15 @@ private slots:
     void VolumeDataOpensWhenTheVolumeIsFound() {
         GuiRig rig;
         QVERIFY(rig.WaitIdle());
-        velmora::test::MessageBoxCatcher questions;
+        // Find Volume drives the axes end to end: it asks first, calibration or not.
+        QString asked;
+        auto answer = velmora::test::AnswerNextDialog("QMessageBox", [&asked](QWidget* widget) {
+            auto* box = static_cast<QMessageBox*>(widget);
+            asked = box->text();
+            box->button(QMessageBox::Ok)->click();
+        });
         rig.frame->Action(cmd::kFindVolume)->trigger();
+        QVERIFY(asked.contains(QStringLiteral("Please remove any objects from the stage")));
         CPositionLimitDlg* dialog = WaitForDialog<CPositionLimitDlg>(rig, 60000);
         QVERIFY(dialog != nullptr);
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Volume Data"));

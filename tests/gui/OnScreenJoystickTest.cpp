@@ -169,6 +169,34 @@ private slots:
         dialog->reject();
     }
 
+    // The dialog's Stop All Axes and Esc disarm the areas and stop the axes; the dialog stays.
+    void StopAndEscapeDisarmAndStop() {
+        GuiRig rig;
+        QTemporaryDir logs;
+        QVERIFY(OpenTesting(rig, logs));
+        QPointer<COnScreenJoystickDlg> dialog = OpenJoystick(rig);
+        QVERIFY(dialog != nullptr);
+        auto* xy = Find<JoystickPad>(dialog, "area1232");
+        for (const bool byKey : {false, true}) {
+            const double start = Position(rig, 0);
+            QTest::mouseDClick(xy, Qt::LeftButton, {}, xy->rect().center());
+            QVERIFY(xy->Armed());
+            QCursor::setPos(Inside(xy, 0.95, 0.5));
+            QVERIFY(rig.WaitFor([&] { return Position(rig, 0) > start + 2.0; }));
+            if (byKey) {
+                QTest::keyClick(dialog, Qt::Key_Escape);
+            } else {
+                Find<QPushButton>(dialog, "buttonStop")->click();
+            }
+            QVERIFY(!xy->Armed());
+            QCOMPARE(QWidget::mouseGrabber(), nullptr);
+            QCOMPARE(Text(rig, "statusLastAction"), QStringLiteral("All axes: stopped"));
+            QVERIFY(Stopped(rig, 0, "label3427"));
+            QVERIFY(dialog->isVisible());
+        }
+        dialog->accept();
+    }
+
     void EnterAndEscapeLeaveItOpen() {
         GuiRig rig;
         QTemporaryDir logs;

@@ -1,6 +1,7 @@
 // The Testing view bound to its presenter and the shared axis motion, on the simulated
 // controller: it opens from the View menu, draws the live status, moves an axis, refuses a
-// velocity that is no number, and shows and clears an axis fault.
+// velocity that is no number, says why a move was not sent, stops on Esc, and shows and clears
+// an axis fault.
 
 #include "GuiRig.h"
 #include "app/ResultIcon.h"
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
 
 namespace cmd = velmora::app::cmd;
 using velmora::test::GuiRig;
@@ -112,6 +114,53 @@ private slots:
         QCOMPARE(icon->State(), QStringLiteral("darkred"));
         QTest::mouseDClick(icon, Qt::LeftButton);
         QVERIFY(rig.WaitFor([&rig] { return Text(rig, "label3448").isEmpty(); }));
+    }
+
+    void AMoveAnEStopBlocksSaysWhyInTheStatusBar() {
+        GuiRig rig;
+        QTemporaryDir logs;
+        QVERIFY(OpenTesting(rig, logs) != nullptr);
+        rig.machine->WithController(
+            [](velmora::sim::Controller& c) { c.PressEStop(velmora::sim::EStopCircuit::Pendant); });
+        QVERIFY(rig.WaitFor([&rig] { return rig.frame->LastEStopBytes().pendant == 1; }));
+        const double start = rig.frame->State().PositionMm()[1];
+        Find<QLineEdit>(rig, "edit1024")->setText(QString::number(start - 30.0));
+        Find<QPushButton>(rig, "button1033")->click(); // Y Go 2
+        QCOMPARE(Text(rig, "statusLastAction"),
+                 QStringLiteral("Y: not moved: the pendant e-stop is activated"));
+    }
+
+    // Esc anywhere in the window (here in a field) is Stop All Axes: the cycle ends and the
+    // axis stops where it is; the toolbar with the button stays in every view.
+    void EscapeStopsARunningCycle() {
+        GuiRig rig;
+        QTemporaryDir logs;
+        QVERIFY(OpenTesting(rig, logs) != nullptr);
+        auto* toolbarStop = rig.frame->Action(cmd::kStopAllAxes);
+        QVERIFY(toolbarStop != nullptr && toolbarStop->isEnabled());
+        const double start = rig.frame->State().PositionMm()[0];
+        Find<QLineEdit>(rig, "edit1005")->setText(QString::number(start));
+        Find<QLineEdit>(rig, "edit1006")->setText(QString::number(start - 80.0));
+        Find<QPushButton>(rig, "button1016")->click(); // X Cycle 1-2
+        QVERIFY(rig.WaitFor([&rig] { return Text(rig, "label3427") == "Moving"; }));
+        QVERIFY(rig.frame->State().CycleRunning());
+
+        auto* field = Find<QLineEdit>(rig, "edit1007");
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Escape);
+        QVERIFY(!rig.frame->State().CycleRunning());
+        QCOMPARE(Text(rig, "statusLastAction"), QStringLiteral("All axes: stopped"));
+        QVERIFY(rig.WaitFor([&rig] { return Text(rig, "label3427") == "Settled"; }));
+        const double stoppedAt = rig.frame->State().PositionMm()[0];
+        rig.Run(600);
+        QVERIFY(std::abs(rig.frame->State().PositionMm()[0] - stoppedAt) < 0.01);
+
+        for (const int view : {cmd::kViewTuning, cmd::kViewConfiguration}) {
+            rig.frame->Action(view)->trigger();
+            QVERIFY(!toolbarStop->associatedObjects().isEmpty());
+            auto* bar = rig.frame->findChild<QToolBar*>(QStringLiteral("safetyToolBar"));
+            QVERIFY(bar != nullptr && bar->isVisible());
+        }
     }
 };
 

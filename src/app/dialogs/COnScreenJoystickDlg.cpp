@@ -63,6 +63,9 @@ COnScreenJoystickDlg::COnScreenJoystickDlg(CMainFrame& frame, bool volumeKnown, 
                 RangesNow(frame, volumeKnown)) {
     setObjectName(QStringLiteral("COnScreenJoystickDlg"));
     setWindowTitle(QStringLiteral("On-Screen Joystick"));
+    joystick_.SetReporter([this](const QString& text, bool failed) {
+        failed ? frame_.StatusBar().ActionFailed(text) : frame_.StatusBar().ActionDone(text);
+    });
     BuildLayout();
     Draw();
     connect(&timer_, &QTimer::timeout, this, &COnScreenJoystickDlg::Tick);
@@ -155,8 +158,16 @@ void COnScreenJoystickDlg::BuildLayout() {
     }
     layout->addLayout(commands);
 
-    // Neither button is a default: Enter must not close the dialog.
+    // No button is a default: Enter must not close the dialog. Stop (and Esc) lets go of the
+    // areas and stops every axis, and leaves the dialog open.
     auto* buttons = new QHBoxLayout;
+    auto* stop = new QPushButton(QIcon(QStringLiteral(":/icons/stop.svg")),
+                                 QStringLiteral("Stop All Axes"), this);
+    stop->setObjectName(QStringLiteral("buttonStop"));
+    stop->setAutoDefault(false);
+    stop->setToolTip(QStringLiteral("Disarms both areas and stops X, Y and Z (Esc)"));
+    connect(stop, &QPushButton::clicked, this, &COnScreenJoystickDlg::StopAll);
+    buttons->addWidget(stop);
     buttons->addStretch(1);
     for (const auto& [text, accepts] : {std::pair{"OK", true}, std::pair{"Cancel", false}}) {
         auto* button = new QPushButton(QLatin1String(text), this);
@@ -171,6 +182,12 @@ void COnScreenJoystickDlg::BuildLayout() {
 
 void COnScreenJoystickDlg::Toggle(machine::JoystickArea area) {
     joystick_.ToggleArmed(area);
+    Draw();
+}
+
+void COnScreenJoystickDlg::StopAll() {
+    joystick_.Disarm();
+    frame_.StopAllAxes();
     Draw();
 }
 
@@ -210,9 +227,12 @@ void COnScreenJoystickDlg::done(int result) {
 }
 
 void COnScreenJoystickDlg::keyPressEvent(QKeyEvent* event) {
-    // Only OK and Cancel close the dialog; Enter and Esc do nothing here.
+    // Only OK and Cancel close the dialog; Esc stops the axes, Enter does nothing here.
     switch (event->key()) {
     case Qt::Key_Escape:
+        event->accept();
+        StopAll();
+        return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
         event->accept();

@@ -39,6 +39,8 @@ protected:
 private:
     void BuildLayout();
     void Toggle(machine::JoystickArea area);
+    // Stop All Axes from the dialog: both areas disarmed, every axis stopped.
+    void StopAll();
     void Tick();
     void Draw();
 

@@ -124,7 +124,9 @@ void ConfigurationPresenter::OnStatus(const link::MachineStatus& status) {
         estop_.UpdatePendantPair(
             {status.pendantEStop, status.chassisEStop, status.softwareEStop, status.estopAux});
     }
-    screen_.estopText = MachineStateEStopText(status.machineState, status.pendantEStop);
+    screen_.estopText =
+        MachineStateEStopText(status.machineState, {status.pendantEStop, status.chassisEStop,
+                                                    status.softwareEStop, status.estopAux});
     screen_.caption = ConfigurationCaption(machineState_);
 }
 

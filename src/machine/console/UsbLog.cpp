@@ -31,6 +31,7 @@ UsbLog::~UsbLog() {
 void UsbLog::Toggle() {
     on_ = !on_;
     Close();
+    closedByLoss_ = false;
     if (on_) {
         Open();
     }
@@ -44,10 +45,28 @@ void UsbLog::Close() {
         // Unbuffered: every piece is with the system already; closing ends the file.
         file_.close();
         if (on_) {
-            idleWhy_ = QStringLiteral("the link to the controller was lost and %1 was closed.")
+            closedByLoss_ = true;
+            idleWhy_ = QStringLiteral("the link to the controller was lost and %1 was closed; "
+                                      "writing goes on when the controller is back.")
                            .arg(QDir::toNativeSeparators(path_));
         }
     }
+}
+
+void UsbLog::Resume() {
+    if (!on_ || !closedByLoss_ || writing_) {
+        return;
+    }
+    closedByLoss_ = false;
+    file_.setFileName(path_);
+    if (!file_.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+        idleWhy_ = QStringLiteral("%1 could not be opened again: %2")
+                       .arg(QDir::toNativeSeparators(path_), file_.errorString());
+        Failed(QStringLiteral("The USB log %1").arg(idleWhy_));
+        return;
+    }
+    writing_ = true;
+    timer_.Start(kLogPollPeriod, [this] { Tick(); });
 }
 
 void UsbLog::Open() {
@@ -101,7 +120,8 @@ UsbLogIndicator UsbLog::Indicator() const {
                 QStringLiteral("Copying the controller's log into %1. Double-click to stop.")
                     .arg(QDir::toNativeSeparators(path_))};
     }
-    return {true, QStringLiteral("USB Log Enabled"),
+    // Switched on but writing nothing: the picture and the text say so.
+    return {false, QStringLiteral("USB Log Enabled, not writing"),
             QStringLiteral("Nothing is written: %1 Double-click twice to start a new file.")
                 .arg(idleWhy_)};
 }

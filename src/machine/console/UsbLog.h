@@ -53,8 +53,12 @@ public:
     // Switching off stops the timer and closes the file.
     void Toggle();
     // The link went down, or the tool shuts down: the timer stops and the file is closed. The
-    // switch stays on; nothing is logged until it is switched off and on again.
+    // switch stays on and shows that nothing is written until Resume.
     void Close();
+    // The link is back: a log that the lost link closed opens its file again and goes on
+    // appending to it. A file that cannot be opened again leaves the switch on with nothing
+    // written, and says why.
+    void Resume();
 
     bool On() const { return on_; }
     // A file is open and the timer writes into it.
@@ -81,8 +85,9 @@ private:
     bool on_ = false;
     QString path_;
     bool writing_ = false;
-    QString idleWhy_; // why the switch is on and nothing is written
-    QFile file_;      // the UI thread's while the timer stands, the timer thread's while it runs
+    bool closedByLoss_ = false; // the lost link closed the file; Resume opens it again
+    QString idleWhy_;           // why the switch is on and nothing is written
+    QFile file_; // the UI thread's while the timer stands, the timer thread's while it runs
     std::atomic<bool> writeFailureTold_{false};
     std::mutex failureMutex_; // guards failure_
     QString failure_;

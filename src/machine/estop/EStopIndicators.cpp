@@ -1,5 +1,8 @@
 #include "machine/estop/EStopIndicators.h"
 
+#include <QStringList>
+#include <utility>
+
 namespace velmora::machine {
 
 namespace {
@@ -9,20 +12,42 @@ constexpr std::uint8_t kActivated = 1;
 constexpr std::uint8_t kReleased = 2;
 constexpr std::uint8_t kAsleep = 6;
 
-QString AsleepText(std::uint8_t pendantEStop) {
-    if (pendantEStop == kActivated) {
-        return QStringLiteral("E-Stop Activated!");
+// The shared warning of machine state 6 (Asleep), from the state of every source: what is
+// activated first, then what waits for a confirmation, else the faults left to dismiss.
+QString AsleepText(const EStopBytes& bytes) {
+    if (bytes.AnyActivated()) {
+        // Named, so that the user knows which button to look for.
+        QStringList names;
+        for (const auto& [name, state] :
+             {std::pair{"Pendant", bytes.pendant}, std::pair{"Chassis", bytes.chassis},
+              std::pair{"Software", bytes.software}}) {
+            if (state == kActivated) {
+                names.append(QLatin1String(name));
+            }
+        }
+        return QStringLiteral("E-Stop Activated! (%1)").arg(names.join(QStringLiteral(", ")));
     }
-    if (pendantEStop == kReleased) {
+    if (bytes.pendant == kReleased || bytes.chassis == kReleased || bytes.software == kReleased) {
         return QStringLiteral("Confirm machine is in a safe condition.");
     }
     return QStringLiteral("Dismiss axis faults to resume control.");
 }
 
+// The pendant's own line, as its indicator draws it.
+QString PendantLine(const EStopBytes& bytes) {
+    if (bytes.pendant == kActivated) {
+        return EStopIndicators::LineText(EStopSource::Pendant, kActivated);
+    }
+    if (bytes.pendant == kReleased || bytes.aux != 0) {
+        return EStopIndicators::LineText(EStopSource::Pendant, kReleased);
+    }
+    return EStopIndicators::LineText(EStopSource::Pendant, kInactive);
+}
+
 } // namespace
 
-QString MachineStateEStopText(std::uint8_t machineState, std::uint8_t pendantEStop) {
-    return machineState == kAsleep ? AsleepText(pendantEStop) : QString();
+QString MachineStateEStopText(std::uint8_t machineState, const EStopBytes& bytes) {
+    return machineState == kAsleep ? AsleepText(bytes) : QString();
 }
 
 QString EStopIndicators::LineText(EStopSource source, std::uint8_t state) {
@@ -38,12 +63,14 @@ EStopIndicators::EStopIndicators(EStopWarning& warning) : warning_(warning) {}
 
 void EStopIndicators::SetUp() {
     lastShown_ = {};
+    sharedLineShown_ = false;
     previousAux_.reset();
     ShowUnknown();
 }
 
 void EStopIndicators::ShowUnknown() {
     indicators_.fill(EStopIndicator{});
+    sharedLineShown_ = false;
 }
 
 void EStopIndicators::UpdateAll(const EStopBytes& bytes, std::uint8_t machineState) {
@@ -66,10 +93,14 @@ void EStopIndicators::UpdateAll(const EStopBytes& bytes, std::uint8_t machineSta
     if (fromUnknown) {
         ShowBySeverity(bytes);
     }
+    // The shared warning follows the state of this record: it is redrawn with every record
+    // while the machine is asleep, and gives the line back to the pendant when it wakes.
     if (machineState == kAsleep) {
-        At(EStopSource::Pendant).line = AsleepText(bytes.pendant);
-    } else if (bytes.pendant == kActivated) {
-        At(EStopSource::Pendant).line = LineText(EStopSource::Pendant, kActivated);
+        At(EStopSource::Pendant).line = AsleepText(bytes);
+        sharedLineShown_ = true;
+    } else if (bytes.pendant == kActivated || sharedLineShown_) {
+        At(EStopSource::Pendant).line = PendantLine(bytes);
+        sharedLineShown_ = false;
     }
 }
 

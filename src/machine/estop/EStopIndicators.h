@@ -45,7 +45,8 @@ public:
 
     // The Testing view's rule: each source whose byte changed since it was last shown, or whose
     // state is unknown, is redrawn, pendant first, then the machine state 6 text overrides the
-    // pendant line.
+    // pendant line. The shared warning of machine state 6 follows every source's state and
+    // leaves the pendant line as soon as the machine is no longer asleep.
     void UpdateAll(const EStopBytes& bytes, std::uint8_t machineState);
 
     // The Configuration and Tuning views' rule: only the pendant indicator, and only when the
@@ -74,9 +75,12 @@ private:
     std::array<EStopIndicator, 3> indicators_;
     EStopBytes lastShown_;
     std::optional<std::uint8_t> previousAux_;
+    bool sharedLineShown_ = false; // the pendant line shows the machine state 6 warning
 };
 
-// The Configuration view's e-stop text for a record: only machine state 6 (Asleep) has one.
-QString MachineStateEStopText(std::uint8_t machineState, std::uint8_t pendantEStop);
+// The shared e-stop warning for a record: only machine state 6 (Asleep) has one, and it follows
+// every source's state ("E-Stop Activated! (Chassis)" naming the activated ones, then the
+// confirmation of a released one, then "Dismiss axis faults to resume control.").
+QString MachineStateEStopText(std::uint8_t machineState, const EStopBytes& bytes);
 
 } // namespace velmora::machine

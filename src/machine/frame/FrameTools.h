@@ -1,6 +1,7 @@
 #pragma once
 
 #include "machine/estop/EStopIndicators.h"
+#include "machine/frame/StatusBarPresenter.h"
 
 #include <QString>
 
@@ -8,10 +9,11 @@ namespace velmora::machine {
 
 class CommandPort;
 class EStopWarning;
-class StatusBarPresenter;
 
 // The main window's one-shot tools (File and Tools menus): each sends its command through the
-// port and puts its result on the status bar, so no tool runs without a visible sign.
+// port and puts its result on the status bar, so no tool runs without a visible sign. A tool
+// whose outcome the status records tell (faults cleared, a volume routine) has its text
+// updated from them: it never stands beside a state that contradicts it.
 class FrameTools {
 public:
     FrameTools(CommandPort& commands, StatusBarPresenter& statusBar);
@@ -23,11 +25,13 @@ public:
     bool ClearAllFaults(const EStopBytes& lastStatus, EStopWarning& warning);
     // The warning's OK: the user confirmed a safe condition, the clear is sent as it stands.
     void ClearFaultsConfirmed();
-    // The result of a volume routine the controller state sent.
-    void VolumeRoutineStarted(const QString& name, bool sent);
+    // The result of a volume routine the controller state sent; findsVolume: Find Volume (its
+    // result is the volume known), else Calibrate Volume (a calibration present).
+    void VolumeRoutineStarted(const QString& name, bool sent, bool findsVolume);
 
 private:
-    void Report(bool sent, const QString& done, const QString& tool);
+    void Report(bool sent, const QString& done, const QString& tool,
+                StatusBarPresenter::OutcomeWatch watch = {});
 
     CommandPort& commands_;
     StatusBarPresenter& statusBar_;

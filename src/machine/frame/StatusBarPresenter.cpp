@@ -2,6 +2,7 @@
 
 #include "machine/MachineStateText.h"
 #include "machine/estop/EStopIndicators.h"
+#include "machine/platen/PlatenBits.h"
 
 namespace velmora::machine {
 
@@ -52,6 +53,7 @@ void StatusBarPresenter::LinkUp() {
 
 void StatusBarPresenter::LinkDown() {
     fields_.connection = QStringLiteral("Not connected");
+    watch_ = nullptr;
     ForgetMachine();
     Changed();
 }
@@ -66,6 +68,17 @@ void StatusBarPresenter::Status(const link::MachineStatus& status) {
     next.estopActivated =
         EStopBytes{status.pendantEStop, status.chassisEStop, status.softwareEStop, status.estopAux}
             .AnyActivated();
+    // Seen in every view, not only in Platen Tuning.
+    next.platen = PlatenFaultText(status.platenFaults);
+    if (watch_) {
+        if (const std::optional<Outcome> outcome = watch_(status)) {
+            next.lastAction = outcome->text;
+            next.lastActionFailed = outcome->failed;
+            if (outcome->final) {
+                watch_ = nullptr;
+            }
+        }
+    }
     // Status records arrive many times a second; the bar is redrawn only when they change it.
     if (next != fields_) {
         fields_ = std::move(next);
@@ -73,13 +86,15 @@ void StatusBarPresenter::Status(const link::MachineStatus& status) {
     }
 }
 
-void StatusBarPresenter::ActionDone(const QString& text) {
+void StatusBarPresenter::ActionDone(const QString& text, OutcomeWatch watch) {
+    watch_ = std::move(watch);
     fields_.lastAction = text;
     fields_.lastActionFailed = false;
     Changed();
 }
 
 void StatusBarPresenter::ActionFailed(const QString& text) {
+    watch_ = nullptr;
     fields_.lastAction = text;
     fields_.lastActionFailed = true;
     Changed();
@@ -89,6 +104,7 @@ void StatusBarPresenter::ForgetMachine() {
     fields_.machineState = kUnknownState;
     fields_.estops = kUnknownEStops;
     fields_.estopActivated = false;
+    fields_.platen.clear();
 }
 
 void StatusBarPresenter::Changed() {

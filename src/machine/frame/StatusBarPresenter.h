@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace velmora::machine {
 
@@ -13,6 +14,7 @@ struct StatusBarFields {
     QString machineState; // "State: Idle"; "State: unknown" until a status has been read
     QString estops;       // the three e-stops; "unknown" until a status has been read
     bool estopActivated = false;
+    QString platen;     // the platen's faults ("Platen fault: Limit"); empty without one
     QString device;     // the device the program was started on
     QString lastAction; // the result of the last action, empty until one ran
     bool lastActionFailed = false;
@@ -26,6 +28,16 @@ struct StatusBarFields {
 class StatusBarPresenter {
 public:
     using Listener = std::function<void(const StatusBarFields&)>;
+    // What an action ended in, as the status records after it tell: the text replaces the last
+    // action's; final ends the watch.
+    struct Outcome {
+        QString text;
+        bool failed = false;
+        bool final = true;
+    };
+    // Hears each status record after the action until it gives a final outcome; nothing while
+    // the records do not tell yet.
+    using OutcomeWatch = std::function<std::optional<Outcome>(const link::MachineStatus&)>;
 
     StatusBarPresenter();
 
@@ -39,7 +51,9 @@ public:
     void LinkDown();
     void Status(const link::MachineStatus& status);
 
-    void ActionDone(const QString& text);
+    // A new action's text replaces the last one and ends its watch; the link going down ends it
+    // too (the text stays, the records that would tell are gone).
+    void ActionDone(const QString& text, OutcomeWatch watch = {});
     void ActionFailed(const QString& text);
 
     const StatusBarFields& Fields() const { return fields_; }
@@ -50,6 +64,7 @@ private:
 
     StatusBarFields fields_;
     Listener listener_;
+    OutcomeWatch watch_;
 };
 
 } // namespace velmora::machine

@@ -112,8 +112,21 @@ bool PlatenTuningPresenter::Save() {
 
 bool PlatenTuningPresenter::Move(PlatenMove move) {
     const bool sent = port_.MovePlaten(move);
-    screen_.message = sent ? QString() : QStringLiteral("The controller refused the move.");
-    return sent;
+    if (sent) {
+        screen_.message.clear();
+        return true;
+    }
+    // The remedy: a platen at a limit backs off before its faults are cleared.
+    const QString fault = PlatenFaultText(lastFaults_);
+    screen_.message =
+        fault.isEmpty()
+            ? QStringLiteral("The controller refused the move. If the platen is in fault, back "
+                             "it off (Backoff Platen), then clear the faults (Tools > Clear All "
+                             "Fault).")
+            : QStringLiteral("The controller refused the move (%1). Back the platen off "
+                             "(Backoff Platen), then clear the faults (Tools > Clear All Fault).")
+                  .arg(fault);
+    return false;
 }
 
 void PlatenTuningPresenter::OnStatus(const link::MachineStatus& status) {
@@ -122,6 +135,7 @@ void PlatenTuningPresenter::OnStatus(const link::MachineStatus& status) {
 
 void PlatenTuningPresenter::OnPlatenStatus(std::uint16_t status, std::uint16_t faults) {
     RefreshAccess();
+    lastFaults_ = faults;
     for (std::size_t bit = 0; bit < screen_.status.size(); ++bit) {
         screen_.status[bit] =
             BitSet(status, bit) ? PlatenIndicator::Green : PlatenIndicator::Neutral;

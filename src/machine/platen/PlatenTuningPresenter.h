@@ -59,6 +59,7 @@ public:
     // Writes the edits as a record stamped with the time and its sum. An edit that does not
     // hold a number in its field's range refuses the whole write.
     bool Save();
+    // A move the controller refuses says why as far as the last status tells, with the remedy.
     bool Move(PlatenMove move);
 
     void OnStatus(const link::MachineStatus& status);
@@ -72,6 +73,7 @@ private:
     std::function<bool()> accessGranted_;
     std::function<std::uint32_t()> now_;
     PlatenTuningScreen screen_;
+    std::uint16_t lastFaults_ = 0;
 };
 
 } // namespace velmora::machine

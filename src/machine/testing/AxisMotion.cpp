@@ -3,6 +3,7 @@
 #include "link/records/ProbeTripBlock.h"
 #include "machine/CommandPort.h"
 #include "machine/ControllerState.h"
+#include "machine/testing/MoveRefusal.h"
 #include "machine/testing/NumberFields.h"
 
 #include <bit>
@@ -22,8 +23,14 @@ constexpr std::uint8_t kWireVelocity = 1;
 constexpr int kPositionDigits = 15;
 constexpr int kNumberDigits = 6;
 constexpr double kPositionScale = 10000.0;
+// How far from its target a Go's axis may come to rest before the view says where it stopped:
+// well above a servo's settling window, well below a move the controller cut short.
+constexpr double kArrivalTolerance = 0.1; // mm
 
 const QString kEnterANumber = QStringLiteral("Enter a number.");
+const QString kNotANumber = QStringLiteral("a field is not a number");
+const QString kNotMoved = QStringLiteral("not moved");
+const QString kCycleNotStarted = QStringLiteral("cycle not started");
 
 std::uint8_t Bit(std::size_t axis) {
     return static_cast<std::uint8_t>(1U << axis);
@@ -35,6 +42,21 @@ bool ValidAxis(int axis) {
 
 bool ValidIndex(int index) {
     return index == kPosition1 || index == kPosition2;
+}
+
+// Who a handler's report is about: the axis, or the grouped panel.
+QString Subject(int axis) {
+    return axis == kGrouped ? QStringLiteral("XYZ-Grouped")
+                            : AxesName(Bit(static_cast<std::size_t>(axis)));
+}
+
+QString TargetName(int index) {
+    return index == kPosition1 ? QStringLiteral("Position 1") : QStringLiteral("Position 2");
+}
+
+// "Y: not moved: the pendant e-stop is activated".
+QString NotDone(const QString& subject, const QString& notDone, const QString& reason) {
+    return QStringLiteral("%1: %2: %3").arg(subject, notDone, reason);
 }
 
 QString PositionText(double mm) {
@@ -148,7 +170,12 @@ void AxisMotion::ControlModeChanged(const MoveForm& form) {
 }
 
 void AxisMotion::SetTarget(int axis, int index, const MoveForm& form) {
-    if (!ValidAxis(axis) || !ValidIndex(index) || !ReadForm(form)) {
+    if (!ValidAxis(axis) || !ValidIndex(index)) {
+        return;
+    }
+    if (!ReadForm(form)) {
+        Report(NotDone(Subject(axis), TargetName(index) + QStringLiteral(" not set"), kNotANumber),
+               true);
         return;
     }
     const std::array<double, 3>& present = state_.PositionMm();
@@ -159,57 +186,124 @@ void AxisMotion::SetTarget(int axis, int index, const MoveForm& form) {
         target[static_cast<std::size_t>(axis)] = present[static_cast<std::size_t>(axis)];
     }
     formChanged_ = true;
+    Report(
+        QStringLiteral("%1: %2 set to the present position").arg(Subject(axis), TargetName(index)),
+        false);
 }
 
 void AxisMotion::Go(int axis, int index, const MoveForm& form) {
-    if (!ValidAxis(axis) || !ValidIndex(index) || !ReadForm(form)) {
+    if (!ValidAxis(axis) || !ValidIndex(index)) {
         return;
     }
+    const QString subject = Subject(axis);
+    if (!ReadForm(form)) {
+        Report(NotDone(subject, kNotMoved, kNotANumber), true);
+        return;
+    }
+    if (Blocked(subject, kNotMoved)) {
+        return;
+    }
+    const std::uint8_t mask =
+        axis == kGrouped ? EnabledMask() : Bit(static_cast<std::size_t>(axis));
+    // A target beyond the travel is not sent: the controller would stop at its limit silently.
+    if (const QString outside = TravelRefusal(
+            mask, TargetName(index), settings_.position[static_cast<std::size_t>(index)], state_);
+        !outside.isEmpty()) {
+        Report(NotDone(subject, kNotMoved, outside), true);
+        return;
+    }
+    const std::uint8_t refused = GoMoves(axis, index);
+    CyclesChanged();
+    const std::uint8_t sent = static_cast<std::uint8_t>(mask & ~refused);
+    for (std::size_t a = 0; a < goTargets_.size(); ++a) {
+        if ((sent & Bit(a)) != 0) {
+            goTargets_[a] = settings_.position[static_cast<std::size_t>(index)][a];
+        }
+    }
+    goWatched_ |= sent;
+    goSeenMoving_ &= static_cast<std::uint8_t>(~sent);
+    if (refused != 0) {
+        Report(NotDone(AxesName(refused), kNotMoved, RefusalReason(state_)), true);
+    } else if (mask == 0) {
+        Report(NotDone(subject, kNotMoved, QStringLiteral("no axis is enabled")), true);
+    } else {
+        Report(QStringLiteral("%1: moving to %2").arg(AxesName(mask), TargetName(index)), false);
+    }
+}
+
+std::uint8_t AxisMotion::GoMoves(int axis, int index) {
     bool noLogEntry = false;
+    std::uint8_t refused = 0;
     if (axis == kGrouped) {
         settings_.cycleFlags = 0;
         const std::uint8_t mask = EnabledMask();
         if (settings_.synchronized) {
-            Move(mask, index, noLogEntry);
+            if (!Move(mask, index, noLogEntry)) {
+                refused = mask;
+            }
         } else {
             for (std::size_t a = 0; a < 3; ++a) {
-                if ((mask & Bit(a)) != 0) {
-                    Move(Bit(a), index, noLogEntry);
+                if ((mask & Bit(a)) != 0 && !Move(Bit(a), index, noLogEntry)) {
+                    refused |= Bit(a);
                 }
             }
         }
         settings_.movingFlags &= static_cast<std::uint8_t>(~mask);
-    } else {
-        const std::uint8_t bit = Bit(static_cast<std::size_t>(axis));
-        settings_.cycleFlags &= static_cast<std::uint8_t>(~(bit | kGroupedCycleBit));
-        settings_.movingFlags &= static_cast<std::uint8_t>(~bit);
-        Move(bit, index, noLogEntry);
+        return refused;
     }
-    CyclesChanged();
+    const std::uint8_t bit = Bit(static_cast<std::size_t>(axis));
+    settings_.cycleFlags &= static_cast<std::uint8_t>(~(bit | kGroupedCycleBit));
+    settings_.movingFlags &= static_cast<std::uint8_t>(~bit);
+    return Move(bit, index, noLogEntry) ? 0 : bit;
 }
 
 void AxisMotion::Cycle(int axis, const MoveForm& form) {
-    if (!ValidAxis(axis) || !ReadForm(form)) {
+    if (!ValidAxis(axis)) {
         return;
     }
-    // A zero-velocity jog starts the cycle: the step moves the axes once they report done.
-    if (axis == kGrouped) {
-        if (EnabledMask() == 0 || (settings_.cycleFlags & kGroupedCycleBit) != 0) {
+    const QString subject = Subject(axis);
+    if (!ReadForm(form)) {
+        Report(NotDone(subject, kCycleNotStarted, kNotANumber), true);
+        return;
+    }
+    const std::uint8_t bit =
+        axis == kGrouped ? kGroupedCycleBit : Bit(static_cast<std::size_t>(axis));
+    if ((settings_.cycleFlags & bit) != 0) {
+        Report(QStringLiteral("%1: already cycling").arg(subject), false);
+        return;
+    }
+    if (axis == kGrouped && EnabledMask() == 0) {
+        Report(NotDone(subject, kCycleNotStarted, QStringLiteral("no axis is enabled")), true);
+        return;
+    }
+    if (Blocked(subject, kCycleNotStarted)) {
+        return;
+    }
+    const std::uint8_t axes = axis == kGrouped ? EnabledMask() : bit;
+    for (const int index : {kPosition1, kPosition2}) {
+        if (const QString outside =
+                TravelRefusal(axes, TargetName(index),
+                              settings_.position[static_cast<std::size_t>(index)], state_);
+            !outside.isEmpty()) {
+            Report(NotDone(subject, kCycleNotStarted, outside), true);
             return;
         }
-        settings_.cycleFlags = kGroupedCycleBit;
-        CyclesChanged();
-        StopAxes(kAllAxes);
-        return;
     }
-    const std::uint8_t bit = Bit(static_cast<std::size_t>(axis));
-    if ((settings_.cycleFlags & bit) != 0) {
-        return;
-    }
-    settings_.cycleFlags =
-        static_cast<std::uint8_t>((settings_.cycleFlags & ~kGroupedCycleBit) | bit);
+    // A zero-velocity jog starts the cycle: the step moves the axes once they report done.
+    ForgetArrivals(axis == kGrouped ? kAllAxes : bit);
+    const std::uint8_t before = settings_.cycleFlags;
+    settings_.cycleFlags = axis == kGrouped
+                               ? kGroupedCycleBit
+                               : static_cast<std::uint8_t>((before & ~kGroupedCycleBit) | bit);
     CyclesChanged();
-    StopAxes(bit);
+    if (!StopAxes(axis == kGrouped ? kAllAxes : bit)) {
+        // The cycle would start from a state the controller did not confirm: it does not start.
+        settings_.cycleFlags = static_cast<std::uint8_t>(settings_.cycleFlags & ~bit);
+        CyclesChanged();
+        Report(NotDone(subject, kCycleNotStarted, RefusalReason(state_)), true);
+        return;
+    }
+    Report(QStringLiteral("%1: cycling between Position 1 and Position 2").arg(subject), false);
 }
 
 void AxisMotion::Stop(int axis, const MoveForm& form) {
@@ -219,10 +313,7 @@ void AxisMotion::Stop(int axis, const MoveForm& form) {
     // A stop is never held back by a field that is not a number; the message still tells.
     ReadForm(form);
     if (axis == kGrouped) {
-        settings_.cycleFlags = 0;
-        settings_.movingFlags = 0;
-        CyclesChanged();
-        port_.StopAll();
+        StopAllAxes();
         return;
     }
     const std::uint8_t bit = Bit(static_cast<std::size_t>(axis));
@@ -233,17 +324,41 @@ void AxisMotion::Stop(int axis, const MoveForm& form) {
     }
     settings_.cycleFlags &= static_cast<std::uint8_t>(~ended);
     CyclesChanged();
-    StopAxes(bit);
+    ForgetArrivals(bit);
+    ReportStop(Subject(axis), StopAxes(bit));
+}
+
+void AxisMotion::StopAllAxes() {
+    ForgetArrivals(kAllAxes);
+    settings_.cycleFlags = 0;
+    settings_.movingFlags = 0;
+    CyclesChanged();
+    ReportStop(QStringLiteral("All axes"), port_.StopAll());
+}
+
+void AxisMotion::ReportStop(const QString& subject, bool taken) {
+    if (taken) {
+        Report(QStringLiteral("%1: stopped").arg(subject), false);
+        return;
+    }
+    Report(NotDone(subject, QStringLiteral("stop not confirmed"),
+                   state_.LinkUp() ? QStringLiteral("the controller did not take the command")
+                                   : QStringLiteral("no controller is connected")),
+           true);
 }
 
 void AxisMotion::CycleStep(const link::MachineStatus& status, const config::AxisDefineSet& defines,
                            const std::optional<MoveForm>& shown) {
     TakeDefaults(defines, shown);
+    WatchArrivals(status);
 
     MoveSettings& s = settings_;
     const auto machineState = static_cast<link::MachineState>(status.machineState);
     if (machineState != link::MachineState::Initialization &&
         machineState != link::MachineState::Idle) {
+        if (s.cycleFlags != 0) {
+            Report(QStringLiteral("Cycle ended: %1").arg(StatusRefusal(status)), true);
+        }
         s.cycleFlags = 0;
         s.movingFlags = 0;
         CyclesChanged();
@@ -284,17 +399,21 @@ void AxisMotion::CycleStep(const link::MachineStatus& status, const config::Axis
     std::uint8_t dropped = s.movingFlags & static_cast<std::uint8_t>(~(single | group));
     s.movingFlags = single | group;
 
-    bool failed = false;
+    std::uint8_t failed = 0;
     if (group != 0 && (group & done) == group && !Move(group, groupTarget, logEntry)) {
         EndAllCycling(dropped, done);
-        failed = true;
+        failed = group;
     }
-    for (std::size_t axis = 0; axis < 3 && !failed; ++axis) {
+    for (std::size_t axis = 0; axis < 3 && failed == 0; ++axis) {
         const std::uint8_t bit = Bit(axis);
         if ((single & done & bit) != 0 && !Move(bit, 1 - s.lastTarget[axis], logEntry)) {
             EndAllCycling(dropped, done);
-            failed = true;
+            failed = bit;
         }
+    }
+    if (failed != 0) {
+        Report(NotDone(AxesName(failed), QStringLiteral("cycle ended"), RefusalReason(state_)),
+               true);
     }
     if (dropped == kAllAxes) {
         port_.StopAll();
@@ -304,7 +423,44 @@ void AxisMotion::CycleStep(const link::MachineStatus& status, const config::Axis
     CyclesChanged();
 }
 
+void AxisMotion::WatchArrivals(const link::MachineStatus& status) {
+    const auto machineState = static_cast<link::MachineState>(status.machineState);
+    if (machineState != link::MachineState::Idle &&
+        machineState != link::MachineState::Initialization) {
+        ForgetArrivals(kAllAxes); // the state ended the moves; the cycle step tells why
+        return;
+    }
+    for (std::size_t axis = 0; axis < goTargets_.size(); ++axis) {
+        const std::uint8_t bit = Bit(axis);
+        if ((goWatched_ & bit) == 0) {
+            continue;
+        }
+        if ((status.axisStatus[axis] & kMotionDone) == 0) {
+            goSeenMoving_ |= bit;
+            continue;
+        }
+        if ((goSeenMoving_ & bit) == 0) {
+            continue; // the move has not begun yet
+        }
+        ForgetArrivals(bit);
+        const double at = state_.PositionMm()[axis];
+        if (std::abs(at - goTargets_[axis]) > kArrivalTolerance) {
+            Report(QStringLiteral("%1: stopped at %2 mm, not at %3 mm: the controller limited the "
+                                  "move")
+                       .arg(AxesName(bit), QString::number(at, 'f', 3),
+                            QString::number(goTargets_[axis])),
+                   true);
+        }
+    }
+}
+
+void AxisMotion::ForgetArrivals(std::uint8_t mask) {
+    goWatched_ &= static_cast<std::uint8_t>(~mask);
+    goSeenMoving_ &= static_cast<std::uint8_t>(~mask);
+}
+
 void AxisMotion::LinkLost() {
+    ForgetArrivals(kAllAxes);
     settings_.cycleFlags = 0;
     settings_.movingFlags = 0;
     CyclesChanged();
@@ -374,8 +530,23 @@ bool AxisMotion::Move(std::uint8_t mask, int index, bool& logEntry) {
     return moved;
 }
 
-void AxisMotion::StopAxes(std::uint8_t mask) {
-    port_.Jog(mask, {0.0F, 0.0F, 0.0F}, state_.ProbeTripBlock());
+bool AxisMotion::StopAxes(std::uint8_t mask) {
+    return port_.Jog(mask, {0.0F, 0.0F, 0.0F}, state_.ProbeTripBlock());
+}
+
+bool AxisMotion::Blocked(const QString& subject, const QString& notDone) {
+    const QString blocker = KnownMoveBlocker(state_);
+    if (blocker.isEmpty()) {
+        return false;
+    }
+    Report(NotDone(subject, notDone, blocker), true);
+    return true;
+}
+
+void AxisMotion::Report(const QString& text, bool failed) {
+    if (reporter_) {
+        reporter_(text, failed);
+    }
 }
 
 void AxisMotion::TakeDefaults(const config::AxisDefineSet& defines,

@@ -13,6 +13,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace velmora::machine {
@@ -22,6 +23,10 @@ class ControllerState;
 
 class AxisMotion {
 public:
+    // Told what became of each handler and of a cycle the step ended: the status bar's last
+    // action. failed: the move was not sent or the controller did not take it.
+    using Reporter = std::function<void(const QString& text, bool failed)>;
+
     // Typed Position 1 / Position 2 texts are taken into the targets (in both views). A text
     // that still shows the stored target, rounded as Form() shows it, keeps the stored value.
     static constexpr bool kTakesTypedPositions = true;
@@ -29,6 +34,8 @@ public:
     AxisMotion(CommandPort& port, ControllerState& state, CycleFiles& files);
 
     const MoveSettings& Settings() const { return settings_; }
+
+    void SetReporter(Reporter reporter) { reporter_ = std::move(reporter); }
 
     // The controls' texts: positions rounded to 4 decimals, the other numbers to 6 significant
     // digits.
@@ -43,12 +50,17 @@ public:
 
     // The handlers; axis is kAxisX..kAxisZ or kGrouped, index kPosition1 or kPosition2. Each
     // reads the form first. Stop stops even when a field is not a number (the message is set
-    // all the same): a typing slip never holds back a stop.
+    // all the same): a typing slip never holds back a stop. Go and Cycle send nothing while the
+    // last status shows an activated e-stop or an axis in fault; every handler reports what
+    // became of it, with the reason when nothing moved.
     void ControlModeChanged(const MoveForm& form);
     void SetTarget(int axis, int index, const MoveForm& form);
     void Go(int axis, int index, const MoveForm& form);
     void Cycle(int axis, const MoveForm& form);
     void Stop(int axis, const MoveForm& form);
+    // Stop All Axes (the window's toolbar, Esc, the Stop of the dialogs that move axes): every
+    // cycle ends and every axis is stopped, whatever the fields hold.
+    void StopAllAxes();
 
     // The cycle step, run by the frame for every status record: takes new defaults from the
     // volume data and the define set, then advances the cycles. shown is the form of the panel
@@ -77,9 +89,19 @@ private:
     std::array<std::uint8_t, 3> WireModes() const;
     std::uint8_t EnabledMask() const;
     bool Move(std::uint8_t mask, int index, bool& logEntry);
-    void StopAxes(std::uint8_t mask);
+    // Go's moves; the axes whose move the controller did not take.
+    std::uint8_t GoMoves(int axis, int index);
+    // Reports why a handler sent nothing: true when the last status blocks every move.
+    bool Blocked(const QString& subject, const QString& notDone);
+    void Report(const QString& text, bool failed);
+    void ReportStop(const QString& subject, bool taken);
+    bool StopAxes(std::uint8_t mask);
     void TakeDefaults(const config::AxisDefineSet& defines, const std::optional<MoveForm>& shown);
     void EndAllCycling(std::uint8_t& dropped, std::uint8_t done);
+    // A Go's axis that has moved and reports done again: a place other than its target (the
+    // controller limited the move) is reported with where the axis stopped.
+    void WatchArrivals(const link::MachineStatus& status);
+    void ForgetArrivals(std::uint8_t mask);
     void CyclesChanged();
 
     CommandPort& port_;
@@ -88,6 +110,12 @@ private:
     MoveSettings settings_;
     CycleCounters counts_{};
     QString message_;
+    Reporter reporter_;
+    // The targets of Go moves not arrived yet (bit set in goWatched_), and the axes seen moving
+    // since.
+    std::array<double, 3> goTargets_{};
+    std::uint8_t goWatched_ = 0;
+    std::uint8_t goSeenMoving_ = 0;
     bool formChanged_ = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "machine/CommandPort.h"
 #include "machine/ControllerState.h"
+#include "machine/testing/MoveRefusal.h"
 #include "machine/testing/NumberFields.h"
 
 #include <algorithm>
@@ -129,16 +130,29 @@ void OnScreenJoystick::Tick(const QRect& xyArea, const QRect& zArea, const QPoin
     }
     // An armed area's command that fails is simply replaced by the next tick's; the zero command
     // after a disarm has no successor, so it stays due until the controller takes it.
-    const auto send = [&](bool armed, bool& last, std::uint8_t mask) {
+    // A refusal is told once, with the reason the last status gives, until a command is taken.
+    const auto send = [&](bool armed, bool& last, std::uint8_t mask, bool& told) {
         if (!armed && !last) {
             return;
         }
-        if (port_.Jog(mask, velocity, state_.ProbeTripBlock()) || armed) {
+        const bool taken = port_.Jog(mask, velocity, state_.ProbeTripBlock());
+        if (taken || armed) {
             last = armed;
         }
+        if (taken) {
+            told = false;
+        } else if (!told && reporter_) {
+            told = true;
+            reporter_(QStringLiteral("%1: %2: %3")
+                          .arg(AxesName(mask),
+                               armed ? QStringLiteral("not jogged")
+                                     : QStringLiteral("stop not confirmed"),
+                               RefusalReason(state_)),
+                      true);
+        }
     };
-    send(screen_.xyArmed, lastTick_.xy, kMaskXY);
-    send(screen_.zArmed, lastTick_.z, kMaskZ);
+    send(screen_.xyArmed, lastTick_.xy, kMaskXY, refusalTold_[0]);
+    send(screen_.zArmed, lastTick_.z, kMaskZ, refusalTold_[1]);
 }
 
 void OnScreenJoystick::Close() {

@@ -15,6 +15,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 
 namespace velmora::machine {
 
@@ -81,10 +82,15 @@ struct JoystickScreen {
 // close. It sends through the port on the caller's (the user-interface) thread.
 class OnScreenJoystick {
 public:
+    // Told when the controller does not take an area's command, once until it takes one again:
+    // "X, Y: not jogged: the pendant e-stop is activated".
+    using Reporter = std::function<void(const QString& text, bool failed)>;
+
     OnScreenJoystick(CommandPort& port, const ControllerState& state, JoystickArming& lastTick,
                      const JoystickSpeedRanges& ranges);
 
     const JoystickScreen& Screen() const { return screen_; }
+    void SetReporter(Reporter reporter) { reporter_ = std::move(reporter); }
 
     // A slider let go at position 0 to kJoystickSliderMax (axis 0 X).
     void SliderSet(int axis, int position);
@@ -111,6 +117,8 @@ private:
     JoystickArming& lastTick_;
     JoystickSpeedRanges ranges_;
     JoystickScreen screen_;
+    Reporter reporter_;
+    std::array<bool, 2> refusalTold_{}; // X/Y area, Z area
 };
 
 } // namespace velmora::machine

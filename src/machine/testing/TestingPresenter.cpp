@@ -18,6 +18,7 @@ constexpr std::uint8_t kInitialization = 2;
 constexpr std::uint8_t kAsleep = 6;
 constexpr std::uint8_t kNoStateShown = 0xFF;
 constexpr std::uint16_t kJoystickCentre = 512;
+constexpr std::uint16_t kNoReadingShown = 0xFFFF; // above every reading
 constexpr int kJoystickSpan = 1023;
 constexpr std::uint8_t kAllButtonsReleased = 0xFF;
 constexpr std::uint16_t kProbeLinkDown = 1U << 5;
@@ -97,7 +98,24 @@ void TestingPresenter::OnDisconnected() {
     // The e-stop states and the PI-200 link are not known again until the next status.
     estop_.ShowUnknown();
     screen_.probeLinkKnown = false;
+    ForgetStatus();
     lights_.Reset();
+}
+
+void TestingPresenter::ForgetStatus() {
+    // Every indicator the status fed is grey and blank until the next status says otherwise;
+    // the caches are cleared so that it redraws them all.
+    for (AxisIndicatorRow& row : screen_.axes) {
+        row = {};
+    }
+    screen_.probeBits.fill(false);
+    probeShown_.fill(-1);
+    screen_.joystickMode = 0;
+    screen_.joystickModeText.clear();
+    screen_.joystickText = {QStringLiteral("X: "), QStringLiteral("Y: "), QStringLiteral("Z: ")};
+    joystickShown_.fill(kNoReadingShown);
+    screen_.buttonPressed.fill(false);
+    buttonsShown_ = kAllButtonsReleased;
 }
 
 void TestingPresenter::OnStatus(const link::MachineStatus& status) {

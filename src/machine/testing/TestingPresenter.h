@@ -115,6 +115,7 @@ public:
     static QStringList TripModeItems();
 
 private:
+    void ForgetStatus();
     void ShowMachineState(std::uint8_t state);
     void ShowProbeInterface(std::uint16_t bits);
     void ShowPendant(const link::MachineStatus& status);

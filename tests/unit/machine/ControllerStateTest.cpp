@@ -123,18 +123,30 @@ TEST_F(ControllerStateTest, LeadCalibrationComputesRatiosAndSetsTheFlag) {
     EXPECT_FLOAT_EQ(state_.LeadCal().calibrated[1], 5.0F);
 }
 
+// Find Volume asks before it drives the axes, calibrated or not, and Cancel sends nothing.
 TEST_F(ControllerStateTest, FindVolumeQuestionAndAnswers) {
+    const QString noCalibration = QStringLiteral(
+        "No calibration currently exists for the machine. Please remove any objects from the "
+        "stage before continuing.\n");
     Connect();
-    EXPECT_TRUE(state_.FindVolumeNeedsQuestion()) << "before the first status";
+    EXPECT_EQ(state_.FindVolumeQuestion(), noCalibration) << "before the first status";
     Status(false, false);
-    EXPECT_TRUE(state_.FindVolumeNeedsQuestion()) << "without a calibration";
+    EXPECT_EQ(state_.FindVolumeQuestion(), noCalibration) << "without a calibration";
     commands_.calls.clear();
     state_.FindVolumeAnswered(false);
     EXPECT_TRUE(commands_.calls.empty());
     state_.FindVolumeAnswered(true);
     EXPECT_EQ(commands_.calls, std::vector<std::string>{"routine 2"});
+
     Status(true, false);
-    EXPECT_FALSE(state_.FindVolumeNeedsQuestion());
+    EXPECT_TRUE(state_.FindVolumeQuestion().contains(
+        QStringLiteral("Please remove any objects from the stage before continuing.")));
+    EXPECT_NE(state_.FindVolumeQuestion(), noCalibration);
+    commands_.calls.clear();
+    EXPECT_FALSE(state_.FindVolumeAnswered(false));
+    EXPECT_TRUE(commands_.calls.empty()) << "Cancel sends nothing, calibration or not";
+    EXPECT_TRUE(state_.FindVolumeAnswered(true));
+    EXPECT_EQ(commands_.calls, std::vector<std::string>{"routine 2"});
 }
 
 TEST_F(ControllerStateTest, ShutDownStopsCyclesAndReturnsTripModeToIgnore) {

@@ -194,9 +194,18 @@ void CVelmoraDlg::RunSyncButton(int which) {
         }
         break;
     }
-    default:
+    default: {
+        const bool recording = Frame().Triggers().Recording();
         sent = sync.Disable(saveTriggerData_);
+        if (sent) {
+            // Replaces a "Recording triggers to ..." that would otherwise stand.
+            Frame().StatusBar().ActionDone(
+                recording && !Frame().Triggers().Recording()
+                    ? QStringLiteral("Synchronization disabled; trigger recording ended")
+                    : QStringLiteral("Synchronization disabled"));
+        }
         break;
+    }
     }
     if (!sent) {
         Frame().StatusBar().ActionFailed(

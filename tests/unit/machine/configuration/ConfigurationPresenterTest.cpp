@@ -212,7 +212,7 @@ TEST_F(ConfigurationPresenterTest, StatusSetsCaptionAndTheAsleepEStopText) {
         const char* estopText;
     };
     const Case cases[] = {
-        {6, 1, "E-Stop Activated!"},
+        {6, 1, "E-Stop Activated! (Pendant)"},
         {6, 2, "Confirm machine is in a safe condition."},
         {6, 0, "Dismiss axis faults to resume control."},
         {4, 1, ""},

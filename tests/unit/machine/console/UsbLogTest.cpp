@@ -90,9 +90,9 @@ TEST_F(UsbLogTest, OneFilePerSwitchingOn) {
     EXPECT_EQ(Content(dir_.File(QStringLiteral("USBLog_2026_12_16_09_05_08_2.txt"))), "three");
 }
 
-// The link went down: the timer stops and the file is closed, but the switch stays on; nothing
-// is logged until it is switched off and on again, into a new file.
-TEST_F(UsbLogTest, LinkLossClosesTheFileAndKeepsTheSwitch) {
+// The link went down: the timer stops and the file is closed, the switch stays on and shows
+// that nothing is written; when the link is back the same file goes on growing.
+TEST_F(UsbLogTest, LinkLossPausesTheFileAndTheReturnResumesIt) {
     usb_.Toggle();
     const QString first = usb_.FilePath();
     log_.Queue("before");
@@ -102,19 +102,38 @@ TEST_F(UsbLogTest, LinkLossClosesTheFileAndKeepsTheSwitch) {
     EXPECT_FALSE(usb_.Writing());
     EXPECT_TRUE(usb_.On());
     const UsbLogIndicator lost = usb_.Indicator();
-    EXPECT_TRUE(lost.on);
-    EXPECT_EQ(lost.label, QStringLiteral("USB Log Enabled"));
+    EXPECT_FALSE(lost.on) << "not the picture of a log being written";
+    EXPECT_EQ(lost.label, QStringLiteral("USB Log Enabled, not writing"));
     EXPECT_TRUE(lost.tip.contains(QStringLiteral("lost"))) << lost.tip.toStdString();
 
-    log_.Queue("after"); // waits for the next file
-    usb_.Toggle();
-    EXPECT_FALSE(usb_.On());
     now_ = now_.addSecs(3);
-    usb_.Toggle();
+    usb_.Resume();
+    EXPECT_TRUE(usb_.Writing());
+    EXPECT_EQ(usb_.FilePath(), first) << "the same file";
+    EXPECT_EQ(usb_.Indicator().label, QStringLiteral("USB Log Enabled"));
+    log_.Queue(" after");
     ASSERT_TRUE(WaitUntil([&] { return log_.Drained(); }));
+    usb_.Resume(); // already writing: nothing changes
     usb_.Toggle();
-    EXPECT_EQ(Content(first), "before");
-    EXPECT_EQ(Content(usb_.FilePath()), "after");
+    EXPECT_EQ(Content(first), "before after");
+    EXPECT_EQ(Files().size(), 1);
+    EXPECT_EQ(usb_.TakeFailure(), QString());
+
+    usb_.Resume(); // switched off: nothing to resume
+    EXPECT_FALSE(usb_.Writing());
+}
+
+// A file that went while the link was down cannot be resumed into: the switch says so.
+TEST_F(UsbLogTest, AFileThatCannotBeOpenedAgainIsTold) {
+    usb_.Toggle();
+    usb_.Close();
+    ASSERT_TRUE(QFile::remove(usb_.FilePath()));
+    ASSERT_TRUE(QDir().mkdir(usb_.FilePath())); // a folder in the file's place
+    usb_.Resume();
+    EXPECT_FALSE(usb_.Writing());
+    EXPECT_TRUE(usb_.On());
+    EXPECT_TRUE(usb_.TakeFailure().contains(QStringLiteral("could not be opened again")));
+    EXPECT_EQ(usb_.Indicator().label, QStringLiteral("USB Log Enabled, not writing"));
 }
 
 TEST_F(UsbLogTest, AFolderThatCannotBeMadeLeavesTheSwitchOnWithNothingWritten) {

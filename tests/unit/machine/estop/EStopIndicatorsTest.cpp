@@ -139,13 +139,45 @@ TEST_F(EStopIndicatorsTest, AsleepStateOverridesThePendantLine) {
         std::uint8_t pendant;
         const char* line;
     };
-    for (const Case& c :
-         {Case{1, "E-Stop Activated!"}, Case{2, "Confirm machine is in a safe condition."},
-          Case{0, "Dismiss axis faults to resume control."}}) {
-        indicators_.UpdateAll({c.pendant, 0, 0, 0}, 6);
+    for (const Case& c : {Case{1, "E-Stop Activated! (Pendant)"},
+                          Case{2, "Confirm machine is in a safe condition."},
+                          Case{0, "Dismiss axis faults to resume control."}}) {
+        const EStopBytes bytes{c.pendant, 0, 0, 0};
+        indicators_.UpdateAll(bytes, 6);
         EXPECT_EQ(indicators_.Indicator(EStopSource::Pendant).line, QLatin1String(c.line));
-        EXPECT_EQ(MachineStateEStopText(6, c.pendant), QLatin1String(c.line));
-        EXPECT_TRUE(MachineStateEStopText(4, c.pendant).isEmpty());
+        EXPECT_EQ(MachineStateEStopText(6, bytes), QLatin1String(c.line));
+        EXPECT_TRUE(MachineStateEStopText(4, bytes).isEmpty());
+    }
+}
+
+// The shared warning follows the state of every record: an activated or released chassis or
+// software e-stop decides it as the pendant's does, the activated ones are named, and once the
+// machine is no longer asleep the pendant line is the pendant's own again, at once.
+TEST_F(EStopIndicatorsTest, TheSharedWarningFollowsTheCurrentState) {
+    struct Step {
+        EStopBytes bytes;
+        std::uint8_t machineState;
+        const char* line;
+    };
+    const Step steps[] = {
+        {{0, 1, 0, 0}, 6, "E-Stop Activated! (Chassis)"},
+        {{1, 1, 1, 0}, 6, "E-Stop Activated! (Pendant, Chassis, Software)"},
+        {{0, 2, 0, 0}, 6, "Confirm machine is in a safe condition."},
+        {{0, 0, 0, 0}, 6, "Dismiss axis faults to resume control."},
+        {{0, 0, 0, 0}, 4, "Pendant E-Stop : INACTIVE"},
+        {{0, 0, 1, 0}, 6, "E-Stop Activated! (Software)"},
+        {{0, 0, 1, 0}, 5, "Pendant E-Stop : INACTIVE"},
+        {{2, 0, 0, 0}, 6, "Confirm machine is in a safe condition."},
+        {{2, 0, 0, 0}, 4, "Pendant E-Stop : RELEASED!"},
+    };
+    for (const Step& step : steps) {
+        indicators_.UpdateAll(step.bytes, step.machineState);
+        EXPECT_EQ(indicators_.Indicator(EStopSource::Pendant).line, QLatin1String(step.line))
+            << int{step.bytes.pendant} << int{step.bytes.chassis} << int{step.bytes.software}
+            << " state " << int{step.machineState};
+        if (step.machineState == 6) {
+            EXPECT_EQ(MachineStateEStopText(6, step.bytes), QLatin1String(step.line));
+        }
     }
 }
 

@@ -39,6 +39,33 @@ TEST(StatusBarPresenterTest, TheMachineIsUnknownUntilAStatusAndAgainAfterTheLink
     EXPECT_FALSE(bar.Fields().estopActivated);
 }
 
+// A platen fault shows in the main window whichever view or dialog is open, and goes with it.
+TEST(StatusBarPresenterTest, ThePlatenFaultsShowWhileTheyLast) {
+    struct Case {
+        std::uint16_t faults;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {0x0005, "Platen fault: Limit"},
+        {0x000D, "Platen fault: Limit, Stall"},
+        {0x0001, "Platen fault"},
+        {0x0000, ""},
+    };
+    StatusBarPresenter bar;
+    bar.LinkUp();
+    for (const Case& c : cases) {
+        link::MachineStatus status = StatusWith(5, 0, 0, 0);
+        status.platenFaults = c.faults;
+        bar.Status(status);
+        EXPECT_EQ(bar.Fields().platen, c.shown) << c.faults;
+    }
+    link::MachineStatus status = StatusWith(5, 0, 0, 0);
+    status.platenFaults = 0x0005;
+    bar.Status(status);
+    bar.LinkDown();
+    EXPECT_EQ(bar.Fields().platen, "") << "unknown without a status";
+}
+
 TEST(StatusBarPresenterTest, EveryEStopIsNamedWithItsState) {
     struct Case {
         link::MachineStatus status;

@@ -109,7 +109,16 @@ TEST_F(PlatenTuning, MovesAndTheirRefusal) {
     EXPECT_EQ(port_.calls, (std::vector<std::string>{"platen 1", "platen 0", "platen 2"}));
     port_.refused = {"platen 1"};
     EXPECT_FALSE(platen_.Move(PlatenMove::Open));
-    EXPECT_EQ(platen_.Screen().message, "The controller refused the move.");
+    EXPECT_EQ(platen_.Screen().message,
+              "The controller refused the move. If the platen is in fault, back it off (Backoff "
+              "Platen), then clear the faults (Tools > Clear All Fault).");
+    platen_.OnPlatenStatus(0, 0x0005); // In Fault, Limit
+    EXPECT_FALSE(platen_.Move(PlatenMove::Open));
+    EXPECT_EQ(platen_.Screen().message,
+              "The controller refused the move (Platen fault: Limit). Back the platen off "
+              "(Backoff Platen), then clear the faults (Tools > Clear All Fault).");
+    EXPECT_TRUE(platen_.Move(PlatenMove::BackOff));
+    EXPECT_EQ(platen_.Screen().message, "");
 }
 
 TEST_F(PlatenTuning, StatusWordsLightTheIndicatorsAndReapplyAccess) {

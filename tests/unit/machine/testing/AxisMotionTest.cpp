@@ -280,6 +280,30 @@ TEST_F(AxisMotionTest, FieldsShowRoundedValuesAndKeepStoredOnes) {
     EXPECT_EQ(motion_.Settings().position[1], (std::array<double, 3>{0, -2, 0}));
 }
 
+// Stop All Axes (toolbar, Esc, the joystick's Stop) ends single and grouped cycles alike with
+// one stop of every axis, whatever the fields hold.
+TEST_F(AxisMotionTest, StopAllAxesEndsEveryCycle) {
+    FillSettings();
+    motion_.Cycle(kAxisX, motion_.Form());
+    motion_.Cycle(kAxisZ, motion_.Form());
+    ASSERT_EQ(Cycles(), 0x05);
+    ASSERT_TRUE(state_.CycleRunning());
+    TakeCalls();
+    motion_.StopAllAxes();
+    EXPECT_EQ(TakeCalls(), (Calls{"stopall"}));
+    EXPECT_EQ(Cycles(), 0);
+    EXPECT_EQ(Moving(), 0);
+    EXPECT_FALSE(state_.CycleRunning());
+
+    Check({true, true, true});
+    motion_.Cycle(kGrouped, motion_.Form());
+    ASSERT_EQ(Cycles(), kGroupedCycleBit);
+    TakeCalls();
+    motion_.StopAllAxes();
+    EXPECT_EQ(TakeCalls(), (Calls{"stopall"}));
+    EXPECT_EQ(Cycles(), 0);
+}
+
 // The control modes are sent as the controller's values (2 position, 1 velocity) and kept for
 // the next connection.
 TEST_F(AxisMotionTest, ControlModeChangeSendsAndKeepsTheModes) {

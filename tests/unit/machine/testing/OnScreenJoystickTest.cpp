@@ -1,5 +1,6 @@
 #include "machine/testing/OnScreenJoystick.h"
 
+#include "link/MachineStatus.h"
 #include "machine/ControllerState.h"
 #include "machine/RecordingCommandPort.h"
 #include "machine/testing/ProbeTripDefaults.h"
@@ -332,6 +333,34 @@ TEST(OnScreenJoystick, AFailedVelocityCommandWaitsForTheNextTick) {
     bench.port.refused.clear();
     bench.Tick({420, 120});
     EXPECT_EQ(bench.port.calls, (Calls{"jog 4", "jog 4"}));
+}
+
+// A command the controller does not take is told in the status bar with the reason the last
+// status gives, once until a command of that area is taken again.
+TEST(OnScreenJoystick, ARefusedCommandSaysWhyOnce) {
+    Bench bench;
+    std::vector<QString> told;
+    bench.joystick.SetReporter([&told](const QString& text, bool failed) {
+        EXPECT_TRUE(failed);
+        told.push_back(text);
+    });
+    bench.state.OnConnected(ReplyBytes{});
+    link::MachineStatus status;
+    status.machineState = 6;
+    status.pendantEStop = 1;
+    bench.state.OnStatus(status, Resolutions{});
+    bench.joystick.ToggleArmed(JoystickArea::XY);
+    bench.port.refused = {"jog 3"};
+    bench.Tick({280, 120});
+    bench.Tick({280, 120});
+    EXPECT_EQ(told, std::vector<QString>{"X, Y: not jogged: the pendant e-stop is activated"});
+    bench.port.refused.clear();
+    bench.Tick({280, 120});
+    bench.port.refused = {"jog 3"};
+    bench.joystick.ToggleArmed(JoystickArea::XY);
+    bench.Tick({280, 120});
+    EXPECT_EQ(told.size(), 2U);
+    EXPECT_EQ(told.back(), "X, Y: stop not confirmed: the pendant e-stop is activated");
 }
 
 TEST(OnScreenJoystick, NothingIsSentWhileAnotherViewIsShown) {

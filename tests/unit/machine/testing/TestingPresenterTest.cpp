@@ -473,6 +473,45 @@ TEST(TestingPresenterTest, AxisRowsFollowTheirStatusWords) {
     EXPECT_EQ(bench.Screen().axes[1].faultText, QStringLiteral("Encoder Error"));
 }
 
+// While there is no status nothing it fed claims a state: the axis rows, the PI-200 signals,
+// the joystick mode, readings and buttons are grey and blank after a disconnection, and the
+// first status after the reconnection draws them all again, the same values included.
+TEST(TestingPresenterTest, IndicatorsFedByTheStatusAreUnknownWhileDisconnected) {
+    Bench bench;
+    bench.Connect();
+    StatusBuilder status;
+    status.record.axisStatus = {0x000C, 0x0208, 0x1008}; // settled, Following, Pos Limit
+    status.record.machineFlags = 1U << 2;                // slow mode
+    status.record.probeInterfaceBits = 0x0007;
+    status.record.joystickRaw = {1023, 512, 0};
+    status.record.pendantWord = kPendantValid | 0x00FE; // button 1 pressed
+    bench.Status(status);
+    const TestingScreen& screen = bench.Screen();
+    ASSERT_EQ(screen.axes[0].motionText, QStringLiteral("Settled"));
+    ASSERT_EQ(screen.joystickModeText, QStringLiteral("Slow Mode"));
+
+    bench.Disconnect();
+    for (const AxisIndicatorRow& row : screen.axes) {
+        EXPECT_EQ(row, AxisIndicatorRow{});
+    }
+    EXPECT_EQ(screen.probeBits, (std::array<bool, 6>{}));
+    EXPECT_EQ(screen.joystickMode, 0);
+    EXPECT_EQ(screen.joystickModeText, QString());
+    EXPECT_EQ(screen.joystickText,
+              (std::array<QString, 3>{QStringLiteral("X: "), QStringLiteral("Y: "),
+                                      QStringLiteral("Z: ")}));
+    EXPECT_EQ(screen.buttonPressed, (std::array<bool, 8>{}));
+
+    bench.Connect();
+    bench.Status(status);
+    EXPECT_EQ(screen.axes[0].motionText, QStringLiteral("Settled"));
+    EXPECT_EQ(screen.axes[1].fault, Lamp::Fault);
+    EXPECT_EQ(screen.probeBits, (std::array<bool, 6>{true, true, true, false, false, false}));
+    EXPECT_EQ(screen.joystickModeText, QStringLiteral("Slow Mode"));
+    EXPECT_EQ(screen.joystickText[0], QStringLiteral("X: 49%"));
+    EXPECT_TRUE(screen.buttonPressed[0]);
+}
+
 TEST(TestingPresenterTest, SensorsShowTheLastTriggerWithTheRoutedInputSelection) {
     Bench bench;
     bench.Connect();
