@@ -1,14 +1,16 @@
 # Which test programs a change can affect (scripts/test --changed). Every test carries its
 # program's name as its ctest label; after the whole tree is defined, test-programs.tsv in the
 # build folder lists, for each test program, every source file it is built from: its own and
-# those of each library of ours that it links, directly or through another.
+# those of each library of ours that it links, directly or through another, and those of the
+# programs it starts.
 
 # velmora_test_program(NAME): marks an executable as a test program.
 function(velmora_test_program name)
     set_target_properties(${name} PROPERTIES VELMORA_TEST_PROGRAM ON)
 endfunction()
 
-# The source files of target and of every velmora_* library it links, directly or not.
+# The source files of target, of every velmora_* library it links, directly or not, and of the
+# programs it depends on to run (add_dependencies), with theirs.
 function(velmora_sources_linked target out)
     set(queue ${target})
     set(seen "")
@@ -35,6 +37,11 @@ function(velmora_sources_linked target out)
         endif()
         string(REGEX MATCHALL "velmora_[A-Za-z0-9_]+" linked "${libraries}")
         list(APPEND queue ${linked})
+        # The programs a test runs as processes (velmora-cli, velmora-sim) count as its own.
+        get_target_property(runs ${current} MANUALLY_ADDED_DEPENDENCIES)
+        if(runs)
+            list(APPEND queue ${runs})
+        endif()
     endwhile()
     set(${out} ${files} PARENT_SCOPE)
 endfunction()

@@ -185,9 +185,13 @@ TEST_P(CliSignalTest, ATuningCaptureKeepsWhatItTook) {
         return;
     }
     const QByteArray bytes = written.readAll();
-    EXPECT_TRUE(bytes.startsWith("time,LinPosCmd"));
+    // Three lines say what was captured (axis, gains, period), then the names and the samples.
+    EXPECT_TRUE(bytes.startsWith("# axis: X\r\n")) << bytes.left(200).toStdString();
+    const qsizetype names = bytes.indexOf("time,LinPosCmd");
+    ASSERT_GT(names, 0);
+    EXPECT_EQ(bytes.left(names).count("\r\n"), 3);
     EXPECT_TRUE(bytes.endsWith("\r\n"));
-    const qsizetype samples = bytes.count("\r\n") - 1;
+    const qsizetype samples = bytes.mid(names).count("\r\n") - 1;
     EXPECT_TRUE(out.startsWith(QStringLiteral("%1 samples of the X axis written").arg(samples)))
         << out.toStdString();
 }
