@@ -142,7 +142,12 @@ private slots:
         Find<QLineEdit>(rig, "edit1005")->setText(QString::number(start));
         Find<QLineEdit>(rig, "edit1006")->setText(QString::number(start - 80.0));
         Find<QPushButton>(rig, "button1016")->click(); // X Cycle 1-2
-        QVERIFY(rig.WaitFor([&rig] { return Text(rig, "label3427") == "Moving"; }));
+        const bool moving = rig.WaitFor(
+            [&rig, start] { return std::abs(rig.frame->State().PositionMm()[0] - start) > 1.0; });
+        QVERIFY2(moving, qPrintable(QStringLiteral("%1 at %2, %3")
+                                        .arg(Text(rig, "statusLastAction"))
+                                        .arg(rig.frame->State().PositionMm()[0])
+                                        .arg(Text(rig, "label3427"))));
         QVERIFY(rig.frame->State().CycleRunning());
 
         auto* field = Find<QLineEdit>(rig, "edit1007");

@@ -176,5 +176,20 @@ TEST_F(AxisMotionSimTest, AGroupedCycleCountsItsMovesToPosition2) {
     EXPECT_EQ(motion_.CounterText(), QStringLiteral("3, 3, 0")) << "no count after Stop";
 }
 
+// A cycle of one axis goes between its two positions as the controller reports each move done.
+TEST_F(AxisMotionSimTest, ASingleAxisCycleGoesBackAndForth) {
+    MoveForm form = TargetsFromHere(10.0);
+    const std::array<double, 3> p1 = motion_.Settings().position[kPosition1];
+    motion_.Cycle(kAxisX, form);
+    double lowest = p1[kAxisX];
+    double highest = lowest;
+    for (int poll = 0; poll < 400; ++poll) {
+        Poll();
+        lowest = std::min(lowest, state_.PositionMm()[kAxisX]);
+        highest = std::max(highest, state_.PositionMm()[kAxisX]);
+    }
+    EXPECT_NEAR(highest - lowest, 10.0, kVisited) << motion_.Settings().cycleFlags;
+}
+
 } // namespace
 } // namespace velmora::machine
