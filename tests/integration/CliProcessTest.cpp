@@ -28,10 +28,28 @@ struct CliRun {
 
 CliRun Finish(QProcess& cli) {
     CliRun run;
-    run.finished = cli.waitForFinished(kWaitMs) && cli.exitStatus() == QProcess::NormalExit;
+    run.finished = (cli.state() == QProcess::NotRunning || cli.waitForFinished(kWaitMs)) &&
+                   cli.exitStatus() == QProcess::NormalExit;
     run.exit = cli.exitCode();
     run.err = QString::fromLocal8Bit(cli.readAllStandardError());
     return run;
+}
+
+// Sends the signal and waits for the program to end, as a user who presses Ctrl+C again when
+// nothing happens: the signal goes again every 5 s while the program runs. Under ThreadSanitizer
+// a signal can stay undelivered (it defers signals to the calls it intercepts; seen once, in a
+// loaded run, as a 512 MB zoom show that ran to its end); a program that handles the first one
+// ends long before a second is sent.
+bool Interrupt(QProcess& cli, int number) {
+    for (int sent = 0; sent < 24; ++sent) {
+        if (::kill(static_cast<pid_t>(cli.processId()), number) != 0) {
+            return false;
+        }
+        if (cli.waitForFinished(5000)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void StartCli(QProcess& cli, const QStringList& args) {
@@ -125,7 +143,7 @@ TEST_P(CliSignalTest, AConversionStopsWithoutWritingItsTextFile) {
     // have no name: Linux makes it unnamed until it is put in place).
     ASSERT_TRUE(WaitUntil(cli, [&] { return HoldsAFileIn(cli, dir.Path(), data); }))
         << cli.readAllStandardError().toStdString();
-    ASSERT_EQ(::kill(static_cast<pid_t>(cli.processId()), GetParam().number), 0);
+    ASSERT_TRUE(Interrupt(cli, GetParam().number));
     const CliRun run = Finish(cli);
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exit, 1);
@@ -142,7 +160,7 @@ TEST_P(CliSignalTest, AShownLogStopsAfterWholeLines) {
     StartCli(cli, {"zoom", "show", log});
     ASSERT_TRUE(WaitUntil(cli, [&] { return QFileInfo(text).size() > 0; }))
         << cli.readAllStandardError().toStdString();
-    ASSERT_EQ(::kill(static_cast<pid_t>(cli.processId()), GetParam().number), 0);
+    ASSERT_TRUE(Interrupt(cli, GetParam().number));
     const CliRun run = Finish(cli);
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exit, 1);
@@ -172,7 +190,7 @@ TEST_P(CliSignalTest, ATuningCaptureKeepsWhatItTook) {
         return err.contains(QStringLiteral("Ctrl+C stops."));
     })) << err.toStdString();
     QThread::msleep(200); // a few samples of 20 ms
-    ASSERT_EQ(::kill(static_cast<pid_t>(cli.processId()), GetParam().number), 0);
+    ASSERT_TRUE(Interrupt(cli, GetParam().number));
     const CliRun run = Finish(cli);
     ASSERT_TRUE(run.finished) << "ended by the signal itself";
     EXPECT_EQ(run.exit, 1);
