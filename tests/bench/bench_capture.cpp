@@ -17,6 +17,7 @@
 // Built with the benchmarks (VELMORA_BUILD_BENCHMARKS=ON); the child is the velmora-sim built
 // beside it.
 
+#include "BenchFigures.h"
 #include "config/ParameterCommands.h"
 #include "link/Commands.h"
 #include "link/ControllerMessages.h"
@@ -52,6 +53,8 @@
 namespace velmora {
 namespace {
 
+using velmora::bench::Percentile;
+
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
@@ -69,15 +72,6 @@ double ThreadCpuMs() {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
-double Percentile(std::vector<double> samples, double q) {
-    if (samples.empty()) {
-        return 0.0;
-    }
-    std::sort(samples.begin(), samples.end());
-    const auto rank = static_cast<std::size_t>(std::ceil(q * static_cast<double>(samples.size())));
-    return samples[std::max<std::size_t>(rank, 1) - 1];
 }
 
 class ConnectWatch : public QObject {

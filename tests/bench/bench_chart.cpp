@@ -4,6 +4,7 @@
 // load; each reports the p99 of its tick time and the interleaved case their ratio.
 // Runs offscreen (QT_QPA_PLATFORM=offscreen is set when nothing else is).
 
+#include "BenchFigures.h"
 #include "app/charts/Chart.h"
 
 #include <QApplication>
@@ -14,6 +15,8 @@
 #include <qcustomplot.h>
 
 namespace {
+
+using velmora::bench::Percentile;
 
 using velmora::charts::Chart;
 using velmora::charts::ChartColour;
@@ -127,16 +130,6 @@ template <class Plot> void Fill(Plot& plot, long& tick) {
         plot.Tick(tick);
     }
     Drain();
-}
-
-// The sample below which a share q of the samples lie (nearest rank).
-double Percentile(std::vector<double> samples, double q) {
-    if (samples.empty()) {
-        return 0.0;
-    }
-    std::sort(samples.begin(), samples.end());
-    const auto rank = static_cast<std::size_t>(std::ceil(q * static_cast<double>(samples.size())));
-    return samples[std::max<std::size_t>(rank, 1) - 1];
 }
 
 void Interleaved(benchmark::State& state, ChartDesign (*design)()) {
