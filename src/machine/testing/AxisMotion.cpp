@@ -161,20 +161,22 @@ void AxisMotion::SetTarget(int axis, int index, const MoveForm& form) {
     formChanged_ = true;
 }
 
-void AxisMotion::Go(int axis, int index, const MoveForm& form) {
+bool AxisMotion::Go(int axis, int index, const MoveForm& form) {
     if (!ValidAxis(axis) || !ValidIndex(index) || !ReadForm(form)) {
-        return;
+        return false;
     }
     bool noLogEntry = false;
+    bool taken = true;
     if (axis == kGrouped) {
         settings_.cycleFlags = 0;
         const std::uint8_t mask = EnabledMask();
         if (settings_.synchronized) {
-            Move(mask, index, noLogEntry);
+            taken = Move(mask, index, noLogEntry) && mask != 0;
         } else {
+            taken = mask != 0;
             for (std::size_t a = 0; a < 3; ++a) {
                 if ((mask & Bit(a)) != 0) {
-                    Move(Bit(a), index, noLogEntry);
+                    taken = Move(Bit(a), index, noLogEntry) && taken;
                 }
             }
         }
@@ -183,9 +185,10 @@ void AxisMotion::Go(int axis, int index, const MoveForm& form) {
         const std::uint8_t bit = Bit(static_cast<std::size_t>(axis));
         settings_.cycleFlags &= static_cast<std::uint8_t>(~(bit | kGroupedCycleBit));
         settings_.movingFlags &= static_cast<std::uint8_t>(~bit);
-        Move(bit, index, noLogEntry);
+        taken = Move(bit, index, noLogEntry);
     }
     CyclesChanged();
+    return taken;
 }
 
 void AxisMotion::Cycle(int axis, const MoveForm& form) {
@@ -212,9 +215,9 @@ void AxisMotion::Cycle(int axis, const MoveForm& form) {
     StopAxes(bit);
 }
 
-void AxisMotion::Stop(int axis, const MoveForm& form) {
+bool AxisMotion::Stop(int axis, const MoveForm& form) {
     if (!ValidAxis(axis)) {
-        return;
+        return false;
     }
     // A stop is never held back by a field that is not a number; the message still tells.
     ReadForm(form);
@@ -222,8 +225,7 @@ void AxisMotion::Stop(int axis, const MoveForm& form) {
         settings_.cycleFlags = 0;
         settings_.movingFlags = 0;
         CyclesChanged();
-        port_.StopAll();
-        return;
+        return port_.StopAll();
     }
     const std::uint8_t bit = Bit(static_cast<std::size_t>(axis));
     settings_.movingFlags &= static_cast<std::uint8_t>(~bit);
@@ -233,7 +235,7 @@ void AxisMotion::Stop(int axis, const MoveForm& form) {
     }
     settings_.cycleFlags &= static_cast<std::uint8_t>(~ended);
     CyclesChanged();
-    StopAxes(bit);
+    return StopAxes(bit);
 }
 
 void AxisMotion::CycleStep(const link::MachineStatus& status, const config::AxisDefineSet& defines,
@@ -374,8 +376,8 @@ bool AxisMotion::Move(std::uint8_t mask, int index, bool& logEntry) {
     return moved;
 }
 
-void AxisMotion::StopAxes(std::uint8_t mask) {
-    port_.Jog(mask, {0.0F, 0.0F, 0.0F}, state_.ProbeTripBlock());
+bool AxisMotion::StopAxes(std::uint8_t mask) {
+    return port_.Jog(mask, {0.0F, 0.0F, 0.0F}, state_.ProbeTripBlock());
 }
 
 void AxisMotion::TakeDefaults(const config::AxisDefineSet& defines,

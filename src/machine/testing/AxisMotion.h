@@ -43,12 +43,13 @@ public:
 
     // The handlers; axis is kAxisX..kAxisZ or kGrouped, index kPosition1 or kPosition2. Each
     // reads the form first. Stop stops even when a field is not a number (the message is set
-    // all the same): a typing slip never holds back a stop.
+    // all the same): a typing slip never holds back a stop. Go and Stop return whether
+    // something was sent and the controller took every command sent.
     void ControlModeChanged(const MoveForm& form);
     void SetTarget(int axis, int index, const MoveForm& form);
-    void Go(int axis, int index, const MoveForm& form);
+    bool Go(int axis, int index, const MoveForm& form);
     void Cycle(int axis, const MoveForm& form);
-    void Stop(int axis, const MoveForm& form);
+    bool Stop(int axis, const MoveForm& form);
 
     // The cycle step, run by the frame for every status record: takes new defaults from the
     // volume data and the define set, then advances the cycles. shown is the form of the panel
@@ -77,7 +78,7 @@ private:
     std::array<std::uint8_t, 3> WireModes() const;
     std::uint8_t EnabledMask() const;
     bool Move(std::uint8_t mask, int index, bool& logEntry);
-    void StopAxes(std::uint8_t mask);
+    bool StopAxes(std::uint8_t mask);
     void TakeDefaults(const config::AxisDefineSet& defines, const std::optional<MoveForm>& shown);
     void EndAllCycling(std::uint8_t& dropped, std::uint8_t done);
     void CyclesChanged();
