@@ -8,6 +8,7 @@
 #include "cli/ModelsCommand.h"
 #include "cli/MonitorCommands.h"
 #include "cli/MoveCommands.h"
+#include "cli/ParamCommand.h"
 #include "cli/PkgCommand.h"
 #include "cli/PlatenCommand.h"
 #include "cli/ProgressLine.h"
@@ -94,6 +95,9 @@ QString HelpText() {
         "                                           moves one axis (--wait: until settled, then\n"
         "                                           its step-response figures; Ctrl+C stops)\n"
         "  stop [--axis X|Y|Z]                      stops one axis, or every axis\n"
+        "  param list                               every define, tuning and accessory field\n"
+        "  param get [--axis X|Y|Z] NAME...         fields by name, as NAME=VALUE lines\n"
+        "  param set [--axis X|Y|Z] NAME=VALUE...   fields written and read back\n"
         "\n");
     return commands + kExitCodeHelp;
 }
@@ -219,6 +223,9 @@ int RunCommand(const QStringList& argsIn, QTextStream& in, QTextStream& out, QTe
     }
     if (command == QLatin1String("faults")) {
         return RunFaultsCommand(args, out, err, connect);
+    }
+    if (command == QLatin1String("param")) {
+        return RunParamCommand(args, out, err, connect);
     }
     if (command == QLatin1String("stop")) {
         return RunStopCommand(args, MoveCommandIo{out, err, SleepMs}, connect);
