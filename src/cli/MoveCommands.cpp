@@ -16,7 +16,9 @@
 #include "machine/testing/CycleFiles.h"
 #include "machine/testing/NumberFields.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 namespace velmora::cli {
@@ -29,9 +31,6 @@ const QString kMoveUsage = QStringLiteral(
 
 // --wait reads the axis's servo record and the status this often.
 constexpr int kWaitPeriodMs = 10;
-// Reads before --wait gives up: the leg's own limits (start and length) and a second more.
-constexpr long long kWaitReads =
-    (machine::kStartWaitNs + machine::kLegCapNs) / 1'000'000 / kWaitPeriodMs + 1000 / kWaitPeriodMs;
 
 struct MoveOptions {
     int axis = 0;
@@ -138,23 +137,46 @@ struct Motion {
     machine::AxisMotion motion{port, state, files};
 };
 
-// Until the leg of the move is over: its figures, and the exit code of how it ended.
-int Wait(link::LinkContext& link, Motion& m, const MoveOptions& o, std::uint32_t band,
-         std::optional<std::int32_t> target, const records::AxisTuningSample& atRest,
-         const MoveCommandIo& io) {
-    machine::MoveCapture capture(band);
-    capture.Commanded(target);
+// What --wait looks for: the settling band and target of the move, and how long it waits.
+struct WaitPlan {
+    std::uint32_t band = 0;
+    std::optional<std::int32_t> target; // counts
+    long long reads = 0;
+};
+
+// The reads --wait makes before it gives up: the time the move needs at its velocity and
+// acceleration (a trapezoid's), then the start wait and the leg's limit as a margin.
+long long WaitReads(double distanceMm, double velocity, double acceleration) {
+    const double moveSeconds = velocity > 0.0 && acceleration > 0.0
+                                   ? distanceMm / velocity + 2.0 * velocity / acceleration
+                                   : 0.0;
+    // A day at most: a target beyond any travel is the controller's to refuse or end.
+    constexpr double kLongestWait = 24.0 * 3600.0;
+    const double seconds = std::isfinite(moveSeconds) ? std::min(moveSeconds, kLongestWait) : 0.0;
+    const double margin =
+        static_cast<double>(machine::kStartWaitNs + machine::kLegCapNs) / 1'000'000'000.0;
+    return std::llround(std::ceil((seconds + margin) * 1000.0 / kWaitPeriodMs));
+}
+
+// Until the axis settled, or what ended the move: the step-response figures of the leg (a
+// move longer than the leg's limit has none), and the exit code of how it ended.
+int Wait(link::LinkContext& link, Motion& m, const MoveOptions& o, const WaitPlan& plan,
+         const records::AxisTuningSample& atRest, const MoveCommandIo& io) {
+    machine::MoveCapture capture(plan.band);
+    capture.Commanded(plan.target);
     capture.Take(atRest);
     std::optional<machine::CapturedLeg> leg;
+    bool capped = false; // the leg reached its limit while the axis still moved
+    bool settled = false;
     QString stopped;
-    for (long long read = 0; !leg && stopped.isEmpty() && read < kWaitReads; ++read) {
+    for (long long read = 0; !settled && stopped.isEmpty() && read < plan.reads; ++read) {
         io.wait(kWaitPeriodMs);
         if (io.stopRequested && io.stopRequested()) {
             const bool taken = m.motion.Stop(machine::kGrouped, m.motion.Form());
             stopped = taken ? QStringLiteral("stopped (Ctrl+C or SIGTERM): every axis was stopped")
                             : QStringLiteral("stopped (Ctrl+C or SIGTERM), but the controller "
                                              "did not take the stop");
-            leg = capture.Finish();
+            leg = leg ? leg : capture.Finish();
             break;
         }
         const std::optional<records::AxisTuningSample> record = ReadAxisRecord(link, o.axis);
@@ -165,28 +187,37 @@ int Wait(link::LinkContext& link, Motion& m, const MoveOptions& o, std::uint32_t
         }
         if (const std::optional<QString> blocker = MotionBlocker(*status, o.axis)) {
             stopped = QStringLiteral("the move ended: %1").arg(*blocker);
-            leg = capture.Faulted();
+            leg = leg ? leg : capture.Faulted();
             break;
         }
-        leg = capture.Take(*record);
-        if (!leg && !capture.Wanted()) {
-            io.out << "The " << AxisLetter(o.axis) << " axis did not move (it stood at " << o.to
-                   << " mm already).\n";
-            return kExitOk;
+        if (!leg) {
+            leg = capture.Take(*record);
+            if (!leg && !capture.Wanted()) {
+                io.out << "The " << AxisLetter(o.axis) << " axis did not move (it stood at " << o.to
+                       << " mm already).\n";
+                return kExitOk;
+            }
+            capped = leg && leg->end == machine::LegEnd::TimeUp;
+            if (leg && leg->end == machine::LegEnd::NextMove) {
+                stopped = QStringLiteral("another move of the axis began before it settled");
+            }
         }
+        const link::AxisIndicators axis =
+            link::DescribeAxis(status->axisStatus[static_cast<std::size_t>(o.axis)]);
+        settled = leg && (leg->end == machine::LegEnd::Settled ||
+                          (capped && axis.settled && !axis.moving));
     }
-    if (leg) {
-        if (const auto figures = machine::AnalyseStep(leg->records, band, leg->end, target)) {
+    if (leg && !capped) {
+        if (const auto figures =
+                machine::AnalyseStep(leg->records, plan.band, leg->end, plan.target)) {
             io.out << machine::StepFiguresLine(*figures) << "\n";
         }
-        if (stopped.isEmpty() && leg->end == machine::LegEnd::NextMove) {
-            stopped = QStringLiteral("another move of the axis began before it settled");
-        } else if (stopped.isEmpty() && leg->end != machine::LegEnd::Settled) {
-            stopped = QStringLiteral("the axis did not settle within %1 s")
-                          .arg(machine::kLegCapNs / 1'000'000'000);
-        }
-    } else if (stopped.isEmpty()) {
-        stopped = QStringLiteral("the move did not end in time");
+    } else if (capped && settled) {
+        io.out << "No step-response figures: the move took longer than "
+               << machine::kLegCapNs / 1'000'000'000 << " s.\n";
+    }
+    if (stopped.isEmpty() && !settled) {
+        stopped = QStringLiteral("the %1 axis did not settle in time").arg(AxisLetter(o.axis));
     }
     if (!stopped.isEmpty()) {
         io.err << stopped << "\n";
@@ -247,15 +278,24 @@ int RunMoveCommand(const QStringList& args, const MoveCommandIo& io, const LinkP
                            ? QStringLiteral("trapezoidal")
                            : QStringLiteral("s-curve, %1 mm/s^3")
                                  .arg(static_cast<double>(sent.jerk[a])));
+    io.out.flush();
     if (!o->wait) {
         return kExitOk;
     }
     const double perMm = static_cast<double>((*defines)[a].uiLinearResolution);
-    const std::optional<std::int32_t> target =
-        perMm > 0.0 ? std::optional(static_cast<std::int32_t>(
-                          std::lround(sent.position[machine::kPosition1][a] * perMm)))
-                    : std::nullopt;
-    return Wait(*link, m, *o, (*tuning)[a].uiSettleCountWindow, target, *atRest, io);
+    if (perMm <= 0.0) {
+        io.err << "the axis's linear resolution is 0: the move cannot be followed\n";
+        return kExitFailed;
+    }
+    const double targetMm = sent.position[machine::kPosition1][a];
+    const double targetCounts = std::round(targetMm * perMm);
+    const bool countable = std::fabs(targetCounts) <= std::numeric_limits<std::int32_t>::max();
+    const WaitPlan plan{(*tuning)[a].uiSettleCountWindow,
+                        countable ? std::optional(static_cast<std::int32_t>(targetCounts))
+                                  : std::nullopt,
+                        WaitReads(std::fabs(targetMm - atRest->linPosCmd / perMm), sent.velocity[a],
+                                  sent.acceleration[a])};
+    return Wait(*link, m, *o, plan, *atRest, io);
 }
 
 int RunStopCommand(const QStringList& args, const MoveCommandIo& io, const LinkProvider& connect) {

@@ -242,6 +242,19 @@ TEST(CliMotion, MoveWithWaitSettlesAtTheTargetAndPrintsItsFigures) {
     }
 }
 
+// A move longer than the figures cover is still awaited until the axis settled.
+TEST(CliMotion, ALongMoveIsAwaitedPastTheFiguresLimit) {
+    Rig rig;
+    const double target = rig.PositionMm(1) + 30.0; // 15 s at 2 mm/s
+    const Outcome run = rig.Run("move", {"--axis", "Y", "--to", QString::number(target),
+                                         "--velocity", "2", "--wait", "--yes"});
+    ASSERT_EQ(run.code, kExitOk) << run.err.toStdString();
+    EXPECT_TRUE(run.out.endsWith("No step-response figures: the move took longer than 10 s.\n"
+                                 "The Y axis settled.\n"))
+        << run.out.toStdString();
+    EXPECT_NEAR(rig.PositionMm(1), target, 0.01);
+}
+
 TEST(CliMotion, AMoveThatCannotEndSettledExitsOneWithTheReason) {
     struct Case {
         const char* name;
