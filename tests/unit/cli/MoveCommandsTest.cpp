@@ -53,13 +53,13 @@ public:
         const std::chrono::nanoseconds start = clock_->Now();
         const auto wait = [this](int ms) { clock_->Advance(std::chrono::milliseconds(ms)); };
         const auto stop = [this, start] {
-            return stopAfter_ && clock_->Now() - start >= *stopAfter_;
+            return stopAfter && clock_->Now() - start >= *stopAfter;
         };
         const MoveCommandIo io{out, err,
                                [&](int ms) {
                                    wait(ms);
-                                   if (onWait_) {
-                                       onWait_(clock_->Now() - start);
+                                   if (onWait) {
+                                       onWait(clock_->Now() - start);
                                    }
                                },
                                stop};
@@ -94,9 +94,9 @@ public:
     void Advance(std::chrono::nanoseconds step) { clock_->Advance(step); }
 
     // Told the time since the command started after each wait step.
-    std::function<void(std::chrono::nanoseconds sinceStart)> onWait_;
+    std::function<void(std::chrono::nanoseconds sinceStart)> onWait;
     // A stop request comes this long after the command started.
-    std::optional<std::chrono::nanoseconds> stopAfter_;
+    std::optional<std::chrono::nanoseconds> stopAfter;
 
 private:
     std::shared_ptr<sim::SteppedClock> clock_ = std::make_shared<sim::SteppedClock>();
@@ -298,13 +298,13 @@ TEST(CliMotion, AMoveThatCannotEndSettledExitsOneWithTheReason) {
             rig.Control(c.before);
         }
         bool done = false;
-        rig.onWait_ = [&](std::chrono::nanoseconds since) {
+        rig.onWait = [&](std::chrono::nanoseconds since) {
             if (c.during != nullptr && !done && since >= 200ms) {
                 rig.Control(c.during);
                 done = true;
             }
         };
-        rig.stopAfter_ = c.stopAfter;
+        rig.stopAfter = c.stopAfter;
         const double start = rig.PositionMm(0);
         const Outcome run = rig.Run("move", {"--axis", "X", "--to", QString::number(start - 40.0),
                                              "--velocity", "20", "--wait", "--yes"});
