@@ -3,9 +3,12 @@
 #include "cli/ConfigCommand.h"
 #include "cli/ControllerSession.h"
 #include "cli/ExitCodes.h"
+#include "cli/FaultsCommand.h"
 #include "cli/LightsCommand.h"
 #include "cli/ModelsCommand.h"
 #include "cli/MonitorCommands.h"
+#include "cli/MoveCommands.h"
+#include "cli/ParamCommand.h"
 #include "cli/PkgCommand.h"
 #include "cli/PlatenCommand.h"
 #include "cli/ProgressLine.h"
@@ -84,6 +87,17 @@ QString HelpText() {
         "  lights off [--spi N]                     every channel to its lowest value\n"
         "  platen show                              the platen's tuning, status and faults\n"
         "  platen open|close|backoff [--wait]       moves the platen (--wait: until settled)\n"
+        "  faults [--json]                          e-stops and each axis's fault and limit\n"
+        "  faults clear                             clears the axis faults (not while an e-stop\n"
+        "                                           is activated)\n"
+        "  move --axis X|Y|Z --to MM [--velocity V] [--accel A] [--jerk J]\n"
+        "       [--profile s-curve|trapezoidal] [--wait] --yes\n"
+        "                                           moves one axis (--wait: until settled, then\n"
+        "                                           its step-response figures; Ctrl+C stops)\n"
+        "  stop [--axis X|Y|Z]                      stops one axis, or every axis\n"
+        "  param list                               every define, tuning and accessory field\n"
+        "  param get [--axis X|Y|Z] NAME...         fields by name, as NAME=VALUE lines\n"
+        "  param set [--axis X|Y|Z] NAME=VALUE...   fields written and read back\n"
         "\n");
     return commands + kExitCodeHelp;
 }
@@ -155,11 +169,12 @@ int RunCommand(const QStringList& argsIn, QTextStream& in, QTextStream& out, QTe
     }
     const bool recording =
         command == QLatin1String("triggers") || command == QLatin1String("zoom") ||
+        command == QLatin1String("move") ||
         (command == QLatin1String("tuning") && args.value(0) == QLatin1String("capture"));
     if (recording) {
         // Ctrl+C (or SIGTERM) ends a recording or a capture cleanly (the file keeps every whole
-        // record taken) and stops a conversion (its text file is not written, or its lines
-        // printed are whole).
+        // record taken), stops a conversion (its text file is not written, or its lines
+        // printed are whole) and stops every axis while a move is awaited.
         sim::StopSignals stopSignals;
         std::atomic<bool> stop{false};
         QObject::connect(&stopSignals, &sim::StopSignals::Received, &stopSignals,
@@ -178,6 +193,9 @@ int RunCommand(const QStringList& argsIn, QTextStream& in, QTextStream& out, QTe
         if (command == QLatin1String("tuning")) {
             return RunTuningCommand(args, TuningCommandIo{in, out, err, SleepMs, stopRequested},
                                     connect);
+        }
+        if (command == QLatin1String("move")) {
+            return RunMoveCommand(args, MoveCommandIo{out, err, SleepMs, stopRequested}, connect);
         }
         // The zoom device is a USB device of its own, beside the controller.
         std::unique_ptr<link::CPH2DeviceFileInfo> zoom;
@@ -202,6 +220,15 @@ int RunCommand(const QStringList& argsIn, QTextStream& in, QTextStream& out, QTe
     }
     if (command == QLatin1String("tuning")) {
         return RunTuningCommand(args, TuningCommandIo{in, out, err, SleepMs}, connect);
+    }
+    if (command == QLatin1String("faults")) {
+        return RunFaultsCommand(args, out, err, connect);
+    }
+    if (command == QLatin1String("param")) {
+        return RunParamCommand(args, out, err, connect);
+    }
+    if (command == QLatin1String("stop")) {
+        return RunStopCommand(args, MoveCommandIo{out, err, SleepMs}, connect);
     }
     if (command == QLatin1String("lights")) {
         return RunLightsCommand(args, out, err, connect);

@@ -1,7 +1,7 @@
 // velmora-cli as a process of its own, where only a process shows the fault: standard output on
 // a full device, readers given a pipe that no one writes, and SIGINT or SIGTERM during a long
-// conversion (the text file is not written; the lines printed are whole) or a tuning capture
-// (the samples taken are written whole).
+// conversion (the text file is not written; the lines printed are whole), a tuning capture
+// (the samples taken are written whole) or a move awaited (every axis is stopped first).
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -212,6 +212,24 @@ TEST_P(CliSignalTest, ATuningCaptureKeepsWhatItTook) {
     const qsizetype samples = bytes.mid(names).count("\r\n") - 1;
     EXPECT_TRUE(out.startsWith(QStringLiteral("%1 samples of the X axis written").arg(samples)))
         << out.toStdString();
+}
+
+// A move of minutes awaited with --wait: the signal stops every axis before the process ends,
+// with exit code 1.
+TEST_P(CliSignalTest, AnAwaitedMoveStopsEveryAxisFirst) {
+    QProcess cli;
+    StartCli(cli, {"--device", "sim", "move", "--axis", "X", "--to", "10", "--velocity", "1",
+                   "--wait", "--yes"});
+    QString out;
+    ASSERT_TRUE(WaitUntil(cli, [&] {
+        out += QString::fromLocal8Bit(cli.readAllStandardOutput());
+        return out.contains(QStringLiteral("Move sent"));
+    })) << cli.readAllStandardError().toStdString();
+    ASSERT_EQ(::kill(static_cast<pid_t>(cli.processId()), GetParam().number), 0);
+    const CliRun run = Finish(cli);
+    ASSERT_TRUE(run.finished) << "ended by the signal itself";
+    EXPECT_EQ(run.exit, 1);
+    EXPECT_EQ(run.err, QStringLiteral("stopped (Ctrl+C or SIGTERM): every axis was stopped\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, CliSignalTest,

@@ -1,12 +1,18 @@
 // velmora-sim run as a service: started in the background with nothing on standard input, it
 // keeps serving, answers a tool, and stops cleanly on a signal or the quit command, saying why.
-// Standard output that nobody reads never stops it.
+// Standard output that nobody reads never stops it. A script drives it with velmora-cli: a
+// move, a gain, a fault cleared, and a clearing refused while an e-stop is activated.
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <poll.h>
@@ -115,6 +121,91 @@ TEST(SimServiceTest, TheQuitCommandStopsItAndSaysSo) {
     EXPECT_EQ(sim.Process().exitCode(), 0);
     EXPECT_EQ(QString::fromUtf8(sim.Process().readAllStandardError()),
               QStringLiteral("velmora-sim: stopping: quit command\n"));
+}
+
+// velmora-cli --device address ARGS..., its exit code, standard output and standard error.
+struct CliRun {
+    int exit = -1;
+    QString out;
+    QString err;
+};
+
+CliRun Cli(const QString& address, const QStringList& args) {
+    QProcess cli;
+    cli.setStandardInputFile(QProcess::nullDevice());
+    cli.start(QStringLiteral(VELMORA_CLI_PROGRAM),
+              QStringList{QStringLiteral("--device"), address} + args);
+    if (!cli.waitForFinished(kWaitMs)) {
+        cli.kill();
+        cli.waitForFinished(kWaitMs);
+        return {};
+    }
+    return {cli.exitCode(), QString::fromUtf8(cli.readAllStandardOutput()),
+            QString::fromUtf8(cli.readAllStandardError())};
+}
+
+// Asks "faults --json" until its answer satisfies holds; false when it never did.
+bool FaultsUntil(const QString& address, const std::function<bool(const QJsonObject&)>& holds) {
+    for (int i = 0; i < 100; ++i) {
+        const CliRun run = Cli(address, {QStringLiteral("faults"), QStringLiteral("--json")});
+        if (run.exit == 0 && holds(QJsonDocument::fromJson(run.out.toUtf8()).object())) {
+            return true;
+        }
+        QThread::msleep(100);
+    }
+    return false;
+}
+
+bool AxisFaulted(const QJsonObject& faults, int axis) {
+    return faults.value(QStringLiteral("axes"))
+        .toArray()[axis]
+        .toObject()
+        .value(QStringLiteral("faulted"))
+        .toBool();
+}
+
+TEST(SimServiceTest, AScriptMovesAnAxisSetsAGainAndClearsAFault) {
+    SimService sim(true);
+    const QString address = sim.Address();
+    ASSERT_FALSE(address.isEmpty());
+    ASSERT_TRUE(FaultsUntil(address, [](const QJsonObject& f) {
+        return f.value(QStringLiteral("machineStateName")).toString() == QStringLiteral("Idle");
+    }));
+
+    CliRun run = Cli(address, {"move", "--axis", "Y", "--to", "110", "--wait", "--yes"});
+    ASSERT_EQ(run.exit, 0) << run.err.toStdString();
+    EXPECT_TRUE(
+        run.out.startsWith(QStringLiteral("The machine will move: the Y axis to 110 mm.\n")));
+    EXPECT_TRUE(run.out.endsWith(QStringLiteral("The Y axis settled.\n"))) << run.out.toStdString();
+    run = Cli(address, {"status", "--json"});
+    ASSERT_EQ(run.exit, 0) << run.err.toStdString();
+    const QJsonObject y =
+        QJsonDocument::fromJson(run.out.toUtf8()).object().value("axes").toArray()[1].toObject();
+    EXPECT_NEAR(y.value("positionMm").toDouble(), 110.0, 0.01) << run.out.toStdString();
+
+    run = Cli(address, {"param", "set", "--axis", "Y", "fVelKp=33"});
+    EXPECT_EQ(run.exit, 0) << run.err.toStdString();
+    run = Cli(address, {"param", "get", "--axis", "Y", "fVelKp"});
+    EXPECT_EQ(run.out, QStringLiteral("fVelKp=33\n")) << run.err.toStdString();
+
+    sim.Process().write("fault y following\n");
+    ASSERT_TRUE(sim.Process().waitForBytesWritten(kWaitMs));
+    ASSERT_TRUE(FaultsUntil(address, [](const QJsonObject& f) { return AxisFaulted(f, 1); }));
+    run = Cli(address, {"move", "--axis", "Y", "--to", "100", "--yes"});
+    EXPECT_EQ(run.exit, 1);
+    EXPECT_TRUE(run.err.contains("the Y axis is faulted (Following)")) << run.err.toStdString();
+    run = Cli(address, {"faults", "clear"});
+    EXPECT_EQ(run.exit, 0) << run.err.toStdString();
+    EXPECT_TRUE(FaultsUntil(address, [](const QJsonObject& f) { return !AxisFaulted(f, 1); }));
+
+    sim.Process().write("estop press software\n");
+    ASSERT_TRUE(sim.Process().waitForBytesWritten(kWaitMs));
+    ASSERT_TRUE(FaultsUntil(address, [](const QJsonObject& f) {
+        return f.value(QStringLiteral("eStopActivated")).toBool();
+    }));
+    run = Cli(address, {"faults", "clear"});
+    EXPECT_EQ(run.exit, 1);
+    EXPECT_EQ(run.err, QStringLiteral("The Estop must be released before faults can be cleared\n"));
 }
 
 // The reading end of a FIFO that velmora-sim writes its standard output to; the test reads it

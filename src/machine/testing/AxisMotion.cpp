@@ -191,17 +191,17 @@ void AxisMotion::SetTarget(int axis, int index, const MoveForm& form) {
         false);
 }
 
-void AxisMotion::Go(int axis, int index, const MoveForm& form) {
+bool AxisMotion::Go(int axis, int index, const MoveForm& form) {
     if (!ValidAxis(axis) || !ValidIndex(index)) {
-        return;
+        return false;
     }
     const QString subject = Subject(axis);
     if (!ReadForm(form)) {
         Report(NotDone(subject, kNotMoved, kNotANumber), true);
-        return;
+        return false;
     }
     if (Blocked(subject, kNotMoved)) {
-        return;
+        return false;
     }
     const std::uint8_t mask =
         axis == kGrouped ? EnabledMask() : Bit(static_cast<std::size_t>(axis));
@@ -210,7 +210,7 @@ void AxisMotion::Go(int axis, int index, const MoveForm& form) {
             mask, TargetName(index), settings_.position[static_cast<std::size_t>(index)], state_);
         !outside.isEmpty()) {
         Report(NotDone(subject, kNotMoved, outside), true);
-        return;
+        return false;
     }
     const std::uint8_t refused = GoMoves(axis, index);
     CyclesChanged();
@@ -224,11 +224,14 @@ void AxisMotion::Go(int axis, int index, const MoveForm& form) {
     goSeenMoving_ &= static_cast<std::uint8_t>(~sent);
     if (refused != 0) {
         Report(NotDone(AxesName(refused), kNotMoved, RefusalReason(state_)), true);
-    } else if (mask == 0) {
-        Report(NotDone(subject, kNotMoved, QStringLiteral("no axis is enabled")), true);
-    } else {
-        Report(QStringLiteral("%1: moving to %2").arg(AxesName(mask), TargetName(index)), false);
+        return false;
     }
+    if (mask == 0) {
+        Report(NotDone(subject, kNotMoved, QStringLiteral("no axis is enabled")), true);
+        return false;
+    }
+    Report(QStringLiteral("%1: moving to %2").arg(AxesName(mask), TargetName(index)), false);
+    return true;
 }
 
 std::uint8_t AxisMotion::GoMoves(int axis, int index) {
@@ -306,15 +309,14 @@ void AxisMotion::Cycle(int axis, const MoveForm& form) {
     Report(QStringLiteral("%1: cycling between Position 1 and Position 2").arg(subject), false);
 }
 
-void AxisMotion::Stop(int axis, const MoveForm& form) {
+bool AxisMotion::Stop(int axis, const MoveForm& form) {
     if (!ValidAxis(axis)) {
-        return;
+        return false;
     }
     // A stop is never held back by a field that is not a number; the message still tells.
     ReadForm(form);
     if (axis == kGrouped) {
-        StopAllAxes();
-        return;
+        return StopAllAxes();
     }
     const std::uint8_t bit = Bit(static_cast<std::size_t>(axis));
     settings_.movingFlags &= static_cast<std::uint8_t>(~bit);
@@ -325,26 +327,27 @@ void AxisMotion::Stop(int axis, const MoveForm& form) {
     settings_.cycleFlags &= static_cast<std::uint8_t>(~ended);
     CyclesChanged();
     ForgetArrivals(bit);
-    ReportStop(Subject(axis), StopAxes(bit));
+    return ReportStop(Subject(axis), StopAxes(bit));
 }
 
-void AxisMotion::StopAllAxes() {
+bool AxisMotion::StopAllAxes() {
     ForgetArrivals(kAllAxes);
     settings_.cycleFlags = 0;
     settings_.movingFlags = 0;
     CyclesChanged();
-    ReportStop(QStringLiteral("All axes"), port_.StopAll());
+    return ReportStop(QStringLiteral("All axes"), port_.StopAll());
 }
 
-void AxisMotion::ReportStop(const QString& subject, bool taken) {
+bool AxisMotion::ReportStop(const QString& subject, bool taken) {
     if (taken) {
         Report(QStringLiteral("%1: stopped").arg(subject), false);
-        return;
+        return true;
     }
     Report(NotDone(subject, QStringLiteral("stop not confirmed"),
                    state_.LinkUp() ? QStringLiteral("the controller did not take the command")
                                    : QStringLiteral("no controller is connected")),
            true);
+    return false;
 }
 
 void AxisMotion::CycleStep(const link::MachineStatus& status, const config::AxisDefineSet& defines,

@@ -52,15 +52,16 @@ public:
     // reads the form first. Stop stops even when a field is not a number (the message is set
     // all the same): a typing slip never holds back a stop. Go and Cycle send nothing while the
     // last status shows an activated e-stop or an axis in fault; every handler reports what
-    // became of it, with the reason when nothing moved.
+    // became of it, with the reason when nothing moved. Go and Stop also return whether
+    // something was sent and the controller took every command sent.
     void ControlModeChanged(const MoveForm& form);
     void SetTarget(int axis, int index, const MoveForm& form);
-    void Go(int axis, int index, const MoveForm& form);
+    bool Go(int axis, int index, const MoveForm& form);
     void Cycle(int axis, const MoveForm& form);
-    void Stop(int axis, const MoveForm& form);
+    bool Stop(int axis, const MoveForm& form);
     // Stop All Axes (the window's toolbar, Esc, the Stop of the dialogs that move axes): every
     // cycle ends and every axis is stopped, whatever the fields hold.
-    void StopAllAxes();
+    bool StopAllAxes();
 
     // The cycle step, run by the frame for every status record: takes new defaults from the
     // volume data and the define set, then advances the cycles. shown is the form of the panel
@@ -94,7 +95,7 @@ private:
     // Reports why a handler sent nothing: true when the last status blocks every move.
     bool Blocked(const QString& subject, const QString& notDone);
     void Report(const QString& text, bool failed);
-    void ReportStop(const QString& subject, bool taken);
+    bool ReportStop(const QString& subject, bool taken);
     bool StopAxes(std::uint8_t mask);
     void TakeDefaults(const config::AxisDefineSet& defines, const std::optional<MoveForm>& shown);
     void EndAllCycling(std::uint8_t& dropped, std::uint8_t done);

@@ -163,6 +163,40 @@ TEST_F(AxisMotionTest, CycleStopAndGoFlagRules) {
     }
 }
 
+// Go and Stop tell whether the controller took everything they sent: one refused move of a
+// grouped Go is enough to fail it, and a grouped Go with no axis enabled sends nothing taken.
+TEST_F(AxisMotionTest, GoAndStopTellWhetherTheControllerTookThem) {
+    struct Case {
+        const char* name;
+        std::array<bool, 3> enable;
+        bool synchronized;
+        std::vector<std::string> refused;
+        int axis;
+        bool go; // Go to Position 1, or Stop
+        bool taken;
+    };
+    const Case cases[] = {
+        {"axis move taken", {}, false, {}, kAxisY, true, true},
+        {"axis move refused", {}, false, {"move 2"}, kAxisY, true, false},
+        {"one of three refused", {true, true, true}, false, {"move 2"}, kGrouped, true, false},
+        {"three taken", {true, true, true}, false, {}, kGrouped, true, true},
+        {"synchronized refused", {true, true, false}, true, {"move 3"}, kGrouped, true, false},
+        {"none enabled", {}, false, {}, kGrouped, true, false},
+        {"none enabled, synchronized", {}, true, {}, kGrouped, true, false},
+        {"axis stop refused", {}, false, {"jog 4"}, kAxisZ, false, false},
+        {"axis stop taken", {}, false, {}, kAxisZ, false, true},
+        {"stop all refused", {}, false, {"stopall"}, kGrouped, false, false},
+        {"stop all taken", {}, false, {}, kGrouped, false, true},
+    };
+    for (const Case& c : cases) {
+        Check(c.enable, c.synchronized);
+        port_.refused = c.refused;
+        const bool taken = c.go ? motion_.Go(c.axis, kPosition1, motion_.Form())
+                                : motion_.Stop(c.axis, motion_.Form());
+        EXPECT_EQ(taken, c.taken) << c.name;
+    }
+}
+
 // Go and Stop take an axis out of the cycle step's moving set; the frame's shutdown stops the
 // axes only while a cycle runs.
 TEST_F(AxisMotionTest, GoAndStopClearTheMovingAxes) {

@@ -1,0 +1,204 @@
+// velmora-cli param against the simulated controller: values refused before anything is sent,
+// sets that change only the named fields of the named axis and read them back, the lines get
+// prints, list, and a write the controller refuses.
+
+#include "cli/ParamCommand.h"
+
+#include "cli/ExitCodes.h"
+#include "config/ParameterCommands.h"
+#include "sim/ControlCommands.h"
+#include "unit/machine/triggers/SimController.h"
+
+#include <gtest/gtest.h>
+
+namespace velmora::cli {
+namespace {
+
+using namespace std::chrono_literals;
+using machine::test::SimController;
+
+struct Outcome {
+    int code = 0;
+    QString out;
+    QString err;
+};
+
+class CliParam : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(controller_.Connect());
+        clock_->Advance(sim::Controller::kInitializationTime + 10ms);
+    }
+
+    Outcome Param(const QStringList& args, bool connected = true) {
+        Outcome run;
+        QTextStream out(&run.out);
+        QTextStream err(&run.err);
+        const LinkProvider connect = [this, connected](QString& error) -> link::LinkContext* {
+            if (!connected) {
+                error = QStringLiteral("no controller answered on usb");
+                return nullptr;
+            }
+            return &controller_.Link();
+        };
+        run.code = RunParamCommand(args, out, err, connect);
+        out.flush();
+        err.flush();
+        return run;
+    }
+
+    config::ParameterSet Held() {
+        config::ParameterSet set;
+        EXPECT_TRUE(config::ReadDefineSet(controller_.Link(), set.define));
+        EXPECT_TRUE(config::ReadTuningSet(controller_.Link(), set.tuning));
+        EXPECT_TRUE(config::ReadAccessory(controller_.Link(), set.accessory));
+        return set;
+    }
+
+    std::shared_ptr<sim::SteppedClock> clock_ = std::make_shared<sim::SteppedClock>();
+    std::shared_ptr<sim::SimulatedMachine> machine_ =
+        std::make_shared<sim::SimulatedMachine>(clock_);
+    SimController controller_{machine_};
+};
+
+TEST_F(CliParam, RefusedArgumentsSendNothing) {
+    const config::ParameterSet before = Held();
+    struct Case {
+        QStringList args;
+        bool connected;
+        int code;
+    };
+    const Case cases[] = {
+        {{}, true, kExitUsage},
+        {{"show"}, true, kExitUsage},
+        {{"get"}, true, kExitUsage},
+        {{"list", "fVelKp"}, true, kExitUsage},
+        {{"list", "--axis", "X"}, true, kExitUsage},
+        {{"get", "fNoSuchField"}, true, kExitUsage},
+        {{"get", "--axis", "W", "fVelKp"}, true, kExitUsage},
+        {{"get", "--axis"}, true, kExitUsage},
+        {{"set", "fVelKp=30"}, true, kExitUsage}, // a field of each axis needs --axis
+        {{"set", "--axis", "X", "fVelKp"}, true, kExitUsage},
+        {{"set", "--axis", "X", "=3"}, true, kExitUsage},
+        {{"set", "--axis", "X", "--axis", "Y", "fVelKp=30"}, true, kExitUsage},
+        {{"set", "--axis", "X", "fVelKp=30", "fVelKp=31"}, true, kExitUsage},
+        // Outside the field type's range, or not a number of its type.
+        {{"set", "--axis", "X", "uiOverCurrentTime=4294967296"}, true, kExitUsage},
+        {{"set", "--axis", "X", "uiOverCurrentTime=-1"}, true, kExitUsage},
+        {{"set", "--axis", "X", "uiOverCurrentTime=+5"}, true, kExitUsage},
+        {{"set", "--axis", "X", "uiOverCurrentTime= 5"}, true, kExitUsage},
+        {{"set", "--axis", "X", "uiOverCurrentTime=2.5"}, true, kExitUsage},
+        {{"set", "--axis", "X", "bSwapMotorDirection=2"}, true, kExitUsage},
+        {{"set", "--axis", "X", "fMotorMaxSpeed=1e39"}, true, kExitUsage},
+        {{"set", "--axis", "X", "fMotorMaxSpeed=nan"}, true, kExitUsage},
+        {{"set", "--axis", "X", "fMotorMaxSpeed=inf"}, true, kExitUsage},
+        {{"set", "--axis", "X", "fMotorMaxSpeed=3000rpm"}, true, kExitUsage},
+        {{"set", "fSnapshotCaptureDelay="}, true, kExitUsage},
+        // A gain no loop runs with, as the Tuning view refuses it.
+        {{"set", "--axis", "X", "fVelKp=-40"}, true, kExitUsage},
+        {{"set", "--axis", "X", "uiFollowingErrWindow=0"}, true, kExitUsage},
+        // A refused value refuses the whole command, also the valid values before it.
+        {{"set", "--axis", "X", "fVelKi=10", "uiLPFFreq=x"}, true, kExitUsage},
+        {{"get", "fVelKp"}, false, kExitNoController},
+        {{"list"}, false, kExitNoController},
+        {{"set", "--axis", "X", "fVelKp=30"}, false, kExitNoController},
+    };
+    for (const Case& c : cases) {
+        const Outcome run = Param(c.args, c.connected);
+        EXPECT_EQ(run.code, c.code) << c.args.join(' ').toStdString() << "\n"
+                                    << run.err.toStdString();
+    }
+    EXPECT_TRUE(Held() == before) << "nothing is sent for a refused command";
+}
+
+TEST_F(CliParam, SetChangesOnlyTheNamedFieldsAndReadsThemBack) {
+    const config::ParameterSet before = Held();
+    Outcome run = Param({"set", "--axis", "y", "fVelKp=31.5", "uiSyncErrWindow=500",
+                         "fJoystickTopSpeedRapid=40", "fSnapshotCaptureDelay=0.125",
+                         "bSwapMotorDirection=1", "uiOverCurrentTime=4294967295"});
+    ASSERT_EQ(run.code, kExitOk) << run.err.toStdString();
+    EXPECT_EQ(run.out, "fVelKp=31.5\nuiSyncErrWindow=500\nfJoystickTopSpeedRapid=40\n"
+                       "fSnapshotCaptureDelay=0.125\nbSwapMotorDirection=1\n"
+                       "uiOverCurrentTime=4294967295\n");
+    EXPECT_TRUE(run.err.startsWith("Not stored in the controller")) << run.err.toStdString();
+
+    config::ParameterSet expected = before;
+    expected.tuning[1].fVelKp = 31.5F;
+    expected.define[1].uiSyncErrWindow = 500;
+    expected.define[1].bSwapMotorDirection = 1;
+    expected.define[1].uiOverCurrentTime = 4294967295U;
+    expected.accessory.fJoystickTopSpeedRapid[1] = 40.0F;
+    expected.accessory.fSnapshotCaptureDelay = 0.125F;
+    const config::ParameterSet held = Held();
+    EXPECT_TRUE(held.define == expected.define);
+    EXPECT_TRUE(held.tuning == expected.tuning);
+    EXPECT_TRUE(held.accessory == expected.accessory);
+
+    // A field of the whole machine needs no axis.
+    run = Param({"set", "sPrbTP20.fDebounceTimeFast=0.004"});
+    ASSERT_EQ(run.code, kExitOk) << run.err.toStdString();
+    EXPECT_EQ(Held().accessory.sTouchProbeParams.sPrbTP20.fDebounceTimeFast, 0.004F);
+}
+
+TEST_F(CliParam, GetPrintsLinesSetTakes) {
+    ASSERT_EQ(Param({"set", "--axis", "Z", "fPosKp=9"}).code, kExitOk);
+    struct Case {
+        QStringList args;
+        QString out;
+    };
+    const Case cases[] = {
+        {{"get", "--axis", "z", "fPosKp", "fSnapshotCaptureDelay"},
+         "fPosKp=9\nfSnapshotCaptureDelay=0.05\n"},
+        {{"get", "fPosKp"}, "X.fPosKp=8\nY.fPosKp=8\nZ.fPosKp=9\n"},
+        {{"get", "uiLinearResolution", "sTouchProbeParams.u32Type"},
+         "X.uiLinearResolution=2000\nY.uiLinearResolution=2000\nZ.uiLinearResolution=2000\n"
+         "sTouchProbeParams.u32Type=1\n"},
+    };
+    for (const Case& c : cases) {
+        const Outcome run = Param(c.args);
+        EXPECT_EQ(run.code, kExitOk) << run.err.toStdString();
+        EXPECT_EQ(run.out, c.out) << c.args.join(' ').toStdString();
+    }
+    // What get prints with --axis is what set takes.
+    const Outcome got = Param({"get", "--axis", "X", "fTrajSpeedLimit", "uiLPFFreq"});
+    const Outcome again =
+        Param(QStringList{"set", "--axis", "X"} + got.out.split('\n', Qt::SkipEmptyParts));
+    EXPECT_EQ(again.code, kExitOk) << again.err.toStdString();
+    EXPECT_EQ(again.out, got.out);
+}
+
+TEST_F(CliParam, ListNamesEveryFieldWithItsUnitTypeAndValues) {
+    const Outcome run = Param({"list"});
+    ASSERT_EQ(run.code, kExitOk) << run.err.toStdString();
+    const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
+    const auto line = [&lines](const QString& name) {
+        for (const QString& l : lines) {
+            if (l.section(' ', 0, 0) == name) {
+                return l.simplified();
+            }
+        }
+        return QString();
+    };
+    EXPECT_EQ(line("fTrajSpeedLimit"), "fTrajSpeedLimit mm/s f32 200 / 200 / 100");
+    EXPECT_EQ(line("uiLPFFreq"), "uiLPFFreq Hz u32 400 / 400 / 400");
+    EXPECT_EQ(line("bSwapMotorDirection"), "bSwapMotorDirection flag 0 / 0 / 0");
+    EXPECT_EQ(line("fJoystickTopSpeedNormal"), "fJoystickTopSpeedNormal mm/s f32 10 / 10 / 5");
+    EXPECT_EQ(line("fSnapshotCaptureDelay"), "fSnapshotCaptureDelay s f32 0.05");
+    // Every name once: get and set find each by it.
+    QStringList names;
+    for (const QString& l : lines.mid(1)) {
+        names << l.section(' ', 0, 0);
+    }
+    EXPECT_EQ(names.removeDuplicates(), 0);
+}
+
+TEST_F(CliParam, ARefusedWriteFailsAndShowsWhatTheControllerHolds) {
+    ASSERT_TRUE(sim::RunControlCommand(*machine_, "refuse 14/31 1").ok);
+    const Outcome run = Param({"set", "fSnapshotCaptureDelay=0.5"});
+    EXPECT_EQ(run.code, kExitFailed);
+    EXPECT_EQ(run.out, "fSnapshotCaptureDelay=0.05\n");
+    EXPECT_EQ(run.err, "the controller did not take the parameters\n");
+}
+
+} // namespace
+} // namespace velmora::cli
