@@ -65,8 +65,8 @@ namespace velmora::app {
 namespace {
 
 constexpr int kExtraStartHeight = 240;
-// Room for the Configuration view and the Simulator panel side by side; a smaller screen gets
-// less (FitToScreen).
+// Room for the Configuration view and the Simulator panel side by side when no screen is known;
+// otherwise the first run takes most of the screen (FirstRunGeometry).
 constexpr int kStartWidth = 1180;
 
 machine::AccessGate::Checker CheckerFor(QByteArray digest) {
@@ -201,6 +201,11 @@ void CMainFrame::RestoreWindowGeometry() {
     const QByteArray geometry = settings.value(QStringLiteral("MainFrame/geometry")).toByteArray();
     if (!geometry.isEmpty()) {
         restoreGeometry(geometry);
+    } else if (const QScreen* screen = QGuiApplication::primaryScreen(); screen != nullptr) {
+        if (const QRect first = machine::FirstRunGeometry(screen->availableGeometry());
+            !first.isEmpty()) {
+            setGeometry(first);
+        }
     }
     FitToScreen();
 }

@@ -40,6 +40,7 @@
 #include <QCursor>
 #include <QDialog>
 #include <QDir>
+#include <QDockWidget>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -292,6 +293,40 @@ void ScreenshotWalk::ShootTestingView() {
         warning->accept();
     }
     frame_.SwitchToView(ViewKind::Configuration);
+    frame_.resize(size);
+}
+
+// The Testing and Tuning views on a laptop's 1366x768 screen and a desktop's 1920x1080, in a
+// window as large as such a screen leaves it (less a title bar and a desktop panel), with the
+// Simulator panel closed, as on a real machine: every move control and a Stop must show.
+void ScreenshotWalk::ShootScreenSizes() {
+    constexpr int kDesktopChrome = 64;
+    const QSize size = frame_.size();
+    auto* panel = frame_.findChild<QDockWidget*>();
+    const bool panelShown = panel != nullptr && panel->isVisible();
+    if (panel != nullptr) {
+        panel->hide();
+    }
+    const std::array<std::pair<QSize, const char*>, 2> screens = {
+        {{QSize(1366, 768 - kDesktopChrome), "1366x768"},
+         {QSize(1920, 1080 - kDesktopChrome), "1920x1080"}}};
+    const std::array<std::pair<ViewKind, const char*>, 2> views = {
+        {{ViewKind::Testing, "testing"}, {ViewKind::Tuning, "tuning"}}};
+    for (const auto& [window, screen] : screens) {
+        frame_.resize(window);
+        for (const auto& [view, name] : views) {
+            frame_.SwitchToView(view);
+            WaitUntil(
+                [this] { return frame_.windowTitle().contains(QLatin1String("Machine Idle")); },
+                kMachineUpMs);
+            Settle(1500);
+            Shoot(QStringLiteral("%1-%2").arg(QLatin1String(name), QLatin1String(screen)));
+        }
+    }
+    frame_.SwitchToView(ViewKind::Configuration);
+    if (panelShown) {
+        panel->show();
+    }
     frame_.resize(size);
 }
 
@@ -742,6 +777,7 @@ bool ScreenshotWalk::Run() {
     ShootLights();
     ShootTestingView();
     ShootTuningView();
+    ShootScreenSizes();
     ShootConsole();
 
     machine_->WithController([](sim::Controller& c) { c.PressEStop(sim::EStopCircuit::Pendant); });

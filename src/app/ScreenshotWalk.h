@@ -36,6 +36,7 @@ private:
     void ShootMeasurements();
     void ShootTestingView();
     void ShootTuningView();
+    void ShootScreenSizes();
     void ShootJoystick(const std::function<void(const char*)>& click);
     void ShootConsole();
     void ShootLights();

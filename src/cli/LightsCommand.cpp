@@ -72,8 +72,7 @@ void PrintModule(int spi, const records::LightModuleReply& module, QTextStream& 
         << QStringLiteral("%1").arg(module.lightModel, 8, 16, QLatin1Char('0')).toUpper() << ", "
         << module.channelCount << (module.channelCount == 1 ? " channel" : " channels")
         << ", values " << module.lowestValue << " to " << module.highestValue << ", firmware "
-        << module.version.major << "." << module.version.minor << "." << module.version.build << "."
-        << module.version.revision << "\n";
+        << records::VersionDotted(module.version) << "\n";
 }
 
 int List(link::LinkContext& link, QTextStream& out) {

@@ -60,14 +60,6 @@ bool Accepted(std::span<const std::uint8_t> reply) {
     return reply[3] == link::kStatusAccepted;
 }
 
-QString Version(const records::FirmwareVersion& v) {
-    return QStringLiteral("%1.%2.%3.%4")
-        .arg(v.major)
-        .arg(v.minor)
-        .arg(v.build)
-        .arg(v.revision, 0, 16);
-}
-
 QString Pca(std::uint32_t pca) {
     return QString::number(pca == records::VersionRecord::kNoPca ? 0 : pca);
 }
@@ -191,15 +183,16 @@ int RunVersions(ControllerSession& session, const QStringList& args, QTextStream
         << QDateTime::fromSecsSinceEpoch(v.lbBuildTime, Qt::UTC)
                .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
         << "\n";
-    out << "LB FPGA:               " << Version(v.lbFpga) << "\n";
+    out << "LB FPGA:               " << records::VersionDotted(v.lbFpga) << "\n";
     out << "LB PCA:                " << Pca(v.lbPca) << "\n";
     out << "ZB DSP:                "
-        << (v.zbPresent ? Version(v.zbDsp) : QStringLiteral("not present")) << "\n";
+        << (v.zbPresent ? records::VersionDotted(v.zbDsp) : QStringLiteral("not present")) << "\n";
     out << "ZB FPGA:               "
-        << (v.zbPresent ? Version(v.zbFpga) : QStringLiteral("not present")) << "\n";
+        << (v.zbPresent ? records::VersionDotted(v.zbFpga) : QStringLiteral("not present")) << "\n";
     out << "ZB PCA:                " << Pca(v.zbPca) << "\n";
     out << "Platen:                "
-        << (v.platenPresent ? Version(v.platen) : QStringLiteral("not present")) << "\n";
+        << (v.platenPresent ? records::VersionDotted(v.platen) : QStringLiteral("not present"))
+        << "\n";
     for (std::uint8_t channel = 0; channel < 4; ++channel) {
         if (!link::CMD_READ_LIGHT_MODULES(session.Link(), channel, reply) || !Accepted(reply)) {
             out << "Light on SPI " << channel << ":        not read\n";
@@ -212,7 +205,8 @@ int RunVersions(ControllerSession& session, const QStringList& args, QTextStream
             continue;
         }
         out << "model 0x" << QString::number(m.lightModel, 16) << ", " << m.channelCount
-            << " channels, " << Version(m.version) << ", PCA " << Pca(m.lightPca) << "\n";
+            << " channels, " << records::VersionDotted(m.version) << ", PCA " << Pca(m.lightPca)
+            << "\n";
     }
     return kExitOk;
 }

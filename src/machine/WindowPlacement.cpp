@@ -19,4 +19,15 @@ QRect FitWindowToScreen(const QRect& wanted, const QRect& available, const QMarg
     return {x, y, width, height};
 }
 
+QRect FirstRunGeometry(const QRect& available) {
+    if (available.isEmpty()) {
+        return {};
+    }
+    constexpr int kTenths = 9;
+    const int width = available.width() * kTenths / 10;
+    const int height = available.height() * kTenths / 10;
+    return {available.x() + (available.width() - width) / 2,
+            available.y() + (available.height() - height) / 2, width, height};
+}
+
 } // namespace velmora::machine

@@ -12,4 +12,10 @@ namespace velmora::machine {
 // an empty available area (no screen known) changes nothing.
 QRect FitWindowToScreen(const QRect& wanted, const QRect& available, const QMargins& frame = {});
 
+// The first run's window, before any geometry is remembered: nine tenths of the available area
+// in each direction, centred on it, so the plots get the room of a large screen and a small
+// one still shows the frame. An empty available area gives an empty rectangle (keep the
+// window's own size).
+QRect FirstRunGeometry(const QRect& available);
+
 } // namespace velmora::machine

@@ -372,6 +372,26 @@ private slots:
         QCOMPARE(BottomLabels(chart).size(), 64);
     }
 
+    // A trace that holds its lowest and highest value (an axis parked at either end of its
+    // travel) is drawn clear of the frame, not on it.
+    void ExtremeValuesStayClearOfTheFrame() {
+        velmora::charts::ChartDesign design;
+        design.axes = {velmora::charts::ChartAxisDesign{}};
+        design.series = {{"Z", ChartColour::FromRgb(0x0000FF), 0, 2, true}};
+        Chart chart(design);
+        QVERIFY(ShowAt(chart, 600, 400));
+        for (const double y : {75.0, 75.0, 0.0, 0.0}) {
+            chart.AddY(0, y);
+        }
+        auto* plot = chart.findChild<QCustomPlot*>();
+        plot->replot(QCustomPlot::rpImmediateRefresh);
+        const QCPRange shown = plot->yAxis->range();
+        QVERIFY2(shown.lower < 0.0 && shown.upper > 75.0,
+                 qPrintable(QStringLiteral("%1 to %2").arg(shown.lower).arg(shown.upper)));
+        const double pixels = plot->yAxis->coordToPixel(75.0) - plot->axisRect()->top();
+        QVERIFY2(pixels >= 3.0, qPrintable(QString::number(pixels)));
+    }
+
     void AMinimumStepAndAMarginShapeTheAxis() {
         Chart chart(LabelledDesign());
         chart.resize(600, 400);

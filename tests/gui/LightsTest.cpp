@@ -68,8 +68,8 @@ private slots:
         auto* modules = Find<QComboBox>(frame, QStringLiteral("combo4098"));
         auto* slider = Find<QSlider>(frame, QStringLiteral("slider4016"));
         QCOMPARE(modules->count(), 4);
-        QCOMPARE(modules->itemText(0), QStringLiteral("Light 0: 0x92940183"));
-        QCOMPARE(modules->itemText(2), QStringLiteral("Light 2: 0x0"));
+        QCOMPARE(modules->itemText(0), QStringLiteral("Light 0: 0x92940183 (Red Ringlight)"));
+        QCOMPARE(modules->itemText(2), QStringLiteral("Light 2: 0x0 (no module)"));
         QCOMPARE(modules->currentIndex(), -1);
         QVERIFY(modules->isEnabled());
         QVERIFY(!slider->isEnabled());

@@ -86,15 +86,27 @@ private slots:
         QCOMPARE(chart.Count(0), std::size_t{0});
         QCOMPARE(chart.Count(2), std::size_t{0});
         QCOMPARE(chart.Count(1), std::size_t{y.count});
+        // Each point is its count's deviation from the axis's mean; the counts are in the readout.
+        double sum = 0.0;
         for (std::size_t i = 0; i < y.count; ++i) {
-            QCOMPARE(*chart.YValue(1, i), static_cast<double>(y.ring[i]));
+            sum += y.ring[i];
+        }
+        const double mean = sum / y.count;
+        for (std::size_t i = 0; i < y.count; ++i) {
+            QCOMPARE(*chart.YValue(1, i), y.ring[i] - mean);
             QCOMPARE(chart.Label(1, i), QString::number(i + 1));
         }
+        QVERIFY2(dialog->Readout().startsWith(
+                     QStringLiteral("Deviation from the mean %1 counts").arg(mean, 0, 'f', 1)),
+                 qPrintable(dialog->Readout()));
         QListWidget* legend = chart.Legend();
         QVERIFY(legend != nullptr);
         QCOMPARE(legend->count(), 3);
         QCOMPARE(legend->item(1)->text(), QStringLiteral("Y"));
         QCOMPARE(legend->item(1)->checkState(), Qt::Checked);
+        // The legend lists the axis shown only.
+        QVERIFY(legend->item(0)->isHidden() && legend->item(2)->isHidden());
+        QVERIFY(!legend->item(1)->isHidden());
 
         // Asked again (the Tools menu of the view behind), the open dialog shows the new axis.
         rig.frame->Action(cmd::kIndexCountX)->trigger();
@@ -104,6 +116,7 @@ private slots:
         QCOMPARE(ShownDialogs<CCheckIndexCountDlg>(rig).size(), 1);
         QCOMPARE(chart.Count(1), std::size_t{0});
         QCOMPARE(chart.Count(0), std::size_t{(*replied)[0].count});
+        QVERIFY(!legend->item(0)->isHidden() && legend->item(1)->isHidden());
 
         dialog->findChild<QPushButton*>()->click();
         QVERIFY(ShownDialogs<CCheckIndexCountDlg>(rig).isEmpty());

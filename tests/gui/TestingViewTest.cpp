@@ -9,6 +9,8 @@
 #include "app/views/testing/CVelmoraDlg.h"
 #include "machine/LogFolder.h"
 
+#include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -132,6 +134,39 @@ private slots:
 
     // Esc anywhere in the window (here in a field) is Stop All Axes: the cycle ends and the
     // axis stops where it is; the toolbar with the button stays in every view.
+    // The counts the cycle step writes to the counter file show in the label as they change,
+    // not only when a field or a button next redraws the panels.
+    void TheCycleCountShowsWhatTheCounterFileHolds() {
+        GuiRig rig;
+        QTemporaryDir logs;
+        QVERIFY(OpenTesting(rig, logs) != nullptr);
+        const double start = rig.frame->State().PositionMm()[0];
+        Find<QLineEdit>(rig, "edit1005")->setText(QString::number(start));
+        Find<QLineEdit>(rig, "edit1006")->setText(QString::number(start - 5.0));
+        for (const char* box : {"check1197", "check1177"}) {
+            Find<QCheckBox>(rig, box)->setChecked(true); // Enable X, Log Cycle Count
+        }
+        for (const char* box : {"check1198", "check1199"}) {
+            Find<QCheckBox>(rig, box)->setChecked(false); // Y and Z stay where they are
+        }
+        Find<QPushButton>(rig, "button1617")->click(); // grouped Cycle 1-2
+        QFile counts(logs.filePath(QStringLiteral("alternating_cycle_count.txt")));
+        const auto fileCounts = [&counts] {
+            if (!counts.open(QIODevice::ReadOnly)) {
+                return QString();
+            }
+            const QStringList lines =
+                QString::fromLatin1(counts.readAll()).split(QLatin1Char('\n'));
+            counts.close();
+            return lines.mid(0, 3).join(QStringLiteral(", "));
+        };
+        QVERIFY2(rig.WaitFor([&] { return fileCounts().startsWith(QLatin1String("2,")); }),
+                 qPrintable(fileCounts()));
+        rig.frame->Action(cmd::kStopAllAxes)->trigger();
+        rig.Run(300);
+        QCOMPARE(Text(rig, "label1178"), fileCounts());
+    }
+
     void EscapeStopsARunningCycle() {
         GuiRig rig;
         QTemporaryDir logs;

@@ -14,6 +14,7 @@
 #include <QSaveFile>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <qcustomplot.h>
 
 namespace velmora::charts {
@@ -305,6 +306,9 @@ std::optional<QCPRange> Chart::DataRange(int axis) const {
         }
         for (std::size_t i = 0; i < s.points.Size(); ++i) {
             const double y = s.points[i].y;
+            if (!std::isfinite(y)) {
+                continue; // a gap in the line
+            }
             range = range ? QCPRange(std::min(range->lower, y), std::max(range->upper, y))
                           : QCPRange(y, y);
         }

@@ -26,9 +26,9 @@ struct ChartAxisDesign {
     double maximum = 1.0;
     ChartColour labelColour{};
     double minimumStep = 0.0; // ticks are never closer than this (0: as the range suits)
-    // While automatic: room above and below the data, as a share of its span, so that points
-    // at the extremes show whole.
-    double margin = 0.0;
+    // While automatic: room above and below the data, as a share of its span, so that a trace
+    // at its highest or lowest value shows clear of the frame.
+    double margin = 0.05;
 };
 
 struct ChartSeriesDesign {

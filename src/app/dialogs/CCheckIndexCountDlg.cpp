@@ -3,6 +3,8 @@
 #include "app/charts/Chart.h"
 
 #include <QDialogButtonBox>
+#include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -33,7 +35,8 @@ charts::ChartDesign IndexCountDesign() {
 } // namespace
 
 CCheckIndexCountDlg::CCheckIndexCountDlg(const machine::IndexCountPlot& plot, QWidget* parent)
-    : QDialog(parent), chart_(new charts::Chart(IndexCountDesign(), this)) {
+    : QDialog(parent), chart_(new charts::Chart(IndexCountDesign(), this)),
+      readout_(new QLabel(this)) {
     setObjectName(QStringLiteral("CCheckIndexCountDlg"));
     setSizeGripEnabled(true);
     chart_->setObjectName(QStringLiteral("chart1444"));
@@ -45,8 +48,13 @@ CCheckIndexCountDlg::CCheckIndexCountDlg(const machine::IndexCountPlot& plot, QW
     close->setFocus(); // not the legend, whose current item would show as chosen
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
+    readout_->setObjectName(QStringLiteral("indexCountReadout"));
+    readout_->setWordWrap(true);
+    readout_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(chart_, 1);
+    layout->addWidget(readout_);
     layout->addWidget(buttons);
     Show(plot);
 }
@@ -73,6 +81,15 @@ void CCheckIndexCountDlg::Show(const machine::IndexCountPlot& plot) {
     for (const machine::IndexCountPoint& point : plot.points) {
         chart_->AddY(series, point.value, point.label);
     }
+    // The legend names the axis shown, not the two that have no points.
+    for (int i = 0; i < chart_->Legend()->count(); ++i) {
+        chart_->Legend()->item(i)->setHidden(i != series);
+    }
+    readout_->setText(plot.readout);
+}
+
+QString CCheckIndexCountDlg::Readout() const {
+    return readout_->text();
 }
 
 } // namespace velmora::app

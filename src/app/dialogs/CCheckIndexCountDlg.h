@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+class QLabel;
+
 namespace velmora::charts {
 class Chart;
 }
@@ -11,7 +13,8 @@ class Chart;
 namespace velmora::app {
 
 // "Check Index Count for Axis X" (Y, Z): the counts the controller recorded at the encoder's
-// index pulse, one point each, in the chart "Index Count Statistics".
+// index pulse, one point each as its deviation from the axis's mean, in the chart "Index Count
+// Statistics", with the counts themselves in the readout under it.
 class CCheckIndexCountDlg : public QDialog {
     Q_OBJECT
 public:
@@ -24,9 +27,11 @@ public:
     // Sets the title and draws the plot's points alone.
     void Show(const machine::IndexCountPlot& plot);
     charts::Chart& Graph() const { return *chart_; }
+    QString Readout() const;
 
 private:
     charts::Chart* chart_;
+    QLabel* readout_;
 };
 
 } // namespace velmora::app

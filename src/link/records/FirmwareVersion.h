@@ -3,6 +3,7 @@
 // A firmware version as the controller reports it: a packed word (major in the upper, minor in
 // the lower 16 bits), a build number and, for most components, a revision.
 
+#include <QString>
 #include <cstdint>
 
 namespace velmora::records {
@@ -22,5 +23,8 @@ struct FirmwareVersion {
 
     bool operator==(const FirmwareVersion&) const = default;
 };
+
+// A version as every text shows it: major.minor.build, then the revision in hex ("1.4.22.9a1").
+QString VersionDotted(const FirmwareVersion& version);
 
 } // namespace velmora::records

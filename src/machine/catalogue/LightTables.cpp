@@ -42,6 +42,20 @@ const LightEntry* FindLight(std::span<const LightEntry> table, std::uint16_t uni
     return found == table.end() ? nullptr : &*found;
 }
 
+QString LightColourName(LightColour colour) {
+    switch (colour) {
+    case LightColour::Unspecified:
+        return QStringLiteral("Unspecified");
+    case LightColour::White:
+        return QStringLiteral("White");
+    case LightColour::Red:
+        return QStringLiteral("Red");
+    case LightColour::Green:
+        return QStringLiteral("Green");
+    }
+    return QStringLiteral("Error");
+}
+
 QString CameraTypeName(std::uint8_t cameraType) {
     switch (cameraType) {
     case 1:

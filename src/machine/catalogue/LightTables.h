@@ -26,6 +26,9 @@ std::span<const LightEntry> EarlierGenerationLights();
 // The entry for uniqueId in table, or nullptr.
 const LightEntry* FindLight(std::span<const LightEntry> table, std::uint16_t uniqueId);
 
+// "Unspecified", "White", "Red" or "Green".
+QString LightColourName(LightColour colour);
+
 // "DMK 33UX265" for camera type 1, "DFK 33UX265" for 2, empty otherwise.
 QString CameraTypeName(std::uint8_t cameraType);
 

@@ -6,14 +6,6 @@ namespace velmora::machine {
 
 namespace {
 
-QString VersionDotted(const records::FirmwareVersion& v) {
-    return QStringLiteral("%1.%2.%3.%4")
-        .arg(v.major)
-        .arg(v.minor)
-        .arg(v.build)
-        .arg(v.revision, 0, 16);
-}
-
 std::uint32_t PcaOrZero(std::uint32_t pca) {
     return pca == records::VersionRecord::kNoPca ? 0U : pca;
 }
@@ -36,13 +28,13 @@ QString BuildVersionText(const records::VersionRecord& v,
                 .arg(QDateTime::fromSecsSinceEpoch(v.lbBuildTime)
                          .toLocalTime()
                          .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-    text += QStringLiteral("LB FPGA Version: %1\n").arg(VersionDotted(v.lbFpga));
+    text += QStringLiteral("LB FPGA Version: %1\n").arg(records::VersionDotted(v.lbFpga));
     text += QStringLiteral("LB FPGA Built: %1\n").arg(DateHour(v.lbFpgaBuilt));
     text += QStringLiteral("LB Parameter Set Version: %1.%2\n")
                 .arg(parameterSetVersion[0])
                 .arg(parameterSetVersion[1]);
     text += QStringLiteral("LB PCA: %1\n\n").arg(PcaOrZero(v.lbPca));
-    text += QStringLiteral("ZB DSP Version: %1\n").arg(VersionDotted(v.zbDsp));
+    text += QStringLiteral("ZB DSP Version: %1\n").arg(records::VersionDotted(v.zbDsp));
     const auto& dsp = v.zbDspBuilt;
     text += QStringLiteral("ZB DSP Built: %1-%2-%3 %4:%5:%6\n")
                 .arg(dsp[0])
@@ -51,11 +43,11 @@ QString BuildVersionText(const records::VersionRecord& v,
                 .arg(dsp[3])
                 .arg(dsp[4])
                 .arg(dsp[5]);
-    text += QStringLiteral("ZB FPGA Version: %1\n").arg(VersionDotted(v.zbFpga));
+    text += QStringLiteral("ZB FPGA Version: %1\n").arg(records::VersionDotted(v.zbFpga));
     text += QStringLiteral("ZB FPGA Built: %1\n").arg(DateHour(v.zbFpgaBuilt));
     text += QStringLiteral("ZB PCA: %1\n\n").arg(PcaOrZero(v.zbPca));
     if (v.platenPresent) {
-        text += QStringLiteral("Platen Version: %1\n").arg(VersionDotted(v.platen));
+        text += QStringLiteral("Platen Version: %1\n").arg(records::VersionDotted(v.platen));
         text += QStringLiteral("Platen PCA: %1\n\n").arg(PcaOrZero(v.platenPca));
     }
     text += QStringLiteral("Lights:\n");
@@ -73,7 +65,8 @@ QString BuildVersionText(const records::VersionRecord& v,
                     .arg(records::LightClassName(light.LightClass()));
         text +=
             QStringLiteral("\t\tlightNumberOfChannels    0x%1\n").arg(light.channelCount, 0, 16);
-        text += QStringLiteral("\t\tlightGitVersion %1\n").arg(VersionDotted(light.version));
+        text +=
+            QStringLiteral("\t\tlightGitVersion %1\n").arg(records::VersionDotted(light.version));
         text += QStringLiteral("\t\tlightPCA       %1\n\n").arg(PcaOrZero(light.lightPca));
     }
     return text;

@@ -23,20 +23,6 @@ bool MayBeAbsent(std::size_t spiChannel) {
     return kExpectedClass[spiChannel] > 0xFFU;
 }
 
-QString ColourName(LightColour colour) {
-    switch (colour) {
-    case LightColour::Unspecified:
-        return QStringLiteral("Unspecified");
-    case LightColour::White:
-        return QStringLiteral("White");
-    case LightColour::Red:
-        return QStringLiteral("Red");
-    case LightColour::Green:
-        return QStringLiteral("Green");
-    }
-    return QStringLiteral("Error");
-}
-
 // "0x%.4X" and "0x%.2X".
 QString Hex(unsigned value, int digits) {
     return QStringLiteral("0x") +
@@ -114,7 +100,7 @@ QString Description(const LightCheck& check) {
     }
     text += QStringLiteral("\tUnique ID:      %1\r\n").arg(Hex(check.uniqueId, 4));
     text += QStringLiteral("\tClass ID:       %1\r\n").arg(Hex(check.lightClass, 2));
-    text += QStringLiteral("\tColor:          %1\r\n").arg(ColourName(check.colour));
+    text += QStringLiteral("\tColor:          %1\r\n").arg(LightColourName(check.colour));
     text += QStringLiteral("\tVariant:        %1\r\n").arg(Hex(check.variant, 2));
     text += QStringLiteral("\tEng. Prototype: %1\r\n")
                 .arg(check.prototype ? QStringLiteral("Yes") : QStringLiteral("No"));

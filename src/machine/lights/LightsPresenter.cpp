@@ -1,6 +1,7 @@
 #include "machine/lights/LightsPresenter.h"
 
 #include "machine/CommandPort.h"
+#include "machine/lights/KnownLightName.h"
 
 #include <algorithm>
 #include <span>
@@ -55,8 +56,14 @@ void LightsPresenter::ReadModules() {
         module.highestValue = reply->highestValue;
         const std::size_t count = std::min<std::size_t>(reply->channelCount, kLightValuesPerModule);
         std::fill_n(module.values.begin(), count, reply->lowestValue);
-        screen_.modules.append(
-            QStringLiteral("Light %1: 0x%2").arg(s).arg(reply->lightModel, 0, 16));
+        // The controller's text, then what the known-lights tables make of the model word.
+        QString entry = QStringLiteral("Light %1: 0x%2").arg(s).arg(reply->lightModel, 0, 16);
+        if (!reply->present) {
+            entry += QStringLiteral(" (no module)");
+        } else if (const QString name = KnownLightName(reply->lightModel); !name.isEmpty()) {
+            entry += QStringLiteral(" (%1)").arg(name);
+        }
+        screen_.modules.append(entry);
     }
 }
 

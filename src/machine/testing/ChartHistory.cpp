@@ -1,6 +1,8 @@
 #include "machine/testing/ChartHistory.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace velmora::machine {
 
@@ -29,6 +31,16 @@ void ChartHistory::Store(const std::array<double, 3>& position,
     windows_[0].Store(counter_, position);
     windows_[1].Store(counter_, velocity);
     windows_[2].Store(counter_, currentAndTemperature);
+}
+
+void ChartHistory::Break() {
+    const ChartWindow& last = windows_[0];
+    if (last.kept == 0 || std::isnan(last.ys[0][last.kept - 1])) {
+        return;
+    }
+    constexpr double kGap = std::numeric_limits<double>::quiet_NaN();
+    Store({kGap, kGap, kGap}, {kGap, kGap, kGap}, {kGap, kGap, kGap, kGap});
+    Advance();
 }
 
 int ChartHistory::Window(Chart chart) const {

@@ -23,6 +23,11 @@ public:
     void Store(const std::array<double, 3>& position, const std::array<double, 3>& velocity,
                const std::array<double, 4>& currentAndTemperature);
     void Advance() { ++counter_; }
+    // The samples stop for a while (the view was closed, the link lost): one NaN sample at the
+    // present counter, which the charts draw as a gap, so the next sample is not joined to the
+    // last by a line that no motion drew. Nothing when the history is empty or already ends
+    // in a gap.
+    void Break();
 
     std::uint32_t Counter() const { return counter_; }
     // 40 for position and velocity, 30 for current and temperature.

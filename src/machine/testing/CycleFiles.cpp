@@ -46,6 +46,8 @@ QString LogEntry(const QDateTime& at, const CycleCounters& counts, const MoveSet
     entry += Triple(s.velocity, kLimitDecimals) + tab;
     entry += Triple(s.acceleration, kLimitDecimals) + tab;
     entry += Triple(s.jerk, kLimitDecimals) + tab;
+    // One line per entry: without the line break a day's log is a single unreadable line.
+    entry += QLatin1Char('\n');
     return entry;
 }
 

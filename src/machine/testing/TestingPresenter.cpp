@@ -64,6 +64,8 @@ void TestingPresenter::SetUp() {
     joystickShown_.fill(kJoystickCentre);
     buttonsShown_ = kAllButtonsReleased;
     chartsChanged_ = false;
+    // The history is not sampled while no Testing view is shown.
+    history_.Break();
     estop_.SetUp();
     ApplyEnableRules();
     stateShown_ = kNoStateShown;
@@ -94,6 +96,7 @@ void TestingPresenter::OnDisconnected() {
     screen_.title = QStringLiteral("Testing (Disconnected from Machine ) : ");
     screen_.connectedMenus = false;
     screen_.pollingWanted = false;
+    history_.Break();
     ShowMachineState(0);
     // The e-stop states and the PI-200 link are not known again until the next status.
     estop_.ShowUnknown();

@@ -1,7 +1,9 @@
 #pragma once
 
 // What the Check Index Count dialog draws for one axis: its title, the series of the axis, and
-// the recorded counts as points, oldest first, each labelled with its number.
+// the recorded counts as points, oldest first, each labelled with its number. A point's value
+// is the count's deviation from the mean of the counts: an index that slips by 3 counts in
+// 400000 shows as a step of 3, not a flat line; the counts themselves are in the readout.
 
 #include "link/records/IndexCountRecord.h"
 
@@ -20,7 +22,8 @@ inline constexpr std::array<std::uint32_t, kIndexCountSeries> kIndexCountColours
     0xFF0000, 0x008000, 0x0000FF};
 
 struct IndexCountPoint {
-    double value = 0.0;
+    double value = 0.0; // count - mean
+    std::int32_t count = 0;
     QString label;
 
     bool operator==(const IndexCountPoint&) const = default;
@@ -30,6 +33,10 @@ struct IndexCountPlot {
     QString title;
     std::size_t series = 0; // the axis: 0 X, 1 Y, 2 Z; drawn in kIndexCountColours[series]
     std::vector<IndexCountPoint> points;
+    double mean = 0.0;
+    // "Deviation from the mean 412345.3 counts; lowest 412342 (-3.3), highest 412347 (+1.7)";
+    // empty without points.
+    QString readout;
 };
 
 // "Check Index Count for Axis X" (Y, Z).

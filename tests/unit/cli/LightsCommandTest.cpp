@@ -96,6 +96,14 @@ TEST_F(CliLights, ListNamesEveryModule) {
                                      .arg(spi)
                                      .arg(records::LightClassName(factory[spi]->LightClass()))))
                 << run.out.toStdString();
+            // The revision is hex, as the Configuration view and `versions` show it.
+            const records::FirmwareVersion& v = factory[spi]->version;
+            EXPECT_TRUE(run.out.contains(QStringLiteral("firmware %1.%2.%3.%4\n")
+                                             .arg(v.major)
+                                             .arg(v.minor)
+                                             .arg(v.build)
+                                             .arg(v.revision, 0, 16)))
+                << run.out.toStdString();
         }
     }
 }

@@ -48,5 +48,25 @@ TEST(WindowPlacementTest, TheWholeWindowLandsOnTheAvailableArea) {
     }
 }
 
+// The first run fills nine tenths of the screen, centred: a 1920x1080 screen gives the plots
+// room, a small one still fits, nothing is larger than the screen.
+TEST(WindowPlacementTest, TheFirstRunTakesMostOfTheScreen) {
+    const struct {
+        const char* name;
+        QRect available;
+        QRect first;
+    } cases[] = {
+        {"1920x1080 under a 32-row panel", {0, 32, 1920, 1048}, {96, 84, 1728, 943}},
+        {"1366x768", {0, 0, 1366, 768}, {68, 38, 1229, 691}},
+        {"a second screen left of the first", {-1920, 0, 1920, 1080}, {-1824, 54, 1728, 972}},
+        {"no screen known", {}, {}},
+    };
+    for (const auto& c : cases) {
+        const QRect first = FirstRunGeometry(c.available);
+        EXPECT_EQ(first, c.first) << c.name;
+        EXPECT_TRUE(c.available.isEmpty() || c.available.contains(first)) << c.name;
+    }
+}
+
 } // namespace
 } // namespace velmora::machine

@@ -12,6 +12,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -22,6 +23,13 @@
 namespace velmora::app {
 
 namespace {
+
+// A tool tip set anew sends its change event even when the text is the same.
+void SetToolTip(QWidget* widget, const QString& tip) {
+    if (widget->toolTip() != tip) {
+        widget->setToolTip(tip);
+    }
+}
 
 QLineEdit* MakeEdit(QWidget* parent, int id, bool readOnly = false) {
     auto* edit = new QLineEdit(parent);
@@ -321,32 +329,35 @@ void CMachineSetupAndConfigDlg::Draw() {
     }
     Frame().SetCaption(screen.caption);
 
+    // Each control's state is decided first and set once: switching a control off and on again
+    // at every status costs a repaint, icons drawn anew and accessibility events, for a screen
+    // that does not change.
+    QHash<QWidget*, bool> enabled;
     for (QWidget* child : findChildren<QWidget*>()) {
-        child->setEnabled(screen.linkUp);
+        enabled.insert(child, screen.linkUp);
     }
     // A greyed control says why; controls without a reason of their own show the view's.
-    setToolTip(screen.controlsWhy);
+    SetToolTip(this, screen.controlsWhy);
     for (QWidget* w :
          std::initializer_list<QWidget*>{machineName_, modelName_, modelType_, deleteConfigs_}) {
-        w->setEnabled(screen.identityFieldsEnabled);
-        w->setToolTip(screen.identityWhy);
+        enabled.insert(w, screen.identityFieldsEnabled);
+        SetToolTip(w, screen.identityWhy);
     }
     for (QWidget* w : std::initializer_list<QWidget*>{machineList_, serial_, permanent_, temporary_,
                                                       permanentIcon_, temporaryIcon_}) {
-        w->setEnabled(screen.linkUp && screen.configureEnabled);
+        enabled.insert(w, screen.linkUp && screen.configureEnabled);
     }
     for (QWidget* w :
          std::initializer_list<QWidget*>{machineList_, serial_, permanent_, temporary_}) {
-        w->setToolTip(screen.configureWhy);
+        SetToolTip(w, screen.configureWhy);
     }
-    machineGroup_->setEnabled(screen.linkUp);
     for (QWidget* w : std::initializer_list<QWidget*>{setDate_, expireDate_, engineering_}) {
-        w->setEnabled(false);
+        enabled.insert(w, false);
     }
     // The status strip reads the same either way.
     for (QWidget* w : std::initializer_list<QWidget*>{linkIcon_, linkText_, versionText_,
                                                       estopIcon_, pendantLine_, estopText_}) {
-        w->setEnabled(true);
+        enabled.insert(w, true);
     }
     SetResult(permanentIcon_, screen.permanentIcon);
     SetResult(temporaryIcon_, screen.temporaryIcon);
@@ -358,15 +369,19 @@ void CMachineSetupAndConfigDlg::Draw() {
         platenSerial_->setText(*platen.serialField);
     }
     for (QWidget* w : std::initializer_list<QWidget*>{platenPermanentIcon_, platenTemporaryIcon_}) {
-        w->setEnabled(platen.controlsEnabled);
+        enabled.insert(w, platen.controlsEnabled);
     }
     for (QWidget* w : std::initializer_list<QWidget*>{platenSerial_, platenPermanent_,
                                                       platenTemporary_, platenList_}) {
-        w->setEnabled(platen.controlsEnabled);
-        w->setToolTip(platen.controlsWhy);
+        enabled.insert(w, platen.controlsEnabled);
+        SetToolTip(w, platen.controlsWhy);
     }
-    platenDelete_->setEnabled(platen.deleteEnabled);
-    platenDelete_->setToolTip(platen.deleteWhy);
+    enabled.insert(platenDelete_, platen.deleteEnabled);
+    SetToolTip(platenDelete_, platen.deleteWhy);
+    // Parents before children, as findChildren lists them: a child's state is its own.
+    for (QWidget* child : findChildren<QWidget*>()) {
+        child->setEnabled(enabled.value(child));
+    }
 
     if (screen.pollingWanted && !Polling()) {
         StartPolling(machine::kConfigurationPollPeriod,

@@ -42,8 +42,9 @@ CVelmoraDlg::CVelmoraDlg(CMainFrame& frame)
 
 void CVelmoraDlg::BuildLayout() {
     charts_ = new TestingCharts(this);
-    // The charts never shrink below a readable plot: a narrow window scrolls the view instead.
-    charts_->setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('0')) * 64);
+    // The charts give way first: on a 1366-pixel screen the move panels and the machine's
+    // indicators show whole beside them; below a readable plot the view scrolls instead.
+    charts_->setMinimumWidth(fontMetrics().horizontalAdvance(QLatin1Char('0')) * 36);
     moves_ = new MovePanels(Frame().Motion(), this);
     panels_ = new TestingPanels(this);
     lights_ = new LightsPanel(presenter_.Lights(), this);
@@ -103,8 +104,8 @@ void CVelmoraDlg::BuildLayout() {
     middle->addStretch(1);
 
     auto* layout = new QHBoxLayout(this);
-    layout->addWidget(charts_, 4);
-    layout->addLayout(middle, 4);
+    layout->addWidget(charts_, 6);
+    layout->addLayout(middle, 3);
     layout->addWidget(panels_, 2);
 }
 
@@ -148,6 +149,8 @@ void CVelmoraDlg::OnStatus(const link::MachineStatus& status) {
     }
     if (Frame().Motion().FormChanged()) {
         moves_->ShowSettings();
+    } else {
+        moves_->ShowCounts();
     }
     Draw();
 }

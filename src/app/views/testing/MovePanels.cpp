@@ -142,8 +142,9 @@ QGroupBox* MovePanels::BuildAxis(int axis) {
     c.acceleration = MakeNumberEdit(g, ids.numbers[1]);
     c.jerk = MakeNumberEdit(g, ids.numbers[2]);
 
-    // Three label and field pairs a row: modes, targets, limits; then the buttons and the
-    // axis's state indicators.
+    // Three label and field pairs a row (modes, targets, limits), each row ended by one of the
+    // axis's state indicators; then the buttons. Kept to four rows, so that the three axes and
+    // the grouped panel show whole on a 1366x768 screen.
     auto* grid = new QGridLayout(g);
     const std::array<std::array<std::pair<const char*, QWidget*>, 3>, 3> rows = {{
         {{{"Control Mode", c.controlMode}, {"Profile", c.profile}, {nullptr, nullptr}}},
@@ -165,9 +166,7 @@ QGroupBox* MovePanels::BuildAxis(int axis) {
             grid->addWidget(field, static_cast<int>(row), column + 1);
         }
     }
-    grid->addWidget(BuildButtons(g, axis, ids.buttons, c.buttons), 3, 0, 1, 6);
-
-    auto* states = new QHBoxLayout;
+    constexpr int kStateColumn = 6;
     for (std::size_t i = 0; i < 3; ++i) {
         c.icons[i] = new IconLabel(g);
         c.icons[i]->setObjectName(QStringLiteral("icon%1").arg(ids.icons[i]));
@@ -176,13 +175,13 @@ QGroupBox* MovePanels::BuildAxis(int axis) {
         c.labels[i]->setObjectName(QStringLiteral("label%1").arg(ids.labels[i]));
         c.labels[i]->setMinimumWidth(
             c.labels[i]->fontMetrics().horizontalAdvance(QStringLiteral("Synchronization")));
-        states->addWidget(c.icons[i]);
-        states->addWidget(c.labels[i], 1);
+        grid->addWidget(c.icons[i], static_cast<int>(i), kStateColumn);
+        grid->addWidget(c.labels[i], static_cast<int>(i), kStateColumn + 1);
     }
     c.icons[0]->setToolTip(machine::AxisMotionTip());
     c.icons[1]->setToolTip(machine::AxisFaultTip());
     c.icons[2]->setToolTip(machine::AxisLimitTip());
-    grid->addLayout(states, 4, 0, 1, 6);
+    grid->addWidget(BuildButtons(g, axis, ids.buttons, c.buttons), 3, 0, 1, kStateColumn + 2);
     for (int column : {1, 3, 5}) {
         grid->setColumnStretch(column, 1);
     }
@@ -208,7 +207,6 @@ QGroupBox* MovePanels::BuildGroup() {
         connect(enable_[i], &QCheckBox::clicked, this,
                 [this] { Act([&] { motion_.ReadForm(Form()); }); });
     }
-    checks->addStretch(1);
     synchronized_ = new QCheckBox(QStringLiteral("Synchronized"), g);
     synchronized_->setObjectName(QStringLiteral("check1058"));
     logCycleCount_ = new QCheckBox(QStringLiteral("Log Cycle Count:"), g);
@@ -222,15 +220,15 @@ QGroupBox* MovePanels::BuildGroup() {
         connect(box, &QCheckBox::clicked, this, [this] { Act([&] { motion_.ReadForm(Form()); }); });
     }
 
-    auto* options = new QHBoxLayout;
-    options->addWidget(synchronized_);
-    options->addSpacing(12);
-    options->addWidget(logCycleCount_);
-    options->addWidget(counter_, 1);
+    // The enables and the options on one row: the panel stays two rows high.
+    checks->addSpacing(12);
+    checks->addWidget(synchronized_);
+    checks->addSpacing(12);
+    checks->addWidget(logCycleCount_);
+    checks->addWidget(counter_, 1);
 
     auto* layout = new QVBoxLayout(g);
     layout->addLayout(checks);
-    layout->addLayout(options);
     layout->addWidget(BuildButtons(g, machine::kGrouped, kGroupButtonIds, groupButtons_));
     return group_;
 }
@@ -240,7 +238,7 @@ template <typename Handler> void MovePanels::Act(Handler handler) {
     const QString message = motion_.TakeMessage();
     if (!message.isEmpty()) {
         // The fields keep what was typed, so the user can mend it.
-        counter_->setText(motion_.CounterText());
+        ShowCounts();
         emit MotionMessage(message);
         return;
     }
@@ -295,7 +293,13 @@ void MovePanels::ShowSettings() {
     }
     synchronized_->setChecked(form.synchronized);
     logCycleCount_->setChecked(form.logCycleCount);
-    counter_->setText(motion_.CounterText());
+    ShowCounts();
+}
+
+void MovePanels::ShowCounts() {
+    if (const QString counts = motion_.CounterText(); counter_->text() != counts) {
+        counter_->setText(counts);
+    }
 }
 
 void MovePanels::ShowAxisRows(const std::array<machine::AxisIndicatorRow, 3>& rows) {

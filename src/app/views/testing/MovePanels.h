@@ -31,6 +31,8 @@ public:
 
     // Shows the settings in the fields and the cycle counts in the counter label.
     void ShowSettings();
+    // The cycle counts alone, when they changed: the cycle step counts between two settings.
+    void ShowCounts();
     void ShowAxisRows(const std::array<machine::AxisIndicatorRow, 3>& rows);
     void SetMotionEnabled(bool enabled, const QString& why);
     // The fields as the user left them.

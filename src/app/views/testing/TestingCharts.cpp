@@ -68,7 +68,8 @@ void TestingCharts::Draw(const machine::ChartHistory& history) {
         }
         for (int series = 0; series < chart.SeriesCount(); ++series) {
             const auto ys = history.Ys(which, series);
-            if (history.Scrolled(which)) {
+            // A chart that does not hold the rest of the window (new, or cleared) draws it all.
+            if (history.Scrolled(which) || chart.Count(series) + 1 != xs.size()) {
                 chart.Clear(series);
                 chart.AddArray(series, ys, xs);
             } else {

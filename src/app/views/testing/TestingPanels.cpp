@@ -107,12 +107,15 @@ QGroupBox* TestingPanels::BuildSensors() {
     }
     const std::array<std::pair<int, const char*>, 3> buttons = {
         {{1062, "Sync Settings..."}, {1069, "Apply Sync Settings"}, {1070, "Disable Sync"}}};
-    auto* strip = new QHBoxLayout;
+    // Two rows, so that the column stays narrow enough for a 1366-pixel screen: Sync Settings...
+    // and Disable Sync, then Apply Sync Settings across both.
+    auto* strip = new QGridLayout;
+    constexpr std::array<std::array<int, 3>, 3> kPlaces = {{{0, 0, 1}, {1, 0, 2}, {0, 1, 1}}};
     for (std::size_t i = 0; i < buttons.size(); ++i) {
         syncButtons_[i] = MakeButton(group, buttons[i].first, QLatin1String(buttons[i].second));
         connect(syncButtons_[i], &QPushButton::clicked, this,
                 [this, i] { emit SyncButtonClicked(static_cast<int>(i)); });
-        strip->addWidget(syncButtons_[i]);
+        strip->addWidget(syncButtons_[i], kPlaces[i][0], kPlaces[i][1], 1, kPlaces[i][2]);
     }
     grid->addLayout(strip, row, 0, 1, 2);
     grid->setColumnStretch(1, 1);

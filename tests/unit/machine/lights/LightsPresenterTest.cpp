@@ -4,6 +4,7 @@
 #include "machine/ControllerState.h"
 #include "machine/RecordingCommandPort.h"
 #include "machine/RecordingWarningWindow.h"
+#include "machine/lights/KnownLightName.h"
 #include "machine/testing/ChartHistory.h"
 #include "machine/testing/TestingPresenter.h"
 
@@ -53,8 +54,9 @@ TEST(LightsPresenterTest, ListsTheModulesReadUpToTheFirstFailedRead) {
     bench.port.lights.erase(2);
     bench.lights.ReadModules();
     EXPECT_EQ(bench.port.calls, (Calls{"light 0", "light 1", "light 2"}));
-    EXPECT_EQ(bench.Screen().modules, (QStringList{QStringLiteral("Light 0: 0x92940183"),
-                                                   QStringLiteral("Light 1: 0x92430182")}));
+    EXPECT_EQ(bench.Screen().modules,
+              (QStringList{QStringLiteral("Light 0: 0x92940183 (Red Ringlight)"),
+                           QStringLiteral("Light 1: 0x92430182 (Coax)")}));
     // Each module's channels start at its lowest value; the rest stay 0.
     EXPECT_EQ(bench.lights.Values(0)[23], 10u);
     EXPECT_EQ(bench.lights.Values(0)[24], 0u);
@@ -65,11 +67,29 @@ TEST(LightsPresenterTest, ListsTheModulesReadUpToTheFirstFailedRead) {
     EXPECT_FALSE(bench.Screen().channelsWhy.isEmpty());
 }
 
+// The drop-down's name for a model word: colour and class from the known-lights tables (the
+// earlier generation too), nothing for a light they do not know.
+TEST(LightsPresenterTest, KnownLightsAreNamedFromTheTables) {
+    const struct {
+        std::uint32_t model;
+        const char* name;
+    } cases[] = {
+        {0x92940183, "Red Ringlight"}, // current generation, red
+        {0x92430182, "Coax"},          // colour unspecified: the class alone
+        {0x91900181, "Green Profile"}, // earlier generation
+        {0x12340081, ""},              // in no table
+        {0x0, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(KnownLightName(c.model), QLatin1String(c.name)) << std::hex << c.model;
+    }
+}
+
 TEST(LightsPresenterTest, AChannelThatAnswersWithoutAModuleIsStillListed) {
     Bench bench;
     bench.Read();
     ASSERT_EQ(bench.Screen().modules.size(), 4);
-    EXPECT_EQ(bench.Screen().modules[2], QStringLiteral("Light 2: 0x0"));
+    EXPECT_EQ(bench.Screen().modules[2], QStringLiteral("Light 2: 0x0 (no module)"));
     // It has no channels: the slider moves, nothing is sent.
     bench.lights.SelectModule(2);
     EXPECT_TRUE(bench.Screen().sliderEnabled);
@@ -230,7 +250,8 @@ TEST(LightsPresenterTest, TheTestingViewReadsLocksAndResetsTheGroup) {
     EXPECT_TRUE(bench.Lights().modules.isEmpty());
     bench.state.OnConnected(ReplyBytes{});
     bench.presenter.OnConnected();
-    EXPECT_EQ(bench.Lights().modules, QStringList{QStringLiteral("Light 0: 0x92940183")});
+    EXPECT_EQ(bench.Lights().modules,
+              QStringList{QStringLiteral("Light 0: 0x92940183 (Red Ringlight)")});
     EXPECT_FALSE(bench.Lights().sliderEnabled);
 
     bench.presenter.Lights().SelectModule(0);

@@ -165,6 +165,7 @@ TEST_F(AxisMotionSimTest, AGroupedCycleCountsItsMovesToPosition2) {
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QByteArray entries = log.readAll();
     EXPECT_EQ(entries.count("07:08:09\t"), 3);
+    EXPECT_EQ(entries.count('\n'), 3) << "one line per logged cycle";
     EXPECT_TRUE(entries.startsWith("07:08:09\t     1,      1,      0\t")) << entries.toStdString();
     EXPECT_EQ(files_.TakeFailure(), QString());
 

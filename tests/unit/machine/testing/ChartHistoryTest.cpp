@@ -1,5 +1,6 @@
 #include "machine/testing/ChartHistory.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -85,6 +86,30 @@ TEST(ChartHistoryTest, StoreDoesNotAdvanceAndChartsScrollAtTheirOwnWindow) {
     EXPECT_EQ(history.Xs(ChartHistory::kCurrent).size(), 30U);
     EXPECT_EQ(history.Xs(ChartHistory::kPosition).size(), 31U);
     EXPECT_EQ(history.Ys(ChartHistory::kCurrent, 3).back(), 303.0);
+}
+
+// A pause in the samples (the view closed, the link lost) leaves one NaN sample, drawn as a gap:
+// the samples on either side are not joined. A second break adds nothing, nor one before any
+// sample.
+TEST(ChartHistoryTest, APauseInTheSamplesLeavesOneGap) {
+    ChartHistory history;
+    history.Break();
+    EXPECT_EQ(history.Counter(), 0U);
+    StoreSample(history);
+    StoreSample(history);
+    history.Break();
+    history.Break();
+    StoreSample(history);
+    for (const Chart chart : {ChartHistory::kPosition, ChartHistory::kCurrent}) {
+        EXPECT_EQ(Values(history.Xs(chart)), Range(0, 4));
+        for (int series = 0; series < history.SeriesCount(chart); ++series) {
+            const std::vector<double> ys = Values(history.Ys(chart, series));
+            ASSERT_EQ(ys.size(), 4U);
+            EXPECT_EQ(ys[1], 10.0 + series);
+            EXPECT_TRUE(std::isnan(ys[2])) << series;
+            EXPECT_EQ(ys[3], 30.0 + series);
+        }
+    }
 }
 
 } // namespace

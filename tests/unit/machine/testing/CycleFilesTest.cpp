@@ -34,7 +34,7 @@ protected:
 };
 
 // Each entry is the local time, the counts, both targets, velocities, accelerations and jerks,
-// each part ended by a tab, no line break; a new day starts a new file.
+// each part ended by a tab, the entry by a line break; a new day starts a new file.
 TEST_F(CycleFilesTest, LogEntriesAreAppendedToTheDaysFile) {
     MoveSettings s;
     s.position[0] = {-1.5, 0.123456789, 1000};
@@ -49,14 +49,14 @@ TEST_F(CycleFilesTest, LogEntriesAreAppendedToTheDaysFile) {
 
     const QByteArray tail = "\t(-1.5000000, 0.1234568, 1000.0000000)\t(2.2500000, -0.0000000, "
                             "-3.0000000)\t100.00 12.35 0.00\t1000.00 2000.50 3000.00\t"
-                            "1000000.00 0.00 -5.00\t";
+                            "1000000.00 0.00 -5.00\t\n";
     EXPECT_EQ(Bytes(QStringLiteral("alternating_log_2026_12_31.txt")),
               "23:59:58\t     1,     22, 4294967295" + tail + "23:59:58\t1234567,      0,      3" +
                   tail);
     EXPECT_EQ(Bytes(QStringLiteral("alternating_log_2027_01_01.txt")),
               QByteArray("00:00:01\t     0,      0,      0\t(0.0000000, 0.0000000, 0.0000000)\t"
                          "(0.0000000, 0.0000000, 0.0000000)\t0.00 0.00 0.00\t0.00 0.00 0.00\t"
-                         "0.00 0.00 0.00\t"));
+                         "0.00 0.00 0.00\t\n"));
     EXPECT_EQ(files_.TakeFailure(), QString());
 }
 

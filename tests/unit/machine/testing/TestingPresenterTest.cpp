@@ -9,6 +9,7 @@
 #include "machine/testing/ChartHistory.h"
 #include "machine/testing/ProbeTripDefaults.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -562,13 +563,18 @@ TEST(TestingPresenterTest, StatusFeedsTheChartsAndAdvancesTheCounter) {
     EXPECT_EQ(bench.history.Ys(ChartHistory::kCurrent, 2).back(), 0.25);
     EXPECT_EQ(bench.history.Ys(ChartHistory::kCurrent, 3).back(), 31.0);
 
-    // A new view on the same history carries on counting.
+    // A new view on the same history carries on counting, after a gap for the time no view
+    // read the status: the charts draw no line across it.
     TestingPresenter next{bench.port, bench.state, bench.history, bench.warning};
     next.SetUp();
     next.OnConnected();
     next.OnStatus(status.Arrived());
-    EXPECT_EQ(bench.history.Counter(), 42U);
-    EXPECT_EQ(bench.history.Xs(ChartHistory::kPosition).back(), 41.0);
+    EXPECT_EQ(bench.history.Counter(), 43U);
+    const auto xs = bench.history.Xs(ChartHistory::kPosition);
+    EXPECT_EQ(xs.back(), 42.0);
+    const auto ys = bench.history.Ys(ChartHistory::kPosition, 0);
+    EXPECT_TRUE(std::isnan(ys[ys.size() - 2]));
+    EXPECT_EQ(ys.back(), 2.5);
 }
 
 TEST(TestingPresenterTest, ThermometersShowTheFirstFourWithThreeDecimals) {

@@ -59,22 +59,53 @@ TEST(IndexCountPlot, PointsAreTheRecordedCountsOldestFirstNumberedFromOne) {
         SCOPED_TRACE(c.name);
         const records::IndexCountRecord record = Ring(c.count, c.next);
         const IndexCountPlot plot = PlotIndexCounts(1, record);
-        std::vector<IndexCountPoint> expected;
+        std::vector<std::int32_t> counts;
+        std::vector<QString> labels;
         for (std::size_t i = 0; i < c.positions.size(); ++i) {
-            expected.push_back(
-                {static_cast<double>(record.ring[c.positions[i]]), QString::number(i + 1)});
+            counts.push_back(record.ring[c.positions[i]]);
+            labels.push_back(QString::number(i + 1));
         }
-        EXPECT_EQ(plot.points, expected);
+        std::vector<std::int32_t> plottedCounts;
+        std::vector<QString> plottedLabels;
+        for (const IndexCountPoint& point : plot.points) {
+            plottedCounts.push_back(point.count);
+            plottedLabels.push_back(point.label);
+            EXPECT_DOUBLE_EQ(point.value, point.count - plot.mean);
+        }
+        EXPECT_EQ(plottedCounts, counts);
+        EXPECT_EQ(plottedLabels, labels);
+        EXPECT_EQ(plot.readout.isEmpty(), counts.empty());
     }
 }
 
 TEST(IndexCountPlot, FullRingNextTenLabelsTheWrapAt55) {
     const IndexCountPlot plot = PlotIndexCounts(0, Ring(64, 10));
     ASSERT_EQ(plot.points.size(), 64U);
-    EXPECT_EQ(plot.points[0], (IndexCountPoint{99997.0, QStringLiteral("1")}));
-    EXPECT_EQ(plot.points[53], (IndexCountPoint{629997.0, QStringLiteral("54")}));
-    EXPECT_EQ(plot.points[54], (IndexCountPoint{-3.0, QStringLiteral("55")}));
-    EXPECT_EQ(plot.points[63], (IndexCountPoint{89997.0, QStringLiteral("64")}));
+    const double mean = 315000.0 - 3.0; // positions 0 to 63 hold 10000 i - 3
+    EXPECT_EQ(plot.points[0], (IndexCountPoint{99997.0 - mean, 99997, QStringLiteral("1")}));
+    EXPECT_EQ(plot.points[53], (IndexCountPoint{629997.0 - mean, 629997, QStringLiteral("54")}));
+    EXPECT_EQ(plot.points[54], (IndexCountPoint{-3.0 - mean, -3, QStringLiteral("55")}));
+    EXPECT_EQ(plot.points[63], (IndexCountPoint{89997.0 - mean, 89997, QStringLiteral("64")}));
+}
+
+// A steady index with a slip of a few counts: the plot shows the slip at its size around zero,
+// the readout the counts themselves.
+TEST(IndexCountPlot, ASmallSlipShowsAsItsDeviationFromTheMean) {
+    records::IndexCountRecord record;
+    record.count = 4;
+    record.ring[0] = 412345;
+    record.ring[1] = 412345;
+    record.ring[2] = 412342;
+    record.ring[3] = 412348;
+    const IndexCountPlot plot = PlotIndexCounts(0, record);
+    ASSERT_EQ(plot.points.size(), 4U);
+    EXPECT_DOUBLE_EQ(plot.mean, 412345.0);
+    const std::vector<double> expected = {0.0, 0.0, -3.0, 3.0};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_DOUBLE_EQ(plot.points[i].value, expected[i]) << i;
+    }
+    EXPECT_EQ(plot.readout, QStringLiteral("Deviation from the mean 412345.0 counts; lowest "
+                                           "412342 (-3.0), highest 412348 (+3.0)"));
 }
 
 TEST(IndexCountPlot, EachAxisHasItsTitleSeriesAndColour) {
