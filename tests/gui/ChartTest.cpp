@@ -280,6 +280,23 @@ private slots:
         QCOMPARE(plot->graph(0)->dataCount(), 2);
     }
 
+    // A chart designed to draw its own lines never hands them to a drawing thread, shown or not,
+    // and one replot still follows each change.
+    void AChartOfFewPointsDrawsItsOwnLinesWhenShown() {
+        velmora::charts::ChartDesign design = Design();
+        design.linesOffThread = false;
+        Chart chart(design);
+        QVERIFY(ShowAt(chart, 600, 400));
+        auto* plot = chart.findChild<QCustomPlot*>();
+        QCoreApplication::processEvents();
+        QSignalSpy replots(plot, &QCustomPlot::afterReplot);
+        chart.AddY(0, 1.0);
+        chart.AddY(0, 2.0);
+        QTRY_COMPARE(replots.count(), 1);
+        QCOMPARE(chart.PicturesPlaced(), 0U);
+        QVERIFY(RedPixels(plot->grab().toImage()) > 50); // Motor X's line is drawn
+    }
+
     void CursorFollowsTheMouseAndPixelsConvertBothWays() {
         Chart chart(Design());
         QVERIFY(ShowAt(chart, 600, 400));

@@ -2,6 +2,7 @@
 
 #include "app/charts/AnnotationWrap.h"
 #include "app/charts/ChartLines.h"
+#include "app/charts/ChartTitle.h"
 #include "app/charts/SeriesText.h"
 
 #include <QBuffer>
@@ -44,7 +45,7 @@ Chart::Chart(ChartDesign design, QWidget* parent)
         QFont font = plot_->font();
         font.setBold(true);
         plot_->plotLayout()->insertRow(0);
-        plot_->plotLayout()->addElement(0, 0, new QCPTextElement(plot_, design.title, font));
+        plot_->plotLayout()->addElement(0, 0, new ChartTitle(plot_, design.title, font));
     }
     for (QCPAxis* unused : {plot_->yAxis, plot_->yAxis2}) {
         ShowAxis(unused, false, false); // until the design takes it
@@ -84,7 +85,7 @@ Chart::Chart(ChartDesign design, QWidget* parent)
     BuildSeries(design);
     const bool lines = std::any_of(series_.begin(), series_.end(),
                                    [](const Series& s) { return s.graph->DrawsALine(); });
-    if (lines) {
+    if (lines && design.linesOffThread) {
         // Placed right after the graphs, so that the lines keep their place among the layers.
         new LinePictureItem(plot_, [this](const QCPPainter& painter) {
             const LinePicture* picture = PictureFor(painter);

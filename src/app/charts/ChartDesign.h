@@ -48,6 +48,10 @@ struct ChartDesign {
     bool legend = true;                 // a legend at the left with a check box per series
     // The bottom axis shows the labels given with the points instead of their x values.
     bool pointLabels = false;
+    // Lines are drawn on a thread of their own (see LineRenderer.h). A chart of a few short
+    // lines (the Testing view's windows of 40 samples) draws them itself: handing them over
+    // and placing the picture costs more than drawing them.
+    bool linesOffThread = true;
 };
 
 } // namespace velmora::charts

@@ -52,9 +52,20 @@ PollScheduler::Step PlatenCheckStep(link::LinkContext& link, ControllerModel& mo
     };
 }
 
+PollScheduler::Step EveryNthTick(int n, PollScheduler::Step step) {
+    return [n, step = std::move(step), tick = 0]() mutable {
+        if (tick == 0) {
+            step();
+        }
+        tick = (tick + 1) % n;
+    };
+}
+
 std::vector<PollScheduler::Step> ConfigurationPollSteps(link::LinkContext& link,
                                                         ControllerModel& model) {
-    return {ReadStatusStep(link), ReadLightModulesStep(link, model), PlatenCheckStep(link, model)};
+    return {ReadStatusStep(link),
+            EveryNthTick(kConfigurationPresenceTicks, ReadLightModulesStep(link, model)),
+            EveryNthTick(kConfigurationPresenceTicks, PlatenCheckStep(link, model))};
 }
 
 } // namespace velmora::machine

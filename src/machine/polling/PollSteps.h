@@ -19,6 +19,7 @@ namespace velmora::machine {
 class ControllerModel;
 
 inline constexpr std::chrono::milliseconds kConfigurationPollPeriod{50};
+inline constexpr int kConfigurationPresenceTicks = 10;
 
 // CMD_READ_STATUS; the record arrives as WM_CTRL_STATUS.
 PollScheduler::Step ReadStatusStep(link::LinkContext& link);
@@ -31,7 +32,13 @@ PollScheduler::Step ReadLightModulesStep(link::LinkContext& link, ControllerMode
 // The platen check's reads: the version record and, when it reports a platen, its identity.
 PollScheduler::Step PlatenCheckStep(link::LinkContext& link, ControllerModel& model);
 
-// The Configuration view's tick: status, light modules, platen check.
+// step on the first tick and then on every n-th: a slow-changing read in a fast poll set.
+// The count is the poll thread's alone.
+PollScheduler::Step EveryNthTick(int n, PollScheduler::Step step);
+
+// The Configuration view's tick: the status every tick; the light modules and the platen check,
+// which change only when a module or a platen is plugged, on every tenth (each is five or six
+// exchanges: read at the status's pace they were most of what an idle program cost).
 std::vector<PollScheduler::Step> ConfigurationPollSteps(link::LinkContext& link,
                                                         ControllerModel& model);
 

@@ -19,6 +19,7 @@ constexpr ChartColour kTemperature = {0x0080FF}; // the design's own colour, 0x0
 charts::ChartDesign Design(const QString& title, bool temperature) {
     charts::ChartDesign design;
     design.title = title;
+    design.linesOffThread = false;
     design.axes.push_back({});
     design.series = {
         {QStringLiteral("Motor X"), kRed, 0, 2, true},

@@ -48,6 +48,23 @@ TEST(PollSchedulerTest, EachTickRunsItsStepsInOrder) {
     }
 }
 
+// A slow read in a fast set runs on the first tick and then on every n-th.
+TEST(PollSchedulerTest, AnEveryNthStepRunsOnTheFirstTickAndEveryNthAfter) {
+    for (const int n : {1, 3, 10}) {
+        std::vector<int> ran;
+        int tick = 0;
+        PollScheduler::Step step = EveryNthTick(n, [&] { ran.push_back(tick); });
+        for (tick = 0; tick < 25; ++tick) {
+            step();
+        }
+        std::vector<int> expected;
+        for (int t = 0; t < 25; t += n) {
+            expected.push_back(t);
+        }
+        EXPECT_EQ(ran, expected) << n;
+    }
+}
+
 TEST(PollSchedulerTest, PauseStopsTheTicksAndResumeRestartsThem) {
     StepLog log;
     Gate gate;
