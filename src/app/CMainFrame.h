@@ -260,6 +260,7 @@ private:
     QPointer<CControllerView> motionBaselineView_; // the view whose first opening took the baseline
     bool geometryRemembered_ = true;
     bool started_ = false;
+    bool connectedOnce_ = false; // a controller has been connected since the frame was made
     bool shutDown_ = false;
 };
 
