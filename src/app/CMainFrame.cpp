@@ -409,7 +409,9 @@ void CMainFrame::BuildMenus() {
                         &CZoomTuningDlg::OnZoomParams);
                 connect(model_.get(), &machine::ControllerModel::Disconnected, &dialog,
                         &QDialog::reject);
+                dialog.SetParams(zoomParams_);
                 dialog.exec();
+                zoomParams_ = dialog.Params();
             });
     connect(AddCommand(tools, cmd::kPlatenTuning, QStringLiteral("&Platen Tuning...")),
             &QAction::triggered, this, [this] {
