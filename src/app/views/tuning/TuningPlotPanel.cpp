@@ -3,8 +3,8 @@
 #include "app/charts/Chart.h"
 #include "app/charts/TuningSignals.h"
 #include "app/views/tuning/CTuningRangeSettingDlg.h"
-#include "app/views/tuning/SavePathDialog.h"
 #include "app/widgets/ReadoutField.h"
+#include "app/widgets/SavePathDialog.h"
 #include "machine/tuningplot/TuningRange.h"
 
 #include <QCheckBox>
