@@ -199,7 +199,15 @@ QWidget* TuningPlotPanel::BuildButtons() {
     connect(saveData, &QPushButton::clicked, this, &TuningPlotPanel::SaveData);
     column->addWidget(saveBitmap);
     column->addWidget(saveData);
+    buttons_ = box;
     return box;
+}
+
+void TuningPlotPanel::SetControlsEnabled(bool enabled, const QString& why) {
+    buttons_->setEnabled(enabled);
+    for (QWidget* control : buttons_->findChildren<QWidget*>()) {
+        control->setToolTip(why);
+    }
 }
 
 void TuningPlotPanel::SetAxis(int axis) {
