@@ -81,7 +81,7 @@ QString HelpText() {
         "  zoom show FILE [--format tsv|csv]        a zoom log's eight signals as text\n"
         "  tuning set --axis X|Y|Z NAME=VALUE...    an axis's gains and windows, read back\n"
         "  tuning capture --axis X|Y|Z -o FILE [--period MS] [--count N] [--move P1,P2]\n"
-        "                 [--format tsv|csv]        live servo samples (and step responses)\n"
+        "                 [--format tsv|csv] [--force]  live servo samples (and step responses)\n"
         "  lights list                              the light modules on SPI channels 0 to 3\n"
         "  lights set --spi N --value V [--channel K]...  channels of a module to a value\n"
         "  lights off [--spi N]                     every channel to its lowest value\n"
