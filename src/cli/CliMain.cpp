@@ -1,5 +1,6 @@
 #include "cli/CliMain.h"
 
+#include "cli/Completion.h"
 #include "cli/ConfigCommand.h"
 #include "cli/ControllerSession.h"
 #include "cli/ExitCodes.h"
@@ -98,6 +99,7 @@ QString HelpText() {
         "  param list [--json]                      every define, tuning and accessory field\n"
         "  param get [--axis X|Y|Z] NAME...         fields by name, as NAME=VALUE lines\n"
         "  param set [--axis X|Y|Z] NAME=VALUE...   fields written and read back\n"
+        "  completion bash|zsh                      the shell completion script\n"
         "\n");
     return commands + kExitCodeHelp;
 }
@@ -236,6 +238,9 @@ int RunCommand(const QStringList& argsIn, QTextStream& in, QTextStream& out, QTe
     if (command == QLatin1String("platen")) {
         const auto pause = [] { QThread::msleep(100); };
         return RunPlatenCommand(args, PlatenCommandIo{out, err, pause}, connect);
+    }
+    if (command == QLatin1String("completion")) {
+        return RunCompletionCommand(args, out, err);
     }
     if (command == QLatin1String("models")) {
         return RunModelsCommand(args, out, err);
