@@ -414,7 +414,9 @@ void CMainFrame::BuildMenus() {
                         &CZoomTuningDlg::OnZoomParams);
                 connect(model_.get(), &machine::ControllerModel::Disconnected, &dialog,
                         &QDialog::reject);
+                dialog.SetParams(zoomParams_);
                 dialog.exec();
+                zoomParams_ = dialog.Params();
             });
     connect(AddCommand(tools, cmd::kPlatenTuning, QStringLiteral("&Platen Tuning...")),
             &QAction::triggered, this, [this] {
@@ -471,6 +473,7 @@ void CMainFrame::EditCommand(const char* slot) {
 
 void CMainFrame::UpdateLinkDependentItems() {
     const bool up = model_->State().LinkUp();
+    connectedOnce_ = connectedOnce_ || up;
     const bool unlocked = access_.EngineeringUnlocked();
     // Each greyed item says why in its tooltip.
     const auto enable = [up, unlocked](QAction* item, machine::Needs needs) {
@@ -478,11 +481,16 @@ void CMainFrame::UpdateLinkDependentItems() {
         item->setEnabled(why.isEmpty());
         item->setToolTip(why);
     };
-    for (int id : {cmd::kSaveConfigToPc, cmd::kReloadFirmwareConfig, cmd::kUpgradeFirmware,
-                   cmd::kCalibrateVolume, cmd::kFindVolume, cmd::kClearAllFault, cmd::kResetZbUsb,
-                   cmd::kIndexCountX, cmd::kIndexCountY, cmd::kIndexCountZ, cmd::kLightCycleEnable,
-                   cmd::kLightCycleDisable, cmd::kLightDiagnostics, cmd::kZoomMotorTuning,
-                   cmd::kPlatenTuning, -1, -2}) {
+    // The last-read configuration can be saved after the controller is gone.
+    const QString saveWhy =
+        machine::GreyedReason(machine::Needs::ConnectedOnce, connectedOnce_, unlocked);
+    Action(cmd::kSaveConfigToPc)->setEnabled(saveWhy.isEmpty());
+    Action(cmd::kSaveConfigToPc)->setToolTip(saveWhy);
+    for (int id :
+         {cmd::kReloadFirmwareConfig, cmd::kUpgradeFirmware, cmd::kCalibrateVolume,
+          cmd::kFindVolume, cmd::kClearAllFault, cmd::kResetZbUsb, cmd::kIndexCountX,
+          cmd::kIndexCountY, cmd::kIndexCountZ, cmd::kLightCycleEnable, cmd::kLightCycleDisable,
+          cmd::kLightDiagnostics, cmd::kZoomMotorTuning, cmd::kPlatenTuning, -1, -2}) {
         enable(Action(id), machine::Needs::Controller);
     }
     Action(cmd::kDiagnosticsConsole)->setChecked(console_ != nullptr);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/CControllerView.h"
+#include "link/records/ZoomParams.h"
 #include "machine/ControllerState.h"
 #include "machine/access/AccessGate.h"
 #include "machine/estop/EStopIndicators.h"
@@ -260,6 +261,9 @@ private:
     QPointer<CControllerView> motionBaselineView_; // the view whose first opening took the baseline
     bool geometryRemembered_ = true;
     bool started_ = false;
+    bool connectedOnce_ = false; // a controller has been connected since the frame was made
+    // The zoom parameters the zoom motor tuning dialog showed last, handed to its next opening.
+    records::ZoomParams zoomParams_{};
     bool shutDown_ = false;
 };
 

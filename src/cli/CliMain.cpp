@@ -1,5 +1,6 @@
 #include "cli/CliMain.h"
 
+#include "cli/Completion.h"
 #include "cli/ConfigCommand.h"
 #include "cli/ControllerSession.h"
 #include "cli/ExitCodes.h"
@@ -66,7 +67,7 @@ QString HelpText() {
         "  status [--json]                          the machine status once\n"
         "  watch [--period MS] [--count N] [--json] a status line every MS (default 500)\n"
         "  log [--follow] [--raw]                   the controller's log text\n"
-        "  versions                                 firmware versions, boards, light modules\n"
+        "  versions [--json]                        firmware versions, boards, light modules\n"
         "  config save|load|diff|convert|show ...   configurations (velmora-cli config)\n"
         "  models list|export ...                   the catalogue's machine models\n"
         "  pkg inspect|build|verify ...             firmware packages\n"
@@ -81,11 +82,11 @@ QString HelpText() {
         "  zoom show FILE [--format tsv|csv]        a zoom log's eight signals as text\n"
         "  tuning set --axis X|Y|Z NAME=VALUE...    an axis's gains and windows, read back\n"
         "  tuning capture --axis X|Y|Z -o FILE [--period MS] [--count N] [--move P1,P2]\n"
-        "                 [--format tsv|csv]        live servo samples (and step responses)\n"
-        "  lights list                              the light modules on SPI channels 0 to 3\n"
+        "                 [--format tsv|csv] [--force]  live servo samples (and step responses)\n"
+        "  lights list [--json]                     the light modules on SPI channels 0 to 3\n"
         "  lights set --spi N --value V [--channel K]...  channels of a module to a value\n"
         "  lights off [--spi N]                     every channel to its lowest value\n"
-        "  platen show                              the platen's tuning, status and faults\n"
+        "  platen show [--json]                     the platen's tuning, status and faults\n"
         "  platen open|close|backoff [--wait]       moves the platen (--wait: until settled)\n"
         "  faults [--json]                          e-stops and each axis's fault and limit\n"
         "  faults clear                             clears the axis faults (not while an e-stop\n"
@@ -95,9 +96,10 @@ QString HelpText() {
         "                                           moves one axis (--wait: until settled, then\n"
         "                                           its step-response figures; Ctrl+C stops)\n"
         "  stop [--axis X|Y|Z]                      stops one axis, or every axis\n"
-        "  param list                               every define, tuning and accessory field\n"
+        "  param list [--json]                      every define, tuning and accessory field\n"
         "  param get [--axis X|Y|Z] NAME...         fields by name, as NAME=VALUE lines\n"
         "  param set [--axis X|Y|Z] NAME=VALUE...   fields written and read back\n"
+        "  completion bash|zsh                      the shell completion script\n"
         "\n");
     return commands + kExitCodeHelp;
 }
@@ -236,6 +238,9 @@ int RunCommand(const QStringList& argsIn, QTextStream& in, QTextStream& out, QTe
     if (command == QLatin1String("platen")) {
         const auto pause = [] { QThread::msleep(100); };
         return RunPlatenCommand(args, PlatenCommandIo{out, err, pause}, connect);
+    }
+    if (command == QLatin1String("completion")) {
+        return RunCompletionCommand(args, out, err);
     }
     if (command == QLatin1String("models")) {
         return RunModelsCommand(args, out, err);

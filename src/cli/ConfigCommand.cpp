@@ -232,7 +232,7 @@ int Load(const QString& path, bool yes, ConfigCommandIo io, const LinkProvider& 
         io.out << '\n';
     } else if (!ConfirmOnTerminal(io.in, io.out)) {
         io.out << "Cancelled; nothing was written.\n";
-        return kExitFailed;
+        return kExitRefused;
     }
     if (plan.unchanged) {
         io.out << "The controller already holds this configuration; nothing written.\n";

@@ -15,8 +15,8 @@ inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2; // bad arguments or unreadable input
 inline constexpr int kExitNoController =
     3; // nothing answered within the connect time (or no zoom device)
-// (upgrade) declined, refused package, nothing to send; (sync apply) no signal to apply;
-// (tuning set --store) the question before storing answered no.
+// (upgrade, config load) declined, refused package, nothing to send; (sync apply) no signal to
+// apply; (tuning set --store) the question before storing answered no.
 inline constexpr int kExitRefused = 4;
 
 // The table as --help prints it.
@@ -29,7 +29,8 @@ inline const QString kExitCodeHelp = QStringLiteral(
     "     what was recorded), or (config diff) the files differ\n"
     "  2  bad usage or unreadable input\n"
     "  3  no controller answered within 3 s; (zoom log) no zoom device was found\n"
-    "  4  (upgrade) declined, refused package or nothing to send; (sync apply) no signal;\n"
+    "  4  (upgrade) declined, refused package or nothing to send; (config load) declined;\n"
+    "     (sync apply) no signal;\n"
     "     (tuning set --store) not stored: the question was answered no\n");
 
 // The code for a failed connection: a device name the tool does not know is bad usage, any

@@ -4,6 +4,9 @@
 #include "link/Commands.h"
 #include "link/records/LightModuleReply.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -14,7 +17,7 @@ namespace {
 
 constexpr int kSpiChannels = 4;
 
-constexpr char kUsage[] = "usage: velmora-cli lights list\n"
+constexpr char kUsage[] = "usage: velmora-cli lights list [--json]\n"
                           "       velmora-cli lights set --spi N --value V [--channel K]...\n"
                           "       velmora-cli lights off [--spi N]\n";
 
@@ -75,8 +78,18 @@ void PrintModule(int spi, const records::LightModuleReply& module, QTextStream& 
         << records::VersionDotted(module.version) << "\n";
 }
 
-int List(link::LinkContext& link, QTextStream& out) {
-    int found = 0;
+QJsonObject ModuleJson(int spi, const records::LightModuleReply& module) {
+    return {{QStringLiteral("spi"), spi},
+            {QStringLiteral("class"), records::LightClassName(module.LightClass())},
+            {QStringLiteral("model"), static_cast<qint64>(module.lightModel)},
+            {QStringLiteral("channels"), static_cast<qint64>(module.channelCount)},
+            {QStringLiteral("lowestValue"), static_cast<qint64>(module.lowestValue)},
+            {QStringLiteral("highestValue"), static_cast<qint64>(module.highestValue)},
+            {QStringLiteral("firmware"), records::VersionDotted(module.version)}};
+}
+
+int List(link::LinkContext& link, bool json, QTextStream& out) {
+    QJsonArray modules;
     for (int spi = 0; spi < kSpiChannels; ++spi) {
         const auto module = ReadModule(link, spi);
         if (!module) {
@@ -85,10 +98,15 @@ int List(link::LinkContext& link, QTextStream& out) {
         if (!module->present) {
             continue;
         }
-        PrintModule(spi, *module, out);
-        ++found;
+        if (!json) {
+            PrintModule(spi, *module, out);
+        }
+        modules.append(ModuleJson(spi, *module));
     }
-    if (found == 0) {
+    if (json) {
+        out << QJsonDocument(QJsonObject{{QStringLiteral("modules"), modules}})
+                   .toJson(QJsonDocument::Indented);
+    } else if (modules.isEmpty()) {
         out << "No light module answered.\n";
     }
     return kExitOk;
@@ -172,9 +190,11 @@ int Off(link::LinkContext& link, std::optional<int> spi, QTextStream& out, QText
 int RunLightsCommand(const QStringList& args, QTextStream& out, QTextStream& err,
                      const LinkProvider& connect) {
     const QString sub = args.value(0);
-    const std::optional<SetOptions> options = ParseOptions(args.mid(1));
+    const bool json =
+        sub == QLatin1String("list") && args.size() == 2 && args[1] == QLatin1String("--json");
+    const std::optional<SetOptions> options = ParseOptions(json ? QStringList() : args.mid(1));
     const bool valid =
-        options && ((sub == QLatin1String("list") && args.size() == 1) ||
+        options && ((sub == QLatin1String("list") && (args.size() == 1 || json)) ||
                     (sub == QLatin1String("set") && options->spi && options->value) ||
                     (sub == QLatin1String("off") && !options->value && options->channels.empty()));
     if (!valid) {
@@ -188,7 +208,7 @@ int RunLightsCommand(const QStringList& args, QTextStream& out, QTextStream& err
         return ExitCodeForConnectFailure(error);
     }
     if (sub == QLatin1String("list")) {
-        return List(*link, out);
+        return List(*link, json, out);
     }
     if (sub == QLatin1String("set")) {
         return Set(*link, *options, out, err);

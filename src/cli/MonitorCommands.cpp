@@ -9,7 +9,9 @@
 #include "machine/console/LogText.h"
 
 #include <QDateTime>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QStringDecoder>
 #include <QThread>
 #include <array>
@@ -165,7 +167,7 @@ int RunLog(ControllerSession& session, const QStringList& args, QTextStream& out
 
 int RunVersions(ControllerSession& session, const QStringList& args, QTextStream& out,
                 QTextStream& err) {
-    if (!OnlyFlags(args, {}, err)) {
+    if (!OnlyFlags(args, {QStringLiteral("--json")}, err)) {
         return kExitUsage;
     }
     std::array<std::uint8_t, link::kLongReplySize> reply{};
@@ -174,14 +176,56 @@ int RunVersions(ControllerSession& session, const QStringList& args, QTextStream
         return kExitFailed;
     }
     const records::VersionRecord v = records::DecodeVersionRecord(reply);
+    // Each SPI channel's light module; none when the request failed.
+    std::array<std::optional<records::LightModuleReply>, 4> lights;
+    for (std::uint8_t channel = 0; channel < lights.size(); ++channel) {
+        if (link::CMD_READ_LIGHT_MODULES(session.Link(), channel, reply) && Accepted(reply)) {
+            lights[channel] = records::DecodeLightModuleReply(reply);
+        }
+    }
+    const QString application = QStringLiteral("%1.%2.%3")
+                                    .arg(v.lbApplication.major)
+                                    .arg(v.lbApplication.minor)
+                                    .arg(v.lbApplication.build);
+    const QString parts =
+        QStringList(v.lbVersionParts.begin(), v.lbVersionParts.end()).join(QLatin1Char('-'));
+    const QDateTime built = QDateTime::fromSecsSinceEpoch(v.lbBuildTime, Qt::UTC);
+    if (args.contains(QStringLiteral("--json"))) {
+        const auto present = [](bool is, const records::FirmwareVersion& version) {
+            return is ? QJsonValue(records::VersionDotted(version)) : QJsonValue(QJsonValue::Null);
+        };
+        QJsonArray modules;
+        for (std::size_t channel = 0; channel < lights.size(); ++channel) {
+            QJsonObject m{{QStringLiteral("spi"), static_cast<int>(channel)},
+                          {QStringLiteral("read"), lights[channel].has_value()},
+                          {QStringLiteral("present"), lights[channel] && lights[channel]->present}};
+            if (lights[channel] && lights[channel]->present) {
+                m.insert(QStringLiteral("model"), static_cast<qint64>(lights[channel]->lightModel));
+                m.insert(QStringLiteral("channels"),
+                         static_cast<int>(lights[channel]->channelCount));
+                m.insert(QStringLiteral("version"),
+                         records::VersionDotted(lights[channel]->version));
+                m.insert(QStringLiteral("pca"), Pca(lights[channel]->lightPca).toLongLong());
+            }
+            modules.append(m);
+        }
+        const QJsonObject o{{QStringLiteral("softwareVersionName"), v.softwareVersionName},
+                            {QStringLiteral("lbApplication"), application},
+                            {QStringLiteral("lbVersionParts"), parts},
+                            {QStringLiteral("lbBuilt"), built.toString(Qt::ISODate)},
+                            {QStringLiteral("lbFpga"), records::VersionDotted(v.lbFpga)},
+                            {QStringLiteral("lbPca"), Pca(v.lbPca).toLongLong()},
+                            {QStringLiteral("zbDsp"), present(v.zbPresent, v.zbDsp)},
+                            {QStringLiteral("zbFpga"), present(v.zbPresent, v.zbFpga)},
+                            {QStringLiteral("zbPca"), Pca(v.zbPca).toLongLong()},
+                            {QStringLiteral("platen"), present(v.platenPresent, v.platen)},
+                            {QStringLiteral("lights"), modules}};
+        out << QJsonDocument(o).toJson(QJsonDocument::Indented);
+        return kExitOk;
+    }
     out << "Software version name: " << v.softwareVersionName << "\n";
-    out << "LB application:        " << v.lbApplication.major << "." << v.lbApplication.minor << "."
-        << v.lbApplication.build << " ("
-        << QStringList(v.lbVersionParts.begin(), v.lbVersionParts.end()).join(QLatin1Char('-'))
-        << ")\n";
-    out << "LB built:              "
-        << QDateTime::fromSecsSinceEpoch(v.lbBuildTime, Qt::UTC)
-               .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+    out << "LB application:        " << application << " (" << parts << ")\n";
+    out << "LB built:              " << built.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
         << "\n";
     out << "LB FPGA:               " << records::VersionDotted(v.lbFpga) << "\n";
     out << "LB PCA:                " << Pca(v.lbPca) << "\n";
@@ -193,20 +237,18 @@ int RunVersions(ControllerSession& session, const QStringList& args, QTextStream
     out << "Platen:                "
         << (v.platenPresent ? records::VersionDotted(v.platen) : QStringLiteral("not present"))
         << "\n";
-    for (std::uint8_t channel = 0; channel < 4; ++channel) {
-        if (!link::CMD_READ_LIGHT_MODULES(session.Link(), channel, reply) || !Accepted(reply)) {
-            out << "Light on SPI " << channel << ":        not read\n";
-            continue;
-        }
-        const records::LightModuleReply m = records::DecodeLightModuleReply(reply);
+    for (std::size_t channel = 0; channel < lights.size(); ++channel) {
         out << "Light on SPI " << channel << ":        ";
-        if (!m.present) {
+        const std::optional<records::LightModuleReply>& m = lights[channel];
+        if (!m) {
+            out << "not read\n";
+        } else if (!m->present) {
             out << "none\n";
-            continue;
+        } else {
+            out << "model 0x" << QString::number(m->lightModel, 16) << ", " << m->channelCount
+                << " channels, " << records::VersionDotted(m->version) << ", PCA "
+                << Pca(m->lightPca) << "\n";
         }
-        out << "model 0x" << QString::number(m.lightModel, 16) << ", " << m.channelCount
-            << " channels, " << records::VersionDotted(m.version) << ", PCA " << Pca(m.lightPca)
-            << "\n";
     }
     return kExitOk;
 }

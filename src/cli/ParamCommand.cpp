@@ -7,6 +7,9 @@
 #include "config/ParameterStore.h"
 #include "machine/tuning/TuningFields.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -15,7 +18,7 @@
 namespace velmora::cli {
 namespace {
 
-const QString kParamUsage = QStringLiteral("Usage: velmora-cli param list\n"
+const QString kParamUsage = QStringLiteral("Usage: velmora-cli param list [--json]\n"
                                            "       velmora-cli param get [--axis X|Y|Z] NAME...\n"
                                            "       velmora-cli param set [--axis X|Y|Z] "
                                            "NAME=VALUE...\n");
@@ -203,11 +206,28 @@ link::LinkContext* Connect(const LinkProvider& connect, QTextStream& err, int& c
     return link;
 }
 
-int List(link::LinkContext& link, QTextStream& out, QTextStream& err) {
+int List(link::LinkContext& link, bool json, QTextStream& out, QTextStream& err) {
     std::optional<config::ParameterSet> set = ReadBlocks(link);
     if (!set) {
         err << "the parameters could not be read from the controller\n";
         return kExitFailed;
+    }
+    if (json) {
+        QJsonArray params;
+        for (const Param& p : Params()) {
+            QJsonArray values;
+            for (int axis = 0; axis < (p.perAxis ? 3 : 1); ++axis) {
+                values.append(ValueText(*set, p, axis));
+            }
+            params.append(QJsonObject{{QStringLiteral("name"), Text(p.name)},
+                                      {QStringLiteral("unit"), Text(p.unit)},
+                                      {QStringLiteral("type"), TypeName(p.type)},
+                                      {QStringLiteral("perAxis"), p.perAxis},
+                                      {QStringLiteral("values"), values}});
+        }
+        out << QJsonDocument(QJsonObject{{QStringLiteral("parameters"), params}})
+                   .toJson(QJsonDocument::Indented);
+        return kExitOk;
     }
     out << QStringLiteral("%1 %2 %3 %4\n")
                .arg(QStringLiteral("NAME"), -34)
@@ -300,9 +320,10 @@ int RunParamCommand(const QStringList& argsIn, QTextStream& out, QTextStream& er
         return kExitUsage;
     }
     int code = kExitOk;
-    if (sub == QLatin1String("list") && args.isEmpty() && !axis) {
+    const bool json = args == QStringList{QStringLiteral("--json")};
+    if (sub == QLatin1String("list") && (args.isEmpty() || json) && !axis) {
         link::LinkContext* link = Connect(connect, err, code);
-        return link == nullptr ? code : List(*link, out, err);
+        return link == nullptr ? code : List(*link, json, out, err);
     }
     if ((sub != QLatin1String("get") && sub != QLatin1String("set")) || args.isEmpty()) {
         err << kParamUsage;

@@ -8,13 +8,16 @@
 #include "machine/platen/PlatenTuningPresenter.h"
 
 #include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <optional>
 
 namespace velmora::cli {
 namespace {
 
 const QString kPlatenUsage =
-    QStringLiteral("Usage: velmora-cli platen show\n"
+    QStringLiteral("Usage: velmora-cli platen show [--json]\n"
                    "       velmora-cli platen open|close|backoff [--wait] [--limit SECONDS]\n");
 
 constexpr int kDefaultLimitSeconds = 30;
@@ -75,12 +78,48 @@ void PrintTuning(const records::PlatenParams& p, QTextStream& out) {
         << "\n";
 }
 
-int Show(link::LinkContext& link, const PlatenCommandIo& io) {
+template <std::size_t N>
+QJsonArray BitNamesJson(std::uint16_t word, const std::array<const char*, N>& labels) {
+    QJsonArray names;
+    for (std::size_t bit = 0; bit < N; ++bit) {
+        if (machine::BitSet(word, bit)) {
+            names.append(QLatin1String(labels[bit]));
+        }
+    }
+    return names;
+}
+
+QJsonObject MoveJson(const records::PlatenMoveParams& m) {
+    return {{QStringLiteral("nearLimit"), m.nearLimit},
+            {QStringLiteral("liftOff"), m.liftOff},
+            {QStringLiteral("rapid"), m.rapid},
+            {QStringLiteral("nearLimitBuffer"), m.nearLimitBuffer},
+            {QStringLiteral("liftOffLength"), m.liftOffLength},
+            {QStringLiteral("upperLimit"), m.upperLimit}};
+}
+
+QJsonObject ShowJson(const records::PlatenParams& p, const link::MachineStatus& status) {
+    return {
+        {QStringLiteral("closing"), MoveJson(p.closing)},
+        {QStringLiteral("opening"), MoveJson(p.opening)},
+        {QStringLiteral("acceleration"), static_cast<qint64>(p.acceleration)},
+        {QStringLiteral("currentLimit"), static_cast<qint64>(p.currentLimit)},
+        {QStringLiteral("written"),
+         QDateTime::fromSecsSinceEpoch(p.writeTime, Qt::UTC).toString(Qt::ISODate)},
+        {QStringLiteral("status"), BitNamesJson(status.platenStatus, machine::kPlatenStatusLabels)},
+        {QStringLiteral("faults"), BitNamesJson(status.platenFaults, machine::kPlatenFaultLabels)}};
+}
+
+int Show(link::LinkContext& link, bool json, const PlatenCommandIo& io) {
     const std::optional<records::PlatenParams> tuning = ReadTuning(link);
     const std::optional<link::MachineStatus> status = ReadStatus(link);
     if (!tuning || !status) {
         io.err << "the platen could not be read (is a platen fitted?)\n";
         return kExitFailed;
+    }
+    if (json) {
+        io.out << QJsonDocument(ShowJson(*tuning, *status)).toJson(QJsonDocument::Indented);
+        return kExitOk;
     }
     PrintTuning(*tuning, io.out);
     io.out << "Status: " << BitNames(status->platenStatus, machine::kPlatenStatusLabels) << "\n";
@@ -133,13 +172,16 @@ int RunPlatenCommand(const QStringList& args, const PlatenCommandIo& io,
         action = link::PlatenAction::Close;
     } else if (sub == QLatin1String("backoff")) {
         action = link::PlatenAction::BackOff;
-    } else if (sub != QLatin1String("show") || args.size() > 1) {
+    }
+    const bool json =
+        sub == QLatin1String("show") && args.size() == 2 && args[1] == QLatin1String("--json");
+    if (!action && (sub != QLatin1String("show") || (args.size() > 1 && !json))) {
         io.err << kPlatenUsage;
         return kExitUsage;
     }
     bool wait = false;
     int limitSeconds = kDefaultLimitSeconds;
-    for (qsizetype i = 1; i < args.size(); ++i) {
+    for (qsizetype i = json ? 2 : 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--wait")) {
             wait = true;
         } else if (args[i] == QLatin1String("--limit") && i + 1 < args.size()) {
@@ -161,7 +203,7 @@ int RunPlatenCommand(const QStringList& args, const PlatenCommandIo& io,
         return ExitCodeForConnectFailure(error);
     }
     if (!action) {
-        return Show(*link, io);
+        return Show(*link, json, io);
     }
     if (!link::CMD_PLATEN_ACTION(*link, *action)) {
         io.err << "the controller refused the move (a platen fault, or no platen fitted)\n";

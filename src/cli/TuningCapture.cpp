@@ -14,6 +14,7 @@
 #include "machine/tuningplot/TuningData.h"
 #include "machine/tuningplot/TuningPlotModel.h"
 
+#include <QFileInfo>
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -38,6 +39,7 @@ struct CaptureOptions {
     std::optional<std::uint32_t> band; // counts; the axis's uiSettleCountWindow otherwise
     QString output;
     machine::TuningDataFormat format = machine::TuningDataFormat::Text;
+    bool force = false; // an existing output file may be replaced
 };
 
 std::optional<CaptureOptions> ParseCapture(const QStringList& args, QString& why) {
@@ -46,6 +48,10 @@ std::optional<CaptureOptions> ParseCapture(const QStringList& args, QString& why
     for (qsizetype i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--fast")) {
             o.period = kFastPeriod;
+            continue;
+        }
+        if (args[i] == QLatin1String("--force")) {
+            o.force = true;
             continue;
         }
         if (i + 1 >= args.size()) {
@@ -158,6 +164,14 @@ int RunTuningCapture(const QStringList& args, const TuningCommandIo& io,
     if (!options) {
         io.err << why << "\n" << kTuningUsage;
         return kExitUsage;
+    }
+    // Every writer of velmora-cli keeps an existing file unless told otherwise; nothing is
+    // moved or read for a capture that could not be saved.
+    if (!options->force && QFileInfo::exists(options->output)) {
+        io.err << options->output
+               << " exists already: give a new file name, or --force to "
+                  "replace it.\n";
+        return kExitFailed;
     }
     QString error;
     link::LinkContext* link = connect(error);

@@ -26,10 +26,12 @@ inline constexpr const char* kTuningUsage =
     "usage: tuning set --axis X|Y|Z NAME=VALUE... [--store [--yes]]\n"
     "       tuning capture --axis X|Y|Z [--fast | --period 1|20|60|100|200] [--count N]\n"
     "                      [--move P1,P2] [--band COUNTS] -o FILE [--format tsv|csv]\n"
+    "                      [--force]\n"
     "NAME is one of fVelKp fVelKi fPosKp fPosKi fKvff fKaff fVelIntegSettleLimit\n"
     "fVelIntegLimit uiFollowingErrWindow uiLPFFreq uiSyncErrWindow, each given once;\n"
     "the axis letter may be lower case; --store has the controller store its configuration\n"
-    "(it then survives a restart), --yes answers its engineering-model question\n";
+    "(it then survives a restart), --yes answers its engineering-model question; an\n"
+    "existing FILE is replaced only with --force\n";
 
 struct TuningCommandIo {
     QTextStream& in; // answers to the question before storing

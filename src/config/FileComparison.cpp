@@ -49,18 +49,21 @@ QString AxisName(std::size_t axis) {
     return QStringLiteral("%1-axis").arg(QLatin1Char("xyz"[axis]));
 }
 
-// A block's names, or the block's own name when none of its reported fields is carried.
-void AddBlock(QStringList& names, const QString& block, const QStringList& unset, int reported) {
-    if (unset.size() == reported) {
-        names << block;
-    } else {
-        names << unset;
-    }
+// The reported fields a file does not carry, block by block (SN/model, define set, tuning set,
+// accessory), with the number of reported fields of each block.
+struct Uncarried {
+    std::array<QStringList, 4> names;
+    std::array<int, 4> reported{};
+};
+
+const std::array<QString, 4>& BlockNames() {
+    static const std::array<QString, 4> names = {
+        QStringLiteral("SN/model"), QStringLiteral("define set"), QStringLiteral("tuning set"),
+        QStringLiteral("accessory")};
+    return names;
 }
 
-} // namespace
-
-QStringList FieldsNotCarried(const FileOverSet& file) {
+Uncarried NotCarried(const FileOverSet& file) {
     ParameterSet overZero;
     ParameterSet overMarked;
     Mark(overMarked.snModel);
@@ -72,28 +75,48 @@ QStringList FieldsNotCarried(const FileOverSet& file) {
     file(overZero);
     file(overMarked);
 
+    Uncarried u;
+    AddUnset(u.names[0], u.reported[0], QStringLiteral("sn-model"), overZero.snModel,
+             overMarked.snModel);
+    for (std::size_t axis = 0; axis < overMarked.define.size(); ++axis) {
+        AddUnset(u.names[1], u.reported[1], AxisName(axis), overZero.define[axis],
+                 overMarked.define[axis]);
+    }
+    for (std::size_t axis = 0; axis < overMarked.tuning.size(); ++axis) {
+        AddUnset(u.names[2], u.reported[2], AxisName(axis), overZero.tuning[axis],
+                 overMarked.tuning[axis]);
+    }
+    AddUnset(u.names[3], u.reported[3], QStringLiteral("general"), overZero.accessory,
+             overMarked.accessory);
+    return u;
+}
+
+// A block's names, or the block's own name when none of its reported fields is carried.
+QStringList Named(const Uncarried& u) {
     QStringList names;
-    QStringList unset;
-    int reported = 0;
-    AddUnset(unset, reported, QStringLiteral("sn-model"), overZero.snModel, overMarked.snModel);
-    AddBlock(names, QStringLiteral("SN/model"), unset, reported);
-    unset.clear();
-    reported = 0;
-    for (std::size_t axis = 0; axis < overMarked.define.size(); ++axis) {
-        AddUnset(unset, reported, AxisName(axis), overZero.define[axis], overMarked.define[axis]);
+    for (std::size_t block = 0; block < u.names.size(); ++block) {
+        if (!u.names[block].isEmpty() && u.names[block].size() == u.reported[block]) {
+            names << BlockNames()[block];
+        } else {
+            names << u.names[block];
+        }
     }
-    AddBlock(names, QStringLiteral("define set"), unset, reported);
-    unset.clear();
-    reported = 0;
-    for (std::size_t axis = 0; axis < overMarked.define.size(); ++axis) {
-        AddUnset(unset, reported, AxisName(axis), overZero.tuning[axis], overMarked.tuning[axis]);
-    }
-    AddBlock(names, QStringLiteral("tuning set"), unset, reported);
-    unset.clear();
-    reported = 0;
-    AddUnset(unset, reported, QStringLiteral("general"), overZero.accessory, overMarked.accessory);
-    AddBlock(names, QStringLiteral("accessory"), unset, reported);
     return names;
+}
+
+// u without the fields other lacks as well.
+Uncarried Without(Uncarried u, const Uncarried& other) {
+    for (std::size_t block = 0; block < u.names.size(); ++block) {
+        u.names[block].removeIf(
+            [&](const QString& name) { return other.names[block].contains(name); });
+    }
+    return u;
+}
+
+} // namespace
+
+QStringList FieldsNotCarried(const FileOverSet& file) {
+    return Named(NotCarried(file));
 }
 
 FileComparison CompareFiles(const FileOverSet& first, const FileOverSet& second) {
@@ -105,8 +128,12 @@ FileComparison CompareFiles(const FileOverSet& first, const FileOverSet& second)
     ParameterSet secondOverFirst;
     first(secondOverFirst);
     second(secondOverFirst);
-    return {BuildChangeReport(firstOverSecond, secondOverFirst), FieldsNotCarried(first),
-            FieldsNotCarried(second)};
+    // A field neither file carries has nothing to compare: only what one of them holds and the
+    // other does not is named.
+    const Uncarried a = NotCarried(first);
+    const Uncarried b = NotCarried(second);
+    return {BuildChangeReport(firstOverSecond, secondOverFirst), Named(Without(a, b)),
+            Named(Without(b, a))};
 }
 
 } // namespace velmora::config

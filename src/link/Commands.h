@@ -146,8 +146,9 @@ bool CMD_PROBE_SIGNAL(LinkContext& link, std::uint32_t controlWord);
 // Fire-and-forget: reports success whatever the exchange did. At most 40 values are sent;
 // false only when more are given (nothing is sent then).
 bool CMD_SET_LIGHTS(LinkContext& link, std::uint8_t bank, std::span<const std::uint32_t> values);
-bool CMD_LIGHT_CYCLE_ON(LinkContext& link);  // fire-and-forget
-bool CMD_LIGHT_CYCLE_OFF(LinkContext& link); // fire-and-forget
+// The reply's status is not examined; false when the exchange failed (no answer, lost link).
+bool CMD_LIGHT_CYCLE_ON(LinkContext& link);
+bool CMD_LIGHT_CYCLE_OFF(LinkContext& link);
 // Status byte not examined: the caller interprets the module list.
 bool CMD_READ_LIGHT_MODULES(LinkContext& link, std::uint8_t spiChannel,
                             Buffer<kLongReplySize> reply);

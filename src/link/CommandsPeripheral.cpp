@@ -14,10 +14,11 @@ using detail::Reply;
 
 namespace {
 
-// The light commands are not answered in a way the tool relies on: sent, never judged.
-template <std::size_t Size> void FireAndForget(LinkContext& link, RequestPacket<Size>& request) {
+// The light commands' replies carry nothing the tool relies on: their status is never judged.
+// Whether the exchange itself went through (echo and length) is returned.
+template <std::size_t Size> bool FireAndForget(LinkContext& link, RequestPacket<Size>& request) {
     Reply<kShortReplySize> reply{};
-    Exchange(link, request, reply, Accept::Echo);
+    return Exchange(link, request, reply, Accept::Echo);
 }
 
 // Light channel values start at offset 5, unaligned.
@@ -66,14 +67,12 @@ bool CMD_SET_LIGHTS(LinkContext& link, std::uint8_t bank, std::span<const std::u
 
 bool CMD_LIGHT_CYCLE_ON(LinkContext& link) {
     ShortRequest request(12, 53);
-    FireAndForget(link, request);
-    return true;
+    return FireAndForget(link, request);
 }
 
 bool CMD_LIGHT_CYCLE_OFF(LinkContext& link) {
     ShortRequest request(12, 54);
-    FireAndForget(link, request);
-    return true;
+    return FireAndForget(link, request);
 }
 
 bool CMD_READ_LIGHT_MODULES(LinkContext& link, std::uint8_t spiChannel,

@@ -6,6 +6,11 @@ QString GreyedReason(Needs needs, bool linkUp, bool unlocked, bool unconfigured)
     if (needs == Needs::LaterVersion) {
         return QStringLiteral("Not available in this version.");
     }
+    if (needs == Needs::ConnectedOnce) {
+        return linkUp ? QString()
+                      : QStringLiteral("Greyed: no configuration has been read from a controller "
+                                       "yet.");
+    }
     if (!linkUp) {
         return QStringLiteral("Greyed: no controller is connected.");
     }
@@ -25,6 +30,7 @@ QString GreyedReason(Needs needs, bool linkUp, bool unlocked, bool unconfigured)
                                     "machine that reports itself unconfigured.");
     case Needs::Controller:
     case Needs::LaterVersion:
+    case Needs::ConnectedOnce:
         break;
     }
     return {};

@@ -10,9 +10,12 @@ enum class Needs {
     Unlock,               // a controller and the engineering unlock
     UnlockOrUnconfigured, // a controller and the unlock, or a machine that reports Unconfigured
     LaterVersion,         // not built in this version
+    ConnectedOnce,        // a controller connected at least once since the program started (the
+                          // last-read configuration can still be saved after a disconnect)
 };
 
-// Why a control that needs needs is greyed in this state; empty when it is available.
+// Why a control that needs needs is greyed in this state; empty when it is available. linkUp is
+// whether the controller is connected now; for Needs::ConnectedOnce, whether it has ever been.
 QString GreyedReason(Needs needs, bool linkUp, bool unlocked, bool unconfigured = false);
 
 // The Testing view's flags its controls wait on.

@@ -120,6 +120,20 @@ private slots:
         QVERIFY(!text.contains(QLatin1Char('\r')));
     }
 
+    // A carriage return rewrites the line as a terminal does, also when the pieces cut it; a
+    // sequence the console does not draw is skipped and the text around it kept.
+    void ACarriageReturnRewritesTheLine() {
+        GuiRig rig;
+        DiagnosticsConsole* console = OpenConsole(rig);
+        QVERIFY(console != nullptr);
+        console->Show("\r\nload 10% of 200\r");
+        console->Show("load 55%\r\n");
+        console->Show("pr\x1b[5ie\x1b[?1049hss\rP\r\n");
+        const QString text = console->TextView()->toPlainText();
+        QVERIFY2(text.contains(QStringLiteral("\nload 55% of 200\n")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("\nPress\n")), qPrintable(text));
+    }
+
     // The menu item closes and opens the console again; the one log timer keeps running.
     void TheMenuTogglesTheConsoleOverOneTimer() {
         GuiRig rig;

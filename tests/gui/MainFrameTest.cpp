@@ -223,11 +223,15 @@ private slots:
         QVERIFY(rig.WaitFor([&rig] { return !rig.frame->State().LinkUp(); }));
         QCOMPARE(rig.frame->windowTitle(),
                  QStringLiteral("Machine Setup And Configuration (Disconnected from Machine )"));
-        for (int id : {cmd::kSaveConfigToPc, cmd::kReloadFirmwareConfig, cmd::kUpgradeFirmware,
-                       cmd::kClearAllFault, cmd::kFindVolume, cmd::kLightCycleEnable}) {
+        for (int id : {cmd::kReloadFirmwareConfig, cmd::kUpgradeFirmware, cmd::kClearAllFault,
+                       cmd::kFindVolume, cmd::kLightCycleEnable}) {
             QVERIFY(!rig.frame->Action(id)->isEnabled());
             QVERIFY(rig.frame->Action(id)->toolTip().contains(QStringLiteral("no controller")));
         }
+        // The last-read configuration can still be saved.
+        QVERIFY(rig.frame->Action(cmd::kSaveConfigToPc)->isEnabled());
+        QVERIFY(
+            !rig.frame->Action(cmd::kSaveConfigToPc)->toolTip().contains(QStringLiteral("Greyed")));
         // The view's greyed fields say why as well.
         QCOMPARE(
             rig.frame->ActiveView()->findChild<QWidget*>(QStringLiteral("edit3417"))->toolTip(),

@@ -51,6 +51,8 @@ constexpr int kCam1Out1 = 1269;
 constexpr int kSyncOutLaser = 1276;
 constexpr int kChannel1Cam1Out1 = 1348;
 constexpr int kChannel2Cam1Out1 = 1356;
+constexpr int kCam1In1 = 1247;
+constexpr int kChannel1Cam1In1 = 1365; // the radio button of the first input on channel 1
 constexpr int kPeriodic = 1229;
 constexpr int kCounted = 1230;
 constexpr int kHz = 1072;
@@ -63,6 +65,31 @@ QStringList Recordings(const QTemporaryDir& dir) {
 
 QString Count(GuiRig& rig) {
     return rig.frame->findChild<QLabel*>(QStringLiteral("label1211"))->text();
+}
+
+// Opens "Sync Settings..." of the shown Testing view and picks the external sync input at
+// 1000 Hz, saved to a file, then clicks the buttons named in extra.
+bool ChooseExternalSyncAt1kHz(GuiRig& rig, const QStringList& extra = {}) {
+    bool answered = false;
+    auto dialog = velmora::test::AnswerNextDialog(
+        "velmora::app::CTriggerSourceSelectDlg", [&answered, &extra](QWidget* widget) {
+            Box(widget, kNone)->click();
+            Box(widget, kExpSyncIn)->click();
+            for (const QString& name : extra) {
+                widget->findChild<QAbstractButton*>(name)->click();
+            }
+            Edit(widget, kHz)->setText(QStringLiteral("1000"));
+            emit Edit(widget, kHz)->textEdited(QStringLiteral("1000"));
+            Box(widget, kSaveToFile)->click();
+            static_cast<QDialog*>(widget)->accept();
+            answered = true;
+        });
+    rig.frame->findChild<QPushButton*>(QStringLiteral("button1062"))->click();
+    return rig.WaitFor([&answered] { return answered; });
+}
+
+QString LastSource(GuiRig& rig) {
+    return rig.frame->findChild<QLabel*>(QStringLiteral("label1238"))->text();
 }
 
 } // namespace
@@ -132,19 +159,7 @@ private slots:
             return rig.frame->findChild<QPushButton*>(QStringLiteral("button1062"))->isEnabled();
         }));
 
-        bool answered = false;
-        auto dialog = velmora::test::AnswerNextDialog(
-            "velmora::app::CTriggerSourceSelectDlg", [&answered](QWidget* widget) {
-                Box(widget, kNone)->click();
-                Box(widget, kExpSyncIn)->click();
-                Edit(widget, kHz)->setText(QStringLiteral("1000"));
-                emit Edit(widget, kHz)->textEdited(QStringLiteral("1000"));
-                Box(widget, kSaveToFile)->click();
-                static_cast<QDialog*>(widget)->accept();
-                answered = true;
-            });
-        rig.frame->findChild<QPushButton*>(QStringLiteral("button1062"))->click();
-        QVERIFY(rig.WaitFor([&answered] { return answered; }));
+        QVERIFY(ChooseExternalSyncAt1kHz(rig));
         QCOMPARE(rig.frame->Sync().Settings().triggerPeriod, 100'000U);
 
         rig.frame->findChild<QPushButton*>(QStringLiteral("button1069"))->click();
@@ -172,6 +187,32 @@ private slots:
         QVERIFY(rig.WaitFor([&rig] { return Count(rig) == QLatin1String("0"); }));
         rig.Run(200);
         QCOMPARE(Count(rig), QStringLiteral("0"));
+    }
+
+    // A Testing view made after the settings were read names the routed inputs as the first
+    // one did.
+    void LastSourceKeepsItsNamesAfterAViewSwitch() {
+        GuiRig rig;
+        QTemporaryDir logs;
+        QVERIFY(rig.WaitIdle());
+        QVERIFY(rig.frame->Logs().SetPath(logs.path()));
+        rig.frame->Action(cmd::kViewTesting)->trigger();
+        QVERIFY(rig.WaitFor([&rig] {
+            return rig.frame->findChild<QPushButton*>(QStringLiteral("button1062"))->isEnabled();
+        }));
+        // CAM1_IN1 routed on LB <-- ZB channel 1: the pulses name it.
+        QVERIFY(ChooseExternalSyncAt1kHz(rig, {QStringLiteral("check%1").arg(kCam1In1),
+                                               QStringLiteral("radio%1").arg(kChannel1Cam1In1)}));
+        rig.frame->findChild<QPushButton*>(QStringLiteral("button1069"))->click();
+        QVERIFY(rig.WaitFor([&rig] { return Count(rig).toUInt() > 5; }));
+        const QString named = LastSource(rig);
+        QVERIFY2(named != QLatin1String("None"), qPrintable(named));
+
+        rig.frame->Action(cmd::kViewTuning)->trigger();
+        rig.frame->Action(cmd::kViewTesting)->trigger();
+        QVERIFY(rig.WaitFor([&rig] { return Count(rig).toUInt() > 5; }));
+        QCOMPARE(LastSource(rig), named);
+        rig.frame->findChild<QPushButton*>(QStringLiteral("button1070"))->click();
     }
 };
 

@@ -151,6 +151,27 @@ private slots:
         QVERIFY(blocks.define && *blocks.define == expected.define);
     }
 
+    // After a disconnect the configuration read last is saved as it was.
+    void SaveAfterADisconnectWritesTheLastReadConfiguration() {
+        GuiRig rig;
+        QVERIFY(rig.WaitIdle());
+        const auto expected = ControllerSet(rig);
+        rig.machine->Unplug();
+        QVERIFY(rig.WaitFor([&rig] { return !rig.frame->State().LinkUp(); }));
+        QVERIFY(rig.frame->Action(cmd::kSaveConfigToPc)->isEnabled());
+        QTemporaryDir dir;
+        // The binary form carries every field, the XML form's missing ones too.
+        const QString path = dir.filePath(QStringLiteral("offline.spiheader"));
+        rig.frame->Transfer().SetFileChooser(
+            [path](velmora::machine::FileDialogMode) { return path; });
+        rig.frame->Action(cmd::kSaveConfigToPc)->trigger();
+        velmora::config::SpiHeaderBlocks blocks;
+        QVERIFY(velmora::config::ReadSpiHeaderFile(path, blocks));
+        QVERIFY(blocks.define && *blocks.define == expected.define);
+        QVERIFY(blocks.tuning && *blocks.tuning == expected.tuning);
+        QVERIFY(blocks.accessory && *blocks.accessory == expected.accessory);
+    }
+
     // A name with neither configuration ending saves nothing; the user is told why with a
     // warning, and the next dialog still starts at the last good choice.
     void SaveToANameWithoutAConfigurationEndingWarnsAndIsNotRemembered() {

@@ -288,6 +288,32 @@ private slots:
         QCOMPARE(asked, QList<int>{2});
         QVERIFY(opened);
     }
+
+    // The plot's controls follow the link as every other control of the view does.
+    void APlotControlIsGreyedWhileDisconnected() {
+        GuiRig rig;
+        QTemporaryDir logs;
+        QVERIFY(OpenTuning(rig, logs) != nullptr);
+        const char* const controls[] = {"button1120", "combo1115", "button1171", "button1170"};
+        for (const char* name : controls) {
+            QVERIFY2(Find<QWidget>(rig, name)->isEnabled(), name);
+        }
+        rig.machine->Unplug();
+        QVERIFY(rig.WaitFor([&rig] { return !rig.frame->State().LinkUp(); }));
+        for (const char* name : controls) {
+            QVERIFY2(!Find<QWidget>(rig, name)->isEnabled(), name);
+            QVERIFY2(Find<QWidget>(rig, name)->toolTip().contains(QStringLiteral("no controller")),
+                     name);
+        }
+        rig.machine->Replug();
+        QVERIFY(rig.WaitFor([&rig] {
+            return rig.frame->windowTitle() ==
+                   QLatin1String("Tuning (Machine Found.) : Machine Idle");
+        }));
+        for (const char* name : controls) {
+            QVERIFY2(Find<QWidget>(rig, name)->isEnabled(), name);
+        }
+    }
 };
 
 QTEST_MAIN(TuningViewTest)

@@ -137,10 +137,61 @@ private slots:
                     kLimitMs));
                 QVERIFY(rig.WaitFor([zoom] { return zoom->Chart()->Count(0) == 40; }, kLimitMs));
                 QCOMPARE(zoom->Chart()->Count(2), std::size_t{40});
+
+                // A key step on a slider commands its value as a drag's release does: the
+                // statuses that follow leave it where it went.
+                auto* slider = static_cast<QSlider*>(zoom->Control(1068));
+                auto* command = static_cast<QLineEdit*>(zoom->Control(1214));
+                const int stepped = slider->value() - slider->pageStep();
+                QVERIFY(stepped >= 0);
+                slider->setFocus();
+                QTest::keyClick(slider, Qt::Key_PageDown);
+                QCOMPARE(slider->value(), stepped);
+                QVERIFY(command->text() != QLatin1String("60.000"));
+                rig.Run(300);
+                QCOMPARE(slider->value(), stepped);
+
+                // A command that cannot be sent says why in the dialog (Enter would have
+                // clamped the text to a number).
+                command->setFocus();
+                command->selectAll();
+                QTest::keyClicks(command, QStringLiteral("far"));
+                static_cast<QPushButton*>(zoom->Control(1194))->click();
+                QVERIFY(zoom->findChild<QLabel*>(QStringLiteral("message"))
+                            ->text()
+                            .contains(QStringLiteral("\"far\" is not a number")));
                 zoom->accept();
             });
         rig.frame->Action(cmd::kZoomMotorTuning)->trigger();
         QVERIFY(answered);
+    }
+
+    // The seventeen parameters read at one opening are there from the start of the next.
+    void ZoomParametersAreKeptBetweenOpenings() {
+        GuiRig rig;
+        QVERIFY(rig.WaitIdle());
+        velmora::records::ZoomParams read{};
+        auto first =
+            velmora::test::AnswerNextDialog("velmora::app::CZoomTuningDlg", [&](QWidget* widget) {
+                auto* zoom = static_cast<CZoomTuningDlg*>(widget);
+                const Closer closer{zoom};
+                QVERIFY(rig.WaitFor([zoom] { return zoom->Settings() != nullptr; }, kLimitMs));
+                read = zoom->Params();
+                zoom->Settings()->reject();
+                zoom->accept();
+            });
+        rig.frame->Action(cmd::kZoomMotorTuning)->trigger();
+        QVERIFY(read == ControllerZoom(rig));
+
+        velmora::records::ZoomParams shown{};
+        auto second =
+            velmora::test::AnswerNextDialog("velmora::app::CZoomTuningDlg", [&](QWidget* widget) {
+                auto* zoom = static_cast<CZoomTuningDlg*>(widget);
+                shown = zoom->Params();
+                zoom->reject();
+            });
+        rig.frame->Action(cmd::kZoomMotorTuning)->trigger();
+        QVERIFY(shown == read);
     }
 
     // A logged move: the log is armed, records while the zoom reports the move and is closed,

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -262,6 +263,35 @@ private slots:
         QVERIFY(lines.first().contains("Pos Ref"));
         QVERIFY(lines.first().contains("Vel Integral"));
         QCOMPARE(lines.size(), 1 + 12 + 1); // header, 12 samples, the empty rest after the last LF
+    }
+
+    // A name typed without its ending is checked with the ending the file will get: an existing
+    // file of that name is only replaced after the question (declined here).
+    void SaveAsksBeforeReplacingTheFileANameWithoutEndingMeans() {
+        auto dialog = Opened(Path(), Frames(3));
+        QVERIFY(dialog);
+        for (const auto& [button, suffix] :
+             {std::pair{"button1223", ".bmp"}, std::pair{"button1224", ".txt"}}) {
+            const QString name = dir_.filePath(QStringLiteral("kept"));
+            QFile existing(name + QLatin1String(suffix));
+            QVERIFY(existing.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            existing.write("old");
+            existing.close();
+            const velmora::test::MessageBoxCatcher boxes;
+            auto answer = AnswerNextDialog("QFileDialog", [&name](QWidget* files) {
+                velmora::test::AcceptFile(files, name);
+                if (files->isVisible()) {
+                    qobject_cast<QDialog*>(files)->reject();
+                }
+            });
+            dialog->findChild<QPushButton*>(QLatin1String(button))->click();
+            QCOMPARE(boxes.Texts().size(), 1);
+            QVERIFY2(boxes.Texts().front().contains(QStringLiteral("already exists")),
+                     qPrintable(boxes.Texts().front()));
+            QVERIFY(existing.open(QIODevice::ReadOnly));
+            QCOMPARE(existing.readAll(), QByteArray("old"));
+            existing.close();
+        }
     }
 };
 

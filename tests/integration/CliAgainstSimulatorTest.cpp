@@ -97,6 +97,30 @@ TEST(CliOnSimulator, VersionsOverLoopbackTcpFromVelmoraSimsServer) {
     EXPECT_TRUE(status.out.contains(QStringLiteral("Machine state:  Asleep")));
 }
 
+// versions --json holds what the text shows, one key per line of it.
+TEST(CliOnSimulator, VersionsAsJsonHoldTheSameAsTheText) {
+    const CliRun r = Cli({QStringLiteral("--device"), QStringLiteral("sim"),
+                          QStringLiteral("versions"), QStringLiteral("--json")});
+    ASSERT_EQ(r.code, kExitOk) << r.err.toStdString();
+    QJsonParseError error{};
+    const QJsonObject o = QJsonDocument::fromJson(r.out.toUtf8(), &error).object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << r.out.toStdString();
+    EXPECT_EQ(o.value(QStringLiteral("lbApplication")).toString(), QStringLiteral("3.1.120"));
+    for (const char* key : {"softwareVersionName", "lbVersionParts", "lbBuilt", "lbFpga", "lbPca",
+                            "zbDsp", "zbFpga", "zbPca", "platen"}) {
+        EXPECT_TRUE(o.contains(QLatin1String(key))) << key;
+    }
+    const QJsonArray lights = o.value(QStringLiteral("lights")).toArray();
+    ASSERT_EQ(lights.size(), 4);
+    const QJsonObject third = lights[2].toObject();
+    EXPECT_EQ(third.value(QStringLiteral("spi")).toInt(), 2);
+    EXPECT_TRUE(third.value(QStringLiteral("read")).toBool());
+    EXPECT_FALSE(third.value(QStringLiteral("present")).toBool()) << "none on SPI 2";
+    const CliRun wrong = Cli({QStringLiteral("--device"), QStringLiteral("sim"),
+                              QStringLiteral("versions"), QStringLiteral("--jsn")});
+    EXPECT_EQ(wrong.code, kExitUsage);
+}
+
 // The simulated controller is held by one tool at a time, as a USB device is: a second tool is
 // told who holds it, and the first keeps its session.
 TEST(CliOnSimulator, ASecondToolIsToldWhoHoldsTheController) {

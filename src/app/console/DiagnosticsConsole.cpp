@@ -16,10 +16,12 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace velmora::app {
 namespace {
@@ -113,15 +115,45 @@ void DiagnosticsConsole::Show(std::string_view bytes) {
     // Follow the text while the view is at its end; a reader who scrolled back keeps the place.
     QScrollBar* bar = text_->verticalScrollBar();
     const bool atEnd = bar->value() == bar->maximum();
-    QTextCursor cursor(text_->document());
-    cursor.movePosition(QTextCursor::End);
-    cursor.beginEditBlock();
-    for (const machine::StyledRun& run : runs) {
-        cursor.insertText(run.text, FormatOf(run.style));
+    if (write_.isNull()) {
+        write_ = QTextCursor(text_->document());
+        write_.movePosition(QTextCursor::End);
     }
-    cursor.endEditBlock();
+    write_.beginEditBlock();
+    for (const machine::StyledRun& run : runs) {
+        Write(run.text, FormatOf(run.style));
+    }
+    write_.endEditBlock();
     if (atEnd) {
         bar->setValue(bar->maximum());
+    }
+}
+
+void DiagnosticsConsole::Write(const QString& text, const QTextCharFormat& format) {
+    qsizetype from = 0;
+    while (from <= text.size()) {
+        qsizetype stop = from;
+        while (stop < text.size() && text[stop] != QLatin1Char('\r') &&
+               text[stop] != QLatin1Char('\n')) {
+            ++stop;
+        }
+        if (stop > from) {
+            // After a carriage return the text replaces the line's characters, as on a terminal.
+            const qsizetype left = write_.block().length() - 1 - write_.positionInBlock();
+            write_.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor,
+                                static_cast<int>(std::min(left, stop - from)));
+            write_.insertText(text.mid(from, stop - from), format);
+        }
+        if (stop == text.size()) {
+            return;
+        }
+        if (text[stop] == QLatin1Char('\r')) {
+            write_.movePosition(QTextCursor::StartOfBlock);
+        } else {
+            write_.movePosition(QTextCursor::End);
+            write_.insertText(QStringLiteral("\n"), format);
+        }
+        from = stop + 1;
     }
 }
 

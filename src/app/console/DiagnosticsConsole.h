@@ -2,10 +2,12 @@
 
 #include "machine/console/LogText.h"
 
+#include <QTextCursor>
 #include <QWidget>
 #include <string_view>
 
 class QPlainTextEdit;
+class QTextCharFormat;
 class QTimer;
 
 namespace velmora::machine {
@@ -45,12 +47,16 @@ protected:
 private:
     void Drain();
     void Save();
+    // Puts one run's text at the write position: '\r' goes back to the start of the line, the
+    // text after it replaces what is there, '\n' ends the line.
+    void Write(const QString& text, const QTextCharFormat& format);
 
     machine::ConsoleFeed& feed_;
     const machine::LogFolder& logs_;
     machine::LogTextDecoder decoder_;
     QPlainTextEdit* text_ = nullptr;
     QTimer* drain_ = nullptr;
+    QTextCursor write_; // where the next text goes: the end, or inside the last line after a CR
 };
 
 } // namespace velmora::app

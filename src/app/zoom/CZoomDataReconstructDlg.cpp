@@ -1,6 +1,7 @@
 #include "app/zoom/CZoomDataReconstructDlg.h"
 
 #include "app/charts/Chart.h"
+#include "app/widgets/SavePathDialog.h"
 #include "app/zoom/CReconstructRangeSettingsDlg.h"
 #include "link/ThreadHandOff.h"
 #include "machine/zoomlog/MinMaxEnvelope.h"
@@ -10,7 +11,6 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -232,33 +232,21 @@ bool CZoomDataReconstructDlg::SaveTextTo(const QString& path, QString* error) co
 }
 
 void CZoomDataReconstructDlg::SaveBmp() {
-    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save As"),
-                                                QStringLiteral("logging_Zoom.bmp"),
-                                                QStringLiteral("*.BMP (*.bmp)"));
-    if (path.isEmpty()) {
-        return;
-    }
-    if (QFileInfo(path).suffix().isEmpty()) {
-        path += QStringLiteral(".bmp");
-    }
+    const auto path =
+        AskSavePath(this, QStringLiteral("Save As"), QStringLiteral("logging_Zoom.bmp"),
+                    {QStringLiteral("*.BMP (*.bmp)")}, {QStringLiteral("bmp")});
     QString error;
-    if (!SaveBitmapTo(path, &error)) {
+    if (path && !SaveBitmapTo(*path, &error)) {
         QMessageBox::warning(this, windowTitle(), error);
     }
 }
 
 void CZoomDataReconstructDlg::SaveTxt() {
-    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save As"),
-                                                QStringLiteral("logging_Zoom.txt"),
-                                                QStringLiteral("*.TXT (*.txt)"));
-    if (path.isEmpty()) {
-        return;
-    }
-    if (QFileInfo(path).suffix().isEmpty()) {
-        path += QStringLiteral(".txt");
-    }
+    const auto path =
+        AskSavePath(this, QStringLiteral("Save As"), QStringLiteral("logging_Zoom.txt"),
+                    {QStringLiteral("*.TXT (*.txt)")}, {QStringLiteral("txt")});
     QString error;
-    if (!SaveTextTo(path, &error)) {
+    if (path && !SaveTextTo(*path, &error)) {
         QMessageBox::warning(this, windowTitle(), error);
     }
 }

@@ -179,14 +179,23 @@ QWidget* CZoomTuningDlg::BuildCommandGroups() {
         controls_[group.editId] = *group.edit;
         column->addWidget(frame);
     }
-    connect(positionSlider_, &QSlider::sliderReleased, this, [this] {
-        presenter_.PositionSliderReleased(positionSlider_->value());
-        ShowScreen();
-    });
-    connect(velocitySlider_, &QSlider::sliderReleased, this, [this] {
-        presenter_.VelocitySliderReleased(velocitySlider_->value());
-        ShowScreen();
-    });
+    // A drag's release, a click on the groove, a key or a wheel step: each ends an interaction
+    // and commands the value (the moves during a drag do not).
+    const auto follow = [this](QSlider* slider, void (machine::ZoomTuningPresenter::*take)(int)) {
+        connect(slider, &QSlider::sliderReleased, this, [this, slider, take] {
+            (presenter_.*take)(slider->value());
+            ShowScreen();
+        });
+        connect(slider, &QSlider::actionTriggered, this, [this, slider, take](int action) {
+            if (action == QAbstractSlider::SliderMove && slider->isSliderDown()) {
+                return;
+            }
+            (presenter_.*take)(slider->sliderPosition());
+            ShowScreen();
+        });
+    };
+    follow(positionSlider_, &machine::ZoomTuningPresenter::PositionSliderReleased);
+    follow(velocitySlider_, &machine::ZoomTuningPresenter::VelocitySliderReleased);
     connect(positionEdit_, &QLineEdit::textEdited, this,
             [this](const QString& text) { presenter_.PositionTextEdited(text); });
     connect(velocityEdit_, &QLineEdit::textEdited, this,
@@ -271,6 +280,10 @@ QWidget* CZoomTuningDlg::BuildButtons() {
     logState_->setWordWrap(true);
     logState_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     grid->addWidget(logState_, 4, 0, 1, 2);
+    message_ = new QLabel(box);
+    message_->setObjectName(QStringLiteral("message"));
+    message_->setWordWrap(true);
+    grid->addWidget(message_, 5, 0, 1, 2);
     return box;
 }
 
@@ -335,6 +348,7 @@ void CZoomTuningDlg::ShowScreen() {
         control->setEnabled(s.live);
     }
     logState_->setText(logs_.StateText());
+    message_->setText(s.message);
     for (int id : {1193, 1198, 1199}) {
         Control(id)->setEnabled(s.parameterButtons);
     }

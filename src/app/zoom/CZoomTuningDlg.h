@@ -76,6 +76,7 @@ private:
     machine::ZoomLogSession& logs_;
     const machine::LogFolder& folder_;
     QLabel* logState_ = nullptr;
+    QLabel* message_ = nullptr; // why the last command was not sent
     charts::Chart* chart_;
     QSlider* positionSlider_ = nullptr;
     QSlider* velocitySlider_ = nullptr;

@@ -91,6 +91,8 @@ bool LogTextDecoder::Step(QChar c) {
     case State::Text:
         if (u == kEsc) {
             state_ = State::Escape;
+        } else if (u == u'\r') {
+            pendingReturn_ = true;
         } else if (u == u'\n' || u == u'\t' || !IsControl(u)) {
             Emit(c);
         }
@@ -163,6 +165,13 @@ bool LogTextDecoder::Step(QChar c) {
 }
 
 void LogTextDecoder::Emit(QChar c) {
+    if (pendingReturn_) {
+        pendingReturn_ = false;
+        if (c != QLatin1Char('\n')) {
+            column_ = 0;
+            Append(QLatin1Char('\r'));
+        }
+    }
     if (c == QLatin1Char('\n')) {
         column_ = 0;
     } else if (maxLineLength_ > 0 && column_ >= maxLineLength_ && !c.isLowSurrogate()) {
@@ -171,6 +180,10 @@ void LogTextDecoder::Emit(QChar c) {
     if (c != QLatin1Char('\n')) {
         ++column_;
     }
+    Append(c);
+}
+
+void LogTextDecoder::Append(QChar c) {
     if (runs_.empty() || runs_.back().style != style_) {
         runs_.push_back({QString(), style_});
     }

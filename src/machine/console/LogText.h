@@ -4,8 +4,10 @@
 // with now and then an ECMA-48 escape sequence (SGR colours, mostly), and the tool fetches it in
 // pieces of up to 256 bytes that may cut a sequence, or a character, in two. LogTextDecoder takes
 // the pieces in order and gives styled runs: SGR sequences (ESC [ ... m) become the runs' styles;
-// every other escape sequence, carriage returns and the other control characters are dropped;
-// line breaks stay '\n'. The console draws the runs, velmora-cli prints their text.
+// every other escape sequence and the other control characters are skipped, the text around
+// them kept; line breaks stay '\n'. A carriage return before a line break is dropped (CR LF ends
+// a line); one before text stays '\r' in the runs: the text after it rewrites the line from its
+// start, as a terminal shows it. The console draws the runs, velmora-cli prints their text.
 
 #include <QString>
 #include <QStringDecoder>
@@ -67,6 +69,7 @@ private:
     // False when c is not consumed in the present state and must be taken again as text.
     bool Step(QChar c);
     void Emit(QChar c);
+    void Append(QChar c);
     void ApplySgr();
     // One ':' group (38:5:n, 38:2:r:g:b, or a plain code written with sub-parameters).
     void ApplySgrGroup(const std::vector<int>& group);
@@ -78,6 +81,7 @@ private:
     QStringDecoder utf8_{QStringDecoder::Utf8};
     qsizetype maxLineLength_ = 0;
     qsizetype column_ = 0;
+    bool pendingReturn_ = false; // a carriage return waits for what follows it
     State state_ = State::Text;
     QString csi_; // parameter and intermediate bytes of the sequence being read
     bool csiUsable_ = true;

@@ -207,17 +207,35 @@ void ZoomTuningPresenter::VelocityEntered() {
     screen_.velocitySlider = VelocitySliderFor(velocity);
 }
 
+bool ZoomTuningPresenter::Report(bool sent, const QString& command) {
+    screen_.message =
+        sent ? QString()
+             : QStringLiteral("%1 was not sent: the controller did not take the command.")
+                   .arg(command);
+    return sent;
+}
+
 bool ZoomTuningPresenter::Start() {
-    if (!live_ || !LeadingNumber(screen_.positionCommand) ||
-        !LeadingNumber(screen_.velocityCommand)) {
+    if (!live_) {
         return false;
+    }
+    for (const auto& [text, title] :
+         {std::pair{&screen_.positionCommand, QStringLiteral("Zoom Motor Position (Command)")},
+          std::pair{&screen_.velocityCommand, QStringLiteral("Zoom Motor Velocity (Command)")}}) {
+        if (!LeadingNumber(*text)) {
+            screen_.message =
+                QStringLiteral("The zoom move was not sent: %1 \"%2\" is not a number.")
+                    .arg(title, *text);
+            return false;
+        }
     }
     PositionEntered();
     VelocityEntered();
     // The clamped values, as the edits now show them: the lens never gets a target outside
     // its software limits or a speed outside the sliders' range.
-    return port_.ZoomMove(static_cast<float>(*LeadingNumber(screen_.positionCommand)),
-                          static_cast<float>(*LeadingNumber(screen_.velocityCommand)));
+    return Report(port_.ZoomMove(static_cast<float>(*LeadingNumber(screen_.positionCommand)),
+                                 static_cast<float>(*LeadingNumber(screen_.velocityCommand))),
+                  QStringLiteral("The zoom move"));
 }
 
 std::optional<QString> ZoomTuningPresenter::StartAndLog(bool vuvDeviceOpen) {
@@ -231,11 +249,11 @@ std::optional<QString> ZoomTuningPresenter::StartAndLog(bool vuvDeviceOpen) {
 }
 
 bool ZoomTuningPresenter::Stop() {
-    return port_.ZoomStop();
+    return Report(port_.ZoomStop(), QStringLiteral("Stop"));
 }
 
 bool ZoomTuningPresenter::FindRange() {
-    if (!port_.ZoomFindRange()) {
+    if (!Report(port_.ZoomFindRange(), QStringLiteral("Find Range"))) {
         return false;
     }
     phase_ = Phase::RangeFound;
@@ -248,11 +266,11 @@ void ZoomTuningPresenter::Settings() {
 }
 
 bool ZoomTuningPresenter::LoadParams() {
-    return port_.LoadZoomParams();
+    return Report(port_.LoadZoomParams(), QStringLiteral("Load Params"));
 }
 
 bool ZoomTuningPresenter::SaveParams() {
-    return port_.SaveZoomParams();
+    return Report(port_.SaveZoomParams(), QStringLiteral("Save Params"));
 }
 
 void ZoomTuningPresenter::CursorMoved(double x) {

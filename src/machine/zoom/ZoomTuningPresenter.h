@@ -38,6 +38,8 @@ struct ZoomTuningScreen {
     QString position;
     QString velocity;
     QString current;
+    // Why the last command was not sent (empty when it was).
+    QString message;
     QString annotation;       // the chart's cursor readout
     bool cursorShown = false; // while the sample under the cursor is still charted
 };
@@ -87,12 +89,15 @@ public:
     // Controls.
     void PositionTextEdited(const QString& text) { screen_.positionCommand = text; }
     void VelocityTextEdited(const QString& text) { screen_.velocityCommand = text; }
+    // A slider's value once an interaction ended: a drag released, a click on the groove, a
+    // key or wheel step.
     void PositionSliderReleased(int value);
     void VelocitySliderReleased(int value);
     void PositionEntered();
     void VelocityEntered();
     // Moves to the two commanded values (clamped as Enter clamps them); false when an edit does
-    // not hold a number or the controller refused.
+    // not hold a number or the controller refused. Start, Stop, Find Range, Load Params and Save
+    // Params say in the screen's message why a command was not sent.
     bool Start();
     // As Start, for a logged move: nothing when the move was sent and the logger is to start.
     // The logger runs only with the lens's own USB device, so without it nothing is sent; a move
@@ -115,6 +120,7 @@ private:
     void ShowNotLive();
     void ShowLimits();
     void ShowFeedback(const std::array<float, 3>& feedback);
+    bool Report(bool sent, const QString& command);
     void NextRequest();
     int PositionSliderFor(double position) const;
     static int VelocitySliderFor(double velocity);

@@ -7,6 +7,9 @@
 #include "sim/FactoryConfiguration.h"
 #include "unit/machine/triggers/SimController.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <gtest/gtest.h>
 
 namespace velmora::cli {
@@ -67,6 +70,8 @@ TEST_F(CliLights, ExitCodes) {
         {{}, true, kExitUsage},
         {{"dim"}, true, kExitUsage},
         {{"list", "--spi", "0"}, true, kExitUsage},
+        {{"list", "--json", "--json"}, true, kExitUsage},
+        {{"set", "--spi", "0", "--value", "5", "--json"}, true, kExitUsage},
         {{"set", "--spi", "0"}, true, kExitUsage},
         {{"set", "--value", "5"}, true, kExitUsage},
         {{"set", "--spi", "4", "--value", "5"}, true, kExitUsage},
@@ -106,6 +111,33 @@ TEST_F(CliLights, ListNamesEveryModule) {
                 << run.out.toStdString();
         }
     }
+}
+
+// --json lists the same modules, one object each with the numbers the text shows.
+TEST_F(CliLights, ListAsJsonHoldsEveryPresentModule) {
+    const Outcome run = Lights({"list", "--json"});
+    ASSERT_EQ(run.code, kExitOk) << run.err.toStdString();
+    const QJsonArray modules = QJsonDocument::fromJson(run.out.toUtf8())
+                                   .object()
+                                   .value(QStringLiteral("modules"))
+                                   .toArray();
+    const auto factory = sim::FactoryLights();
+    qsizetype next = 0;
+    for (std::size_t spi = 0; spi < factory.size(); ++spi) {
+        if (!factory[spi] || !factory[spi]->present) {
+            continue;
+        }
+        ASSERT_LT(next, modules.size()) << run.out.toStdString();
+        const QJsonObject m = modules[next++].toObject();
+        EXPECT_EQ(m.value(QStringLiteral("spi")).toInt(), static_cast<int>(spi));
+        EXPECT_EQ(m.value(QStringLiteral("class")).toString(),
+                  records::LightClassName(factory[spi]->LightClass()));
+        EXPECT_EQ(m.value(QStringLiteral("model")).toInteger(), factory[spi]->lightModel);
+        EXPECT_EQ(m.value(QStringLiteral("channels")).toInteger(), factory[spi]->channelCount);
+        EXPECT_EQ(m.value(QStringLiteral("highestValue")).toInteger(), factory[spi]->highestValue);
+    }
+    EXPECT_EQ(next, modules.size()) << "no module that is not there";
+    EXPECT_GT(next, 0);
 }
 
 TEST_F(CliLights, SetsChosenChannelsAndTurnsOff) {

@@ -9,6 +9,9 @@
 #include "sim/ControlCommands.h"
 #include "unit/machine/triggers/SimController.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <gtest/gtest.h>
 
 namespace velmora::cli {
@@ -190,6 +193,30 @@ TEST_F(CliParam, ListNamesEveryFieldWithItsUnitTypeAndValues) {
         names << l.section(' ', 0, 0);
     }
     EXPECT_EQ(names.removeDuplicates(), 0);
+}
+
+// --json holds each field of the list with the same unit, type and values.
+TEST_F(CliParam, ListAsJsonHoldsWhatTheTextShows) {
+    const Outcome text = Param({"list"});
+    const Outcome run = Param({"list", "--json"});
+    ASSERT_EQ(run.code, kExitOk) << run.err.toStdString();
+    const QJsonArray params =
+        QJsonDocument::fromJson(run.out.toUtf8()).object().value("parameters").toArray();
+    ASSERT_EQ(params.size(), text.out.count('\n') - 1) << "one per line after the header";
+    for (const QJsonValue& value : params) {
+        const QJsonObject p = value.toObject();
+        QStringList values;
+        for (const QJsonValue& v : p.value("values").toArray()) {
+            values << v.toString();
+        }
+        EXPECT_EQ(values.size(), p.value("perAxis").toBool() ? 3 : 1);
+        const QString line = QStringList{p.value("name").toString(), p.value("unit").toString(),
+                                         p.value("type").toString(), values.join(" / ")}
+                                 .join(' ')
+                                 .simplified();
+        EXPECT_TRUE(text.out.simplified().contains(line)) << line.toStdString();
+    }
+    EXPECT_EQ(Param({"list", "--json", "--json"}).code, kExitUsage);
 }
 
 TEST_F(CliParam, ARefusedWriteFailsAndShowsWhatTheControllerHolds) {

@@ -5,6 +5,9 @@
 #include "cli/ExitCodes.h"
 #include "unit/machine/triggers/SimController.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -61,6 +64,8 @@ TEST_F(CliPlaten, ExitCodes) {
         {{}, true, kExitUsage},
         {{"lift"}, true, kExitUsage},
         {{"show", "--wait"}, true, kExitUsage},
+        {{"show", "--json", "--wait"}, true, kExitUsage},
+        {{"open", "--json"}, true, kExitUsage},
         {{"open", "--limit", "0"}, true, kExitUsage},
         {{"open", "--fast"}, true, kExitUsage},
         {{"show"}, false, kExitNoController},
@@ -83,6 +88,19 @@ TEST_F(CliPlaten, ShowPrintsTheTuningStatusAndFaults) {
     EXPECT_TRUE(run.out.contains("Current Limit (mA)           1500"));
     EXPECT_TRUE(run.out.contains("Status: Closed, Settled, Standby, Operational"));
     EXPECT_TRUE(run.out.contains("Faults: none"));
+}
+
+TEST_F(CliPlaten, ShowAsJsonHoldsTheSameTuningStatusAndFaults) {
+    const Outcome run = Platen({"show", "--json"});
+    ASSERT_EQ(run.code, kExitOk) << run.err.toStdString();
+    const QJsonObject o = QJsonDocument::fromJson(run.out.toUtf8()).object();
+    EXPECT_EQ(o.value("closing").toObject().value("rapid").toInt(), 80) << run.out.toStdString();
+    EXPECT_EQ(o.value("opening").toObject().value("rapid").toInt(), 80);
+    EXPECT_EQ(o.value("currentLimit").toInt(), 1500);
+    EXPECT_EQ(o.value("status").toArray(),
+              (QJsonArray{"Closed", "Settled", "Standby", "Operational"}));
+    EXPECT_TRUE(o.value("faults").toArray().isEmpty());
+    EXPECT_FALSE(o.value("written").toString().isEmpty());
 }
 
 TEST_F(CliPlaten, MovesWaitUntilSettledAndAFaultFails) {

@@ -316,6 +316,39 @@ TEST_F(CliTuning, CaptureWritesEverySampleBeyondThePlotsHistory) {
     EXPECT_TRUE(run.out.contains(QLatin1String("140 samples of the Y axis")));
 }
 
+// An existing file is kept (and nothing is captured) unless --force says to replace it.
+TEST_F(CliTuning, CaptureReplacesAnExistingFileOnlyWithForce) {
+    const QString file = dir_.File(QStringLiteral("kept.txt"));
+    {
+        QFile existing(file);
+        ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+        existing.write("earlier capture\n");
+    }
+    const auto held = [&file] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    struct Case {
+        QStringList args;
+        int code;
+        bool kept;
+    };
+    const Case cases[] = {
+        {{"capture", "--axis", "X", "--count", "3", "-o", file}, kExitFailed, true},
+        {{"capture", "--axis", "X", "--count", "3", "--force", "-o", file}, kExitOk, false},
+    };
+    for (const Case& c : cases) {
+        const Outcome run = Tuning(c.args);
+        EXPECT_EQ(run.code, c.code) << c.args.join(' ').toStdString() << run.err.toStdString();
+        EXPECT_EQ(held() == "earlier capture\n", c.kept) << c.args.join(' ').toStdString();
+        if (c.kept) {
+            EXPECT_TRUE(run.err.contains(QLatin1String("exists already")) &&
+                        run.err.contains(QLatin1String("--force")))
+                << run.err.toStdString();
+        }
+    }
+}
+
 TEST_F(CliTuning, CaptureWithAMoveMeasuresBothLegs) {
     const QString file = dir_.File(QStringLiteral("move.txt"));
     const Outcome run = Tuning({"capture", "--axis", "Y", "--period", "20", "--count", "150",

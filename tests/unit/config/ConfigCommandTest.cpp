@@ -2,6 +2,7 @@
 #include "cli/ConfigCommand.h"
 
 #include "ControllerRig.h"
+#include "cli/ExitCodes.h"
 #include "config/ConfigXml.h"
 #include "config/SpiHeader.h"
 #include "support/TempDir.h"
@@ -89,7 +90,7 @@ TEST_F(ConfigCommandTest, LoadAsksAndWritesOnlyOnYes) {
     changed.tuning[0].fVelKp = 31.5f;
     ASSERT_TRUE(
         config::WriteConfiguration(File("new.configxml"), config::kAllSections, changed, "t"));
-    EXPECT_EQ(Run({"load", File("new.configxml")}, "n\n"), 1);
+    EXPECT_EQ(Run({"load", File("new.configxml")}, "n\n"), cli::kExitRefused) << "declined";
     EXPECT_TRUE(output_.contains(QStringLiteral("x-axis")));
     EXPECT_TRUE(output_.contains(QStringLiteral("-> 31.5")));
     EXPECT_TRUE(output_.contains(QStringLiteral("Proceed? [y/N]")));
@@ -233,6 +234,14 @@ TEST_F(ConfigCommandTest, DiffComparesOnlyWhatBothFilesCarry) {
          0,
          {},
          "Not compared (not in " + File("tuning.spiheader") + "): SN/model, define set, accessory"},
+        // A field neither file carries is not named.
+        {"XML against XML", "same.configxml", "changed.configxml", 1, QStringLiteral("-> 77"), {}},
+        {"XML against an older XML",
+         "same.configxml",
+         "older.configxml",
+         0,
+         {},
+         "Not compared (not in " + File("older.configxml") + "): x-axis fTrajSpeedLimit"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -246,7 +255,8 @@ TEST_F(ConfigCommandTest, DiffComparesOnlyWhatBothFilesCarry) {
         EXPECT_FALSE(output_.contains(QStringLiteral("fPhysAccLimitDeprecated\t")))
             << output_.toStdString();
         EXPECT_TRUE(output_.endsWith(c.notCompared + '\n')) << output_.toStdString();
-        EXPECT_EQ(output_.count(QStringLiteral("Not compared")), 1) << output_.toStdString();
+        EXPECT_EQ(output_.count(QStringLiteral("Not compared")), c.notCompared.isEmpty() ? 0 : 1)
+            << output_.toStdString();
     }
     EXPECT_EQ(Run({"diff", File("c.spiheader"), File("c.spiheader")}), 0);
     EXPECT_EQ(output_, QStringLiteral("No changes\n"));

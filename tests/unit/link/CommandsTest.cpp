@@ -392,14 +392,14 @@ std::vector<CommandCase> AllCommands() {
          508,
          {{2, 1, 1}, {5, 160, 6}},
          Rule::None},
-        {"LIGHT_CYCLE_ON", [](L& l) { return CMD_LIGHT_CYCLE_ON(l); }, 12, 53, 32, {}, Rule::None},
+        {"LIGHT_CYCLE_ON", [](L& l) { return CMD_LIGHT_CYCLE_ON(l); }, 12, 53, 32, {}, Rule::Echo},
         {"LIGHT_CYCLE_OFF",
          [](L& l) { return CMD_LIGHT_CYCLE_OFF(l); },
          12,
          54,
          32,
          {},
-         Rule::None},
+         Rule::Echo},
         {"READ_LIGHT_MODULES",
          [](L& l) {
              Sink<508> s;
@@ -702,10 +702,32 @@ TEST_F(Special, TooManyLightValuesSendNothing) {
     EXPECT_EQ(rig_.script->Writes(0), 1u) << "only the connect request";
 }
 
-TEST_F(Special, LightsReportSuccessEvenWhenTheExchangeFails) {
-    rig_.controller->SetSilent(true);
-    EXPECT_TRUE(CMD_LIGHT_CYCLE_ON(*rig_.link));
-    EXPECT_EQ(rig_.link->connected.load(), 0u) << "the failed exchange still drops the link";
+// The slider's light values are sent without judging the exchange; the light cycle test's
+// switch reports an exchange that failed.
+TEST_F(Special, LightValuesIgnoreAFailedExchangeTheLightCycleReportsIt) {
+    struct Case {
+        const char* name;
+        bool (*send)(LinkContext&);
+        bool expected;
+    };
+    const Case cases[] = {
+        {"SET_LIGHTS",
+         [](LinkContext& l) {
+             const std::array<std::uint32_t, 1> values{7};
+             return CMD_SET_LIGHTS(l, 0, values);
+         },
+         true},
+        {"LIGHT_CYCLE_ON", [](LinkContext& l) { return CMD_LIGHT_CYCLE_ON(l); }, false},
+        {"LIGHT_CYCLE_OFF", [](LinkContext& l) { return CMD_LIGHT_CYCLE_OFF(l); }, false},
+    };
+    for (const Case& c : cases) {
+        Connected rig;
+        ASSERT_TRUE(rig.Connect()) << c.name;
+        rig.controller->SetSilent(true);
+        EXPECT_EQ(c.send(*rig.link), c.expected) << c.name;
+        EXPECT_EQ(rig.link->connected.load(), 0u)
+            << c.name << ": the failed exchange drops the link";
+    }
 }
 
 TEST_F(Special, ReadStatusCopiesTheRecordWhateverItsStatus) {

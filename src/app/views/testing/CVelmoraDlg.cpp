@@ -111,6 +111,9 @@ void CVelmoraDlg::BuildLayout() {
 
 void CVelmoraDlg::InitialUpdate() {
     presenter_.SetUp();
+    // The routed inputs that name the trigger source are the application's, read before this
+    // view was made.
+    presenter_.OnSyncSettings(Frame().Sync().Settings());
     // The save flag follows the recording: a view shown while one runs can end it.
     saveTriggerData_ = Frame().Triggers().Recording();
     Frame().Motion().LoadCounters();

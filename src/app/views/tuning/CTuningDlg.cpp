@@ -502,6 +502,10 @@ void CTuningDlg::Draw() {
                                  ? machine::AllSettingsTip()
                                  : machine::GreyedReason(machine::Needs::Controller, false, false));
     move_->SetMotionEnabled(screen.motionEnabled, screen.motionWhy);
+    plot_->SetControlsEnabled(
+        screen.connected, screen.connected
+                              ? QString()
+                              : machine::GreyedReason(machine::Needs::Controller, false, false));
 
     const machine::AxisIndicatorRow& row = screen.selected;
     const std::array<std::pair<machine::Lamp, const QString*>, 3> parts = {

@@ -3,8 +3,8 @@
 #include "app/charts/Chart.h"
 #include "app/charts/TuningSignals.h"
 #include "app/views/tuning/CTuningRangeSettingDlg.h"
-#include "app/views/tuning/SavePathDialog.h"
 #include "app/widgets/ReadoutField.h"
+#include "app/widgets/SavePathDialog.h"
 #include "machine/tuningplot/TuningRange.h"
 
 #include <QCheckBox>
@@ -199,7 +199,15 @@ QWidget* TuningPlotPanel::BuildButtons() {
     connect(saveData, &QPushButton::clicked, this, &TuningPlotPanel::SaveData);
     column->addWidget(saveBitmap);
     column->addWidget(saveData);
+    buttons_ = box;
     return box;
+}
+
+void TuningPlotPanel::SetControlsEnabled(bool enabled, const QString& why) {
+    buttons_->setEnabled(enabled);
+    for (QWidget* control : buttons_->findChildren<QWidget*>()) {
+        control->setToolTip(why);
+    }
 }
 
 void TuningPlotPanel::SetAxis(int axis) {

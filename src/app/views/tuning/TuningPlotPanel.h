@@ -42,6 +42,8 @@ public:
     void ClearAndRedraw(); // on connection
     void EndFreeze();      // Apply, Go, Cycle, a successful fault clearing, state 0
     void Freeze();         // entering state 6
+    // Freeze, Update Period, Save BMP and Save Data; why, as their tooltip, when greyed.
+    void SetControlsEnabled(bool enabled, const QString& why);
     bool Frozen() const;
 
     const machine::TuningPlotModel& Model() const { return model_; }
@@ -71,6 +73,7 @@ private:
     std::array<ReadoutField*, machine::kTuningFeedbackFields> feedback_{};
     QPushButton* freeze_ = nullptr;
     QComboBox* period_ = nullptr;
+    QWidget* buttons_ = nullptr; // Freeze, Update Period, Save BMP, Save Data
 };
 
 } // namespace velmora::app

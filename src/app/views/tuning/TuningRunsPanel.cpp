@@ -1,6 +1,6 @@
 #include "app/views/tuning/TuningRunsPanel.h"
 
-#include "app/views/tuning/SavePathDialog.h"
+#include "app/widgets/SavePathDialog.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

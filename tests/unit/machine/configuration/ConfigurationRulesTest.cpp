@@ -105,6 +105,9 @@ TEST(ControlTipsTest, GreyedReasonNamesWhatIsMissing) {
         {Needs::UnlockOrUnconfigured, true, false, false, "reports itself unconfigured"},
         {Needs::UnlockOrUnconfigured, true, false, true, ""},
         {Needs::LaterVersion, true, true, false, "Not available in this version."},
+        // Saving the last-read configuration: linkUp is "connected once".
+        {Needs::ConnectedOnce, false, true, false, "no configuration has been read"},
+        {Needs::ConnectedOnce, true, false, false, ""},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];

@@ -97,6 +97,12 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"PlainLinesKeepTheirBreaksAndLoseTheirCarriageReturns",
                    "boot\r\nready\r\n",
                    {{QStringLiteral("boot\nready\n"), kPlain}}},
+        DecodeCase{"ACarriageReturnBeforeTextRewritesTheLine",
+                   "load 50%\rload 100%\r\n",
+                   {{QStringLiteral("load 50%\rload 100%\n"), kPlain}}},
+        DecodeCase{"ACarriageReturnKeepsTheColourOfTheTextAfterIt",
+                   "wait\r\x1b[K\x1b[32mdone",
+                   {{QStringLiteral("wait"), kPlain}, {QStringLiteral("\rdone"), Fg(kGreen)}}},
         DecodeCase{"ColourThenReset",
                    "\x1b[32mok\x1b[0m done",
                    {{QStringLiteral("ok"), Fg(kGreen)}, {QStringLiteral(" done"), kPlain}}},
@@ -203,6 +209,7 @@ TEST(LogTextDecoder, APieceMayEndAnywhere) {
         "\x1b[1;31mE-stop activated\x1b[0m\r\n\x1b[32mok\x1b[0m",
         "\x1b]0;title\x07T\xc3\xa9st \xe2\x82\xac \xf0\x9f\x94\xa7 \x1b[38;2;1;2;3mrgb\x1b[m",
         "\x1b]8;;u\x1b\\link\x1b[?25l\x1b(B.",
+        "10%\r\x1b[2K\x1b[33m20%\x1b[0m\r\nend\r",
     };
     for (const std::string& text : texts) {
         const std::string whole = Show(DecodeWhole(text));
@@ -233,6 +240,8 @@ TEST(LogTextDecoder, LongLinesAreBrokenAtTheLimit) {
     EXPECT_EQ(PlainText(decoder.Decode("abcdefghij")), QStringLiteral("abcd\nefgh\nij"));
     EXPECT_EQ(PlainText(decoder.Decode("kl\nmnop")), QStringLiteral("kl\nmnop"));
     EXPECT_EQ(PlainText(decoder.Decode("q")), QStringLiteral("\nq"));
+    EXPECT_EQ(PlainText(decoder.Decode("rs\rtuvw")), QStringLiteral("rs\rtuvw"))
+        << "a carriage return starts the count again";
     LogTextDecoder emoji(4);
     const QString text = PlainText(emoji.Decode("abc\xf0\x9f\x94\xa7\xf0\x9f\x94\xa7"));
     for (const QString& line : text.split(QLatin1Char('\n'))) {

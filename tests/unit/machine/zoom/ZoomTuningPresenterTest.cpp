@@ -6,6 +6,7 @@
 
 #include "machine/RecordingCommandPort.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace velmora::machine {
@@ -199,6 +200,57 @@ TEST_F(ZoomTuning, StartSendsTheClampedCommandOnlyWhileLive) {
     EXPECT_TRUE(zoom_.LoadParams());
     EXPECT_TRUE(zoom_.SaveParams());
     EXPECT_EQ(port_.calls, (Calls{"zoommove", "zoomstop", "zoomload", "zoomsave"}));
+}
+
+// A command that was not sent says why; the next one sent clears the message.
+TEST_F(ZoomTuning, ACommandNotSentSaysWhy) {
+    GoLive();
+    struct Case {
+        const char* name;
+        std::function<bool(ZoomTuningPresenter&)> run;
+        const char* refused; // the port's call that fails, or empty
+        const char* message; // contained in the message; empty: no message
+    };
+    const Case cases[] = {
+        {"position not a number",
+         [](ZoomTuningPresenter& z) {
+             z.PositionTextEdited("far");
+             z.VelocityTextEdited("60");
+             return z.Start();
+         },
+         "", "Zoom Motor Position (Command) \"far\" is not a number"},
+        {"velocity not a number",
+         [](ZoomTuningPresenter& z) {
+             z.PositionTextEdited("40");
+             z.VelocityTextEdited("");
+             return z.Start();
+         },
+         "", "Zoom Motor Velocity (Command) \"\" is not a number"},
+        {"move refused",
+         [](ZoomTuningPresenter& z) {
+             z.VelocityTextEdited("60");
+             return z.Start();
+         },
+         "zoommove", "The zoom move was not sent: the controller did not take"},
+        {"move sent", [](ZoomTuningPresenter& z) { return z.Start(); }, "", ""},
+        {"stop", [](ZoomTuningPresenter& z) { return z.Stop(); }, "zoomstop", "Stop was not sent"},
+        {"find range", [](ZoomTuningPresenter& z) { return z.FindRange(); }, "zoomfind",
+         "Find Range was not sent"},
+        {"load", [](ZoomTuningPresenter& z) { return z.LoadParams(); }, "zoomload",
+         "Load Params was not sent"},
+        {"save", [](ZoomTuningPresenter& z) { return z.SaveParams(); }, "zoomsave",
+         "Save Params was not sent"},
+        {"save sent", [](ZoomTuningPresenter& z) { return z.SaveParams(); }, "", ""},
+    };
+    for (const Case& c : cases) {
+        port_.refused =
+            *c.refused != 0 ? std::vector<std::string>{c.refused} : std::vector<std::string>{};
+        const bool sent = c.run(zoom_);
+        EXPECT_EQ(sent, *c.message == 0) << c.name;
+        EXPECT_EQ(zoom_.Screen().message.isEmpty(), *c.message == 0) << c.name;
+        EXPECT_TRUE(zoom_.Screen().message.contains(QLatin1String(c.message)))
+            << c.name << ": " << zoom_.Screen().message.toStdString();
+    }
 }
 
 // The logger starts only after a move that was sent: one that was not would leave it armed for a

@@ -1,4 +1,4 @@
-#include "app/views/tuning/SavePathDialog.h"
+#include "app/widgets/SavePathDialog.h"
 
 #include <QFileDialog>
 

@@ -1,0 +1,103 @@
+#include "cli/CommandGrammar.h"
+
+#include <array>
+
+namespace velmora::cli {
+namespace {
+
+using O = OptionGrammar;
+
+constexpr std::string_view kAxes = "X|Y|Z";
+
+constexpr std::array kGlobal = {O{"--device", "usb|sim|tcp://127.0.0.1:|unix:"}, O{"--help", ""},
+                                O{"--version", ""}};
+
+constexpr std::array kJson = {O{"--json", ""}};
+constexpr std::array kWatch = {O{"--period", "MS"}, O{"--count", "N"}, O{"--json", ""}};
+constexpr std::array kLog = {O{"--follow", ""}, O{"--raw", ""}};
+constexpr std::array kYes = {O{"--yes", ""}};
+constexpr std::array kPkgInspect = {O{"--device", "usb|sim|tcp://127.0.0.1:|unix:"}};
+constexpr std::array kPkgBuild = {O{"-o", "FILE"}, O{"--allow-outside-payloads", ""}};
+constexpr std::array kUpgrade = {O{"--yes", ""}, O{"--only", "TAG"}};
+constexpr std::array kRecord = {O{"--seconds", "N"}, O{"-o", "FILE"}};
+constexpr std::array kConvert = {O{"--input1", "INPUT"}, O{"--input2", "INPUT"}, O{"--force", ""}};
+constexpr std::array kSyncApply = {O{"--mode", "none|one-shot|periodic|counted|continuous"},
+                                   O{"--hz", "N"},
+                                   O{"--count", "N"},
+                                   O{"--signal", "NAME"},
+                                   O{"--halt-falling", ""},
+                                   O{"--route1", "OUTPUT"},
+                                   O{"--route2", "OUTPUT"},
+                                   O{"--input1", "INPUT"},
+                                   O{"--input2", "INPUT"}};
+constexpr std::array kFormat = {O{"--format", "tsv|csv"}};
+constexpr std::array kTuningSet = {O{"--axis", kAxes}, O{"--store", ""}, O{"--yes", ""}};
+constexpr std::array kCapture = {
+    O{"--axis", kAxes}, O{"--fast", ""},          O{"--period", "1|20|60|100|200"},
+    O{"--count", "N"},  O{"--move", "P1,P2"},     O{"--band", "COUNTS"},
+    O{"-o", "FILE"},    O{"--format", "tsv|csv"}, O{"--force", ""}};
+constexpr std::array kLightsSet = {O{"--spi", "0|1|2|3"}, O{"--value", "V"}, O{"--channel", "K"}};
+constexpr std::array kLightsOff = {O{"--spi", "0|1|2|3"}};
+constexpr std::array kPlatenMove = {O{"--wait", ""}, O{"--limit", "SECONDS"}};
+constexpr std::array kMove = {O{"--axis", kAxes},   O{"--to", "MM"},
+                              O{"--velocity", "V"}, O{"--accel", "A"},
+                              O{"--jerk", "J"},     O{"--profile", "s-curve|trapezoidal"},
+                              O{"--wait", ""},      O{"--yes", ""}};
+constexpr std::array kAxis = {O{"--axis", kAxes}};
+
+constexpr std::span<const O> kNone;
+
+const std::array kCommands = {
+    CommandGrammar{"status", "", kJson},
+    CommandGrammar{"watch", "", kWatch},
+    CommandGrammar{"log", "", kLog},
+    CommandGrammar{"versions", "", kJson},
+    CommandGrammar{"config", "save", kNone, true},
+    CommandGrammar{"config", "load", kYes, true},
+    CommandGrammar{"config", "diff", kNone, true},
+    CommandGrammar{"config", "convert", kNone, true},
+    CommandGrammar{"config", "show", kNone, true},
+    CommandGrammar{"models", "list", kNone},
+    CommandGrammar{"models", "export", kNone, true},
+    CommandGrammar{"pkg", "inspect", kPkgInspect, true},
+    CommandGrammar{"pkg", "build", kPkgBuild, true},
+    CommandGrammar{"pkg", "verify", kNone, true},
+    CommandGrammar{"upgrade", "", kUpgrade, true},
+    CommandGrammar{"triggers", "record", kRecord},
+    CommandGrammar{"triggers", "convert", kConvert, true},
+    CommandGrammar{"sync", "show", kNone},
+    CommandGrammar{"sync", "apply", kSyncApply},
+    CommandGrammar{"sync", "disable", kNone},
+    CommandGrammar{"zoom", "log", kRecord},
+    CommandGrammar{"zoom", "show", kFormat, true},
+    CommandGrammar{"tuning", "set", kTuningSet},
+    CommandGrammar{"tuning", "capture", kCapture},
+    CommandGrammar{"lights", "list", kJson},
+    CommandGrammar{"lights", "set", kLightsSet},
+    CommandGrammar{"lights", "off", kLightsOff},
+    CommandGrammar{"platen", "show", kJson},
+    CommandGrammar{"platen", "open", kPlatenMove},
+    CommandGrammar{"platen", "close", kPlatenMove},
+    CommandGrammar{"platen", "backoff", kPlatenMove},
+    CommandGrammar{"faults", "", kJson},
+    CommandGrammar{"faults", "clear", kNone},
+    CommandGrammar{"move", "", kMove},
+    CommandGrammar{"stop", "", kAxis},
+    CommandGrammar{"param", "list", kJson},
+    CommandGrammar{"param", "get", kAxis},
+    CommandGrammar{"param", "set", kAxis},
+    CommandGrammar{"completion", "bash", kNone},
+    CommandGrammar{"completion", "zsh", kNone},
+};
+
+} // namespace
+
+std::span<const OptionGrammar> GlobalOptions() {
+    return kGlobal;
+}
+
+std::span<const CommandGrammar> Commands() {
+    return kCommands;
+}
+
+} // namespace velmora::cli
