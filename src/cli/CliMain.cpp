@@ -31,6 +31,7 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <velmora/BuildSettings.h>
@@ -41,6 +42,12 @@ using LinkSubcommand = int (*)(ControllerSession&, const QStringList&, QTextStre
 
 void SleepMs(int ms) {
     QThread::msleep(static_cast<unsigned long>(ms));
+}
+
+std::int64_t SteadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 LinkSubcommand LinkSubcommandNamed(const QString& name) {
@@ -227,7 +234,8 @@ int RunCommand(const QStringList& argsIn, QTextStream& in, QTextStream& out, QTe
             return RunMoveCommand(args, MoveCommandIo{out, err, SleepMs, stopRequested}, connect);
         }
         if (command == QLatin1String("jog")) {
-            return RunJogCommand(args, MoveCommandIo{out, err, SleepMs, stopRequested}, connect);
+            return RunJogCommand(
+                args, MoveCommandIo{out, err, SleepMs, stopRequested, {}, SteadyMs}, connect);
         }
         if (command == QLatin1String("find-volume") ||
             command == QLatin1String("calibrate-volume")) {

@@ -8,6 +8,7 @@
 #include "machine/testing/NumberFields.h"
 #include "machine/testing/OnScreenJoystick.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace velmora::cli {
@@ -156,9 +157,15 @@ int RunJogCommand(const QStringList& args, const MoveCommandIo& io, const LinkPr
                << (blocker ? QStringLiteral(": ") + *blocker : QString()) << "\n";
         return kExitFailed;
     }
-    const auto reads = std::llround(std::ceil(o->seconds * 1000.0 / kWaitPeriodMs));
-    for (long long read = 0; read < reads; ++read) {
-        io.wait(kWaitPeriodMs);
+    // The jog's time from here, by the clock when there is one, else by the waits.
+    const auto total = std::llround(o->seconds * 1000.0);
+    const std::int64_t start = io.nowMs ? io.nowMs() : 0;
+    long long waited = 0;
+    const auto elapsed = [&] { return io.nowMs ? io.nowMs() - start : waited; };
+    for (long long past = 0; past < total; past = elapsed()) {
+        const auto step = static_cast<int>(std::min<long long>(kWaitPeriodMs, total - past));
+        io.wait(step);
+        waited += step;
         if (io.stopRequested && io.stopRequested()) {
             io.err << (m.motion.StopAllAxes()
                            ? QStringLiteral("stopped (Ctrl+C or SIGTERM): every axis was stopped")

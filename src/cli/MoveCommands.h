@@ -14,6 +14,7 @@
 
 #include <QStringList>
 #include <QTextStream>
+#include <cstdint>
 #include <functional>
 
 namespace velmora::cli {
@@ -28,6 +29,9 @@ struct MoveCommandIo {
     // The desktop program's settings file: cycle --log writes into its log folder. Empty: the
     // default log folder.
     QString settingsPath = {};
+    // A monotonic clock in milliseconds, by which a jog lasts its time however long the reads
+    // between the waits take. Empty: the waits alone are counted.
+    std::function<std::int64_t()> nowMs = {};
 };
 
 // args are the words after "move" / "stop". Return an exit code of ExitCodes.h.

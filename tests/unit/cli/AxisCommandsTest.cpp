@@ -105,6 +105,18 @@ TEST(CliAxisCommands, AJogRunsItsTimeThenStopsTheAxis) {
     }
 }
 
+// Each read between the waits takes machine time too: the jog still ends when its time is up.
+TEST(CliAxisCommands, AJogLastsItsTimeHoweverLongTheReadsTake) {
+    Rig rig;
+    rig.onWait = [&rig](std::chrono::nanoseconds) { rig.Advance(5ms); };
+    const double start = rig.PositionMm(0);
+    const Outcome run = rig.Run("jog", {"--axis", "X", "--velocity", "5", "--for", "1", "--yes"});
+    ASSERT_EQ(run.code, kExitOk) << run.err.toStdString();
+    rig.onWait = nullptr;
+    rig.Advance(1s);
+    EXPECT_NEAR(rig.PositionMm(0) - start, 5.0, 0.25);
+}
+
 TEST(CliAxisCommands, AJogFasterThanTheJoystickIsRefusedBeforeAnythingMoves) {
     Rig rig;
     const double start = rig.PositionMm(1);

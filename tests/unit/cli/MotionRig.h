@@ -53,14 +53,20 @@ public:
         const auto stop = [this, start] {
             return stopAfter && clock_->Now() - start >= *stopAfter;
         };
-        const MoveCommandIo io{out, err,
-                               [&](int ms) {
-                                   clock_->Advance(std::chrono::milliseconds(ms));
-                                   if (onWait) {
-                                       onWait(clock_->Now() - start);
-                                   }
-                               },
-                               stop, settingsPath};
+        const MoveCommandIo io{
+            out,
+            err,
+            [&](int ms) {
+                clock_->Advance(std::chrono::milliseconds(ms));
+                if (onWait) {
+                    onWait(clock_->Now() - start);
+                }
+            },
+            stop,
+            settingsPath,
+            [this] {
+                return std::chrono::duration_cast<std::chrono::milliseconds>(clock_->Now()).count();
+            }};
         if (command == QLatin1String("faults")) {
             run.code = RunFaultsCommand(args, out, err, connect);
         } else if (command == QLatin1String("move")) {
