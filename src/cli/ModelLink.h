@@ -33,7 +33,6 @@ public:
     ModelLink& operator=(const ModelLink&) = delete;
 
     bool Ready() const { return defines_.has_value(); }
-    const config::AxisDefineSet& Defines() const { return *defines_; }
     machine::ControllerModel& Model() { return model_; }
     machine::LinkCommandPort& Port() { return port_; }
 
