@@ -620,11 +620,9 @@ machine::Resolutions CMainFrame::Resolutions() const {
 }
 
 void CMainFrame::CalibrateVolume() {
-    const auto answer = QMessageBox::warning(
-        this, windowTitle(),
-        QStringLiteral("The machine will drive down when calibrating. Please remove any objects "
-                       "from the stage before continuing.\n"),
-        QMessageBox::Ok | QMessageBox::Cancel);
+    const auto answer = QMessageBox::warning(this, windowTitle(),
+                                             machine::ControllerState::CalibrateVolumeQuestion(),
+                                             QMessageBox::Ok | QMessageBox::Cancel);
     if (answer == QMessageBox::Ok) {
         tools_.VolumeRoutineStarted(QStringLiteral("Calibrate Volume"),
                                     model_->State().CalibrateVolume(), false);

@@ -3,9 +3,12 @@
 #include "cli/Completion.h"
 #include "cli/ConfigCommand.h"
 #include "cli/ControllerSession.h"
+#include "cli/CycleCommand.h"
 #include "cli/ExitCodes.h"
 #include "cli/FaultsCommand.h"
+#include "cli/JogCommand.h"
 #include "cli/LightsCommand.h"
+#include "cli/ModeCommand.h"
 #include "cli/ModelsCommand.h"
 #include "cli/MonitorCommands.h"
 #include "cli/MoveCommands.h"
@@ -17,7 +20,9 @@
 #include "cli/TriggerCommands.h"
 #include "cli/TuningCommands.h"
 #include "cli/UpgradeCommand.h"
+#include "cli/VolumeCommands.h"
 #include "cli/ZoomCommands.h"
+#include "config/settings/ToolSettings.h"
 #include "devices/DeviceBackend.h"
 #include "firmware/InstalledVersionsReader.h"
 #include "link/CPH2DeviceFileInfo.h"
@@ -27,6 +32,7 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <velmora/BuildSettings.h>
@@ -37,6 +43,12 @@ using LinkSubcommand = int (*)(ControllerSession&, const QStringList&, QTextStre
 
 void SleepMs(int ms) {
     QThread::msleep(static_cast<unsigned long>(ms));
+}
+
+std::int64_t SteadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 LinkSubcommand LinkSubcommandNamed(const QString& name) {
@@ -52,6 +64,9 @@ LinkSubcommand LinkSubcommandNamed(const QString& name) {
     if (name == QLatin1String("versions")) {
         return RunVersions;
     }
+    if (name == QLatin1String("temps")) {
+        return RunTemps;
+    }
     return nullptr;
 }
 } // namespace
@@ -64,10 +79,12 @@ QString HelpText() {
         "process; tcp://... or unix:... a velmora-sim running elsewhere on this computer.\n"
         "\n"
         "Commands:\n"
-        "  status [--json]                          the machine status once\n"
+        "  status [--json]                          the machine status once (with thermometers,\n"
+        "                                           probe interface and last trigger)\n"
         "  watch [--period MS] [--count N] [--json] a status line every MS (default 500)\n"
         "  log [--follow] [--raw]                   the controller's log text\n"
         "  versions [--json]                        firmware versions, boards, light modules\n"
+        "  temps [--json]                           the four thermometers\n"
         "  config save|load|diff|convert|show ...   configurations (velmora-cli config)\n"
         "  models list|export ...                   the catalogue's machine models\n"
         "  pkg inspect|build|verify ...             firmware packages\n"
@@ -76,6 +93,7 @@ QString HelpText() {
         "stops)\n"
         "  triggers convert FILE [--input1 IN] [--input2 IN] [--force]\n"
         "                                           a recording as text (FILE.txt)\n"
+        "  triggers clear-count                     the trigger count set to 0\n"
         "  sync show|apply|disable [OPTIONS]        synchronization settings (velmora-cli sync)\n"
         "  zoom log [--seconds N] -o FILE           the zoom device's full-rate log into a new "
         "FILE\n"
@@ -86,19 +104,37 @@ QString HelpText() {
         "  lights list [--json]                     the light modules on SPI channels 0 to 3\n"
         "  lights set --spi N --value V [--channel K]...  channels of a module to a value\n"
         "  lights off [--spi N]                     every channel to its lowest value\n"
+        "  lights diagnose [--json] [--camera NAME]...  each light passing or failing\n"
+        "  lights cycle on|off                      the lights' cycle test\n"
         "  platen show [--json]                     the platen's tuning, status and faults\n"
         "  platen open|close|backoff [--wait]       moves the platen (--wait: until settled)\n"
+        "  platen tuning get [--json]|set NAME=VALUE...|load|save\n"
+        "                                           the platen's tuning record\n"
         "  faults [--json]                          e-stops and each axis's fault and limit\n"
         "  faults clear                             clears the axis faults (not while an e-stop\n"
         "                                           is activated)\n"
         "  move --axis X|Y|Z --to MM [--velocity V] [--accel A] [--jerk J]\n"
-        "       [--profile s-curve|trapezoidal] [--wait] --yes\n"
+        "       [--profile s-curve|trapezoidal] [--wait] [--trip T] --yes\n"
         "                                           moves one axis (--wait: until settled, then\n"
         "                                           its step-response figures; Ctrl+C stops)\n"
         "  stop [--axis X|Y|Z]                      stops one axis, or every axis\n"
+        "  jog --axis X|Y|Z --velocity V --for SECONDS [--trip T] --yes\n"
+        "                                           jogs one axis for a time, then stops it\n"
+        "  cycle --axis X|Y|Z --between P1,P2 [--count N] [--log] [--trip T] --yes\n"
+        "                                           moves one axis back and forth (Ctrl+C\n"
+        "                                           stops; --log counts into the cycle log)\n"
+        "  mode --axis X|Y|Z position|velocity...   the axes' control modes\n"
+        "                                           (T of --trip: expected|unexpected; without\n"
+        "                                           it the probe trip mode is \"Ignore\", and it\n"
+        "                                           returns to \"Ignore\" before the program "
+        "exits)\n"
         "  param list [--json]                      every define, tuning and accessory field\n"
         "  param get [--axis X|Y|Z] NAME...         fields by name, as NAME=VALUE lines\n"
         "  param set [--axis X|Y|Z] NAME=VALUE...   fields written and read back\n"
+        "  volume [--json]                          volume limits and leads\n"
+        "  index-counts --axis X|Y|Z [--json]       the counts seen at the index pulse\n"
+        "  find-volume [--yes] [--wait]             Find Volume (every axis end to end)\n"
+        "  calibrate-volume [--yes] [--wait]        Calibrate Volume (drives the machine down)\n"
         "  completion bash|zsh                      the shell completion script\n"
         "\n");
     return commands + kExitCodeHelp;
@@ -171,7 +207,9 @@ int RunCommand(const QStringList& argsIn, QTextStream& in, QTextStream& out, QTe
     }
     const bool recording =
         command == QLatin1String("triggers") || command == QLatin1String("zoom") ||
-        command == QLatin1String("move") ||
+        command == QLatin1String("move") || command == QLatin1String("jog") ||
+        command == QLatin1String("cycle") || command == QLatin1String("find-volume") ||
+        command == QLatin1String("calibrate-volume") ||
         (command == QLatin1String("tuning") && args.value(0) == QLatin1String("capture"));
     if (recording) {
         // Ctrl+C (or SIGTERM) ends a recording or a capture cleanly (the file keeps every whole
@@ -198,6 +236,21 @@ int RunCommand(const QStringList& argsIn, QTextStream& in, QTextStream& out, QTe
         }
         if (command == QLatin1String("move")) {
             return RunMoveCommand(args, MoveCommandIo{out, err, SleepMs, stopRequested}, connect);
+        }
+        if (command == QLatin1String("jog")) {
+            return RunJogCommand(
+                args, MoveCommandIo{out, err, SleepMs, stopRequested, {}, SteadyMs}, connect);
+        }
+        if (command == QLatin1String("find-volume") ||
+            command == QLatin1String("calibrate-volume")) {
+            return RunVolumeCommand(command, args,
+                                    VolumeCommandIo{out, err, SleepMs, stopRequested}, connect,
+                                    [&session] { return session->ConnectReply(); });
+        }
+        if (command == QLatin1String("cycle")) {
+            return RunCycleCommand(
+                args, MoveCommandIo{out, err, SleepMs, stopRequested, config::UserSettingsPath()},
+                connect);
         }
         // The zoom device is a USB device of its own, beside the controller.
         std::unique_ptr<link::CPH2DeviceFileInfo> zoom;
@@ -231,6 +284,13 @@ int RunCommand(const QStringList& argsIn, QTextStream& in, QTextStream& out, QTe
     }
     if (command == QLatin1String("stop")) {
         return RunStopCommand(args, MoveCommandIo{out, err, SleepMs}, connect);
+    }
+    if (command == QLatin1String("volume") || command == QLatin1String("index-counts")) {
+        return RunVolumeCommand(command, args, VolumeCommandIo{out, err, SleepMs}, connect,
+                                [&session] { return session->ConnectReply(); });
+    }
+    if (command == QLatin1String("mode")) {
+        return RunModeCommand(args, out, err, connect);
     }
     if (command == QLatin1String("lights")) {
         return RunLightsCommand(args, out, err, connect);

@@ -39,11 +39,22 @@ constexpr std::array kCapture = {
 constexpr std::array kLightsSet = {O{"--spi", "0|1|2|3"}, O{"--value", "V"}, O{"--channel", "K"}};
 constexpr std::array kLightsOff = {O{"--spi", "0|1|2|3"}};
 constexpr std::array kPlatenMove = {O{"--wait", ""}, O{"--limit", "SECONDS"}};
-constexpr std::array kMove = {O{"--axis", kAxes},   O{"--to", "MM"},
-                              O{"--velocity", "V"}, O{"--accel", "A"},
-                              O{"--jerk", "J"},     O{"--profile", "s-curve|trapezoidal"},
-                              O{"--wait", ""},      O{"--yes", ""}};
+constexpr std::array kMove = {
+    O{"--axis", kAxes}, O{"--to", "MM"},  O{"--velocity", "V"},
+    O{"--accel", "A"},  O{"--jerk", "J"}, O{"--profile", "s-curve|trapezoidal"},
+    O{"--wait", ""},    O{"--yes", ""},   O{"--trip", "expected|unexpected"}};
 constexpr std::array kAxis = {O{"--axis", kAxes}};
+constexpr std::array kAxisJson = {O{"--axis", kAxes}, O{"--json", ""}};
+constexpr std::array kJog = {O{"--axis", kAxes}, O{"--velocity", "V"}, O{"--for", "SECONDS"},
+                             O{"--trip", "expected|unexpected"}, O{"--yes", ""}};
+constexpr std::array kCycle = {O{"--axis", kAxes},
+                               O{"--between", "P1,P2"},
+                               O{"--count", "N"},
+                               O{"--log", ""},
+                               O{"--trip", "expected|unexpected"},
+                               O{"--yes", ""}};
+constexpr std::array kVolumeRoutine = {O{"--yes", ""}, O{"--wait", ""}};
+constexpr std::array kDiagnose = {O{"--json", ""}, O{"--camera", "NAME"}};
 
 constexpr std::span<const O> kNone;
 
@@ -52,6 +63,7 @@ const std::array kCommands = {
     CommandGrammar{"watch", "", kWatch},
     CommandGrammar{"log", "", kLog},
     CommandGrammar{"versions", "", kJson},
+    CommandGrammar{"temps", "", kJson},
     CommandGrammar{"config", "save", kNone, true},
     CommandGrammar{"config", "load", kYes, true},
     CommandGrammar{"config", "diff", kNone, true},
@@ -65,6 +77,7 @@ const std::array kCommands = {
     CommandGrammar{"upgrade", "", kUpgrade, true},
     CommandGrammar{"triggers", "record", kRecord},
     CommandGrammar{"triggers", "convert", kConvert, true},
+    CommandGrammar{"triggers", "clear-count", kNone},
     CommandGrammar{"sync", "show", kNone},
     CommandGrammar{"sync", "apply", kSyncApply},
     CommandGrammar{"sync", "disable", kNone},
@@ -75,17 +88,27 @@ const std::array kCommands = {
     CommandGrammar{"lights", "list", kJson},
     CommandGrammar{"lights", "set", kLightsSet},
     CommandGrammar{"lights", "off", kLightsOff},
+    CommandGrammar{"lights", "diagnose", kDiagnose},
+    CommandGrammar{"lights", "cycle", kNone},
     CommandGrammar{"platen", "show", kJson},
     CommandGrammar{"platen", "open", kPlatenMove},
     CommandGrammar{"platen", "close", kPlatenMove},
     CommandGrammar{"platen", "backoff", kPlatenMove},
+    CommandGrammar{"platen", "tuning", kJson},
     CommandGrammar{"faults", "", kJson},
     CommandGrammar{"faults", "clear", kNone},
     CommandGrammar{"move", "", kMove},
     CommandGrammar{"stop", "", kAxis},
+    CommandGrammar{"jog", "", kJog},
+    CommandGrammar{"cycle", "", kCycle},
+    CommandGrammar{"mode", "", kAxis},
     CommandGrammar{"param", "list", kJson},
     CommandGrammar{"param", "get", kAxis},
     CommandGrammar{"param", "set", kAxis},
+    CommandGrammar{"volume", "", kJson},
+    CommandGrammar{"index-counts", "", kAxisJson},
+    CommandGrammar{"find-volume", "", kVolumeRoutine},
+    CommandGrammar{"calibrate-volume", "", kVolumeRoutine},
     CommandGrammar{"completion", "bash", kNone},
     CommandGrammar{"completion", "zsh", kNone},
 };

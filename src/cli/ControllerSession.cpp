@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QObject>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 
 namespace velmora::cli {
@@ -20,12 +21,17 @@ public:
     bool event(QEvent* e) override {
         const link::ReplyEvent* message = link::ReceiveControllerMessage(e);
         if (message != nullptr && message->Message() == link::WM_CTRL_CONNECTED) {
+            const std::span<const std::uint8_t> reply = message->Reply();
+            connectReply = {};
+            std::copy_n(reply.begin(), std::min(reply.size(), connectReply.size()),
+                        connectReply.begin());
             connects.fetch_add(1);
             return true;
         }
         return QObject::event(e);
     }
     std::atomic<int> connects{0};
+    machine::ReplyBytes connectReply{}; // the last connect reply (this object's thread only)
 };
 
 ControllerSession::ControllerSession() : receiver_(std::make_unique<Receiver>()) {}
@@ -34,6 +40,10 @@ ControllerSession::~ControllerSession() {
     if (link_) {
         link::StopLink(*link_);
     }
+}
+
+const machine::ReplyBytes& ControllerSession::ConnectReply() const {
+    return receiver_->connectReply;
 }
 
 bool ControllerSession::Connected() const {

@@ -5,6 +5,7 @@
 
 #include "link/DeviceChoice.h"
 #include "link/LinkContext.h"
+#include "machine/ControllerState.h"
 #include "sim/SimulatedMachine.h"
 
 #include <QString>
@@ -26,6 +27,8 @@ public:
     bool Connect(const link::DeviceChoice& device, QString& error,
                  std::chrono::milliseconds limit = kConnectTime);
     link::LinkContext& Link() { return *link_; }
+    // The reply to the connect request (its protocol level tells the controller's layouts).
+    const machine::ReplyBytes& ConnectReply() const;
     bool Connected() const;
 
 private:

@@ -1,8 +1,13 @@
 #include "cli/LightsCommand.h"
 
 #include "cli/ExitCodes.h"
+#include "config/ParameterStore.h"
 #include "link/Commands.h"
 #include "link/records/LightModuleReply.h"
+#include "machine/LinkCommandPort.h"
+#include "machine/frame/FrameTools.h"
+#include "machine/frame/StatusBarPresenter.h"
+#include "machine/lights/LightDiagnostics.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -19,7 +24,9 @@ constexpr int kSpiChannels = 4;
 
 constexpr char kUsage[] = "usage: velmora-cli lights list [--json]\n"
                           "       velmora-cli lights set --spi N --value V [--channel K]...\n"
-                          "       velmora-cli lights off [--spi N]\n";
+                          "       velmora-cli lights off [--spi N]\n"
+                          "       velmora-cli lights diagnose [--json] [--camera NAME]...\n"
+                          "       velmora-cli lights cycle on|off\n";
 
 std::optional<records::LightModuleReply> ReadModule(link::LinkContext& link, int spi) {
     std::array<std::uint8_t, link::kLongReplySize> reply{};
@@ -185,6 +192,68 @@ int Off(link::LinkContext& link, std::optional<int> spi, QTextStream& out, QText
     return kExitOk;
 }
 
+// The report's texts use the dialog's line ends.
+QString TerminalText(QString text) {
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+QJsonObject CheckJson(std::size_t spi, const machine::LightCheck& check) {
+    return {{QStringLiteral("spi"), static_cast<int>(spi)},
+            {QStringLiteral("class"), machine::DiagnosticsClassName(check.lightClass)},
+            {QStringLiteral("answered"), check.lightClass != machine::kNoLightClass},
+            {QStringLiteral("known"), check.known != nullptr},
+            {QStringLiteral("passed"), check.problems.isEmpty() && check.known != nullptr},
+            {QStringLiteral("problems"), QJsonArray::fromStringList(check.problems)}};
+}
+
+// The light diagnostics of Tools > Light Diagnostics; exit 1 when a light fails.
+int Diagnose(link::LinkContext& link, bool json, const QStringList& cameras, QTextStream& out) {
+    config::ParameterStore store;
+    machine::LinkCommandPort port(link, store);
+    const machine::LightDiagnosticsReport report = machine::RunLightDiagnostics(port, cameras);
+    if (json) {
+        QJsonArray channels;
+        for (std::size_t spi = 0; spi < report.channels.size(); ++spi) {
+            channels.append(CheckJson(spi, report.channels[spi]));
+        }
+        out << QJsonDocument(QJsonObject{{QStringLiteral("cameraType"), report.cameraType},
+                                         {QStringLiteral("channels"), channels}})
+                   .toJson(QJsonDocument::Indented);
+    } else {
+        out << "Passing Lights\n"
+            << (report.passing.isEmpty() ? QStringLiteral("none\n") : TerminalText(report.passing))
+            << "Failing Lights\n"
+            << (report.failing.isEmpty() ? QStringLiteral("none\n") : TerminalText(report.failing));
+    }
+    return report.failing.isEmpty() ? kExitOk : kExitFailed;
+}
+
+// Tools > Light Cycle Test Enable / Disable, reported as the status bar reports it.
+int Cycle(link::LinkContext& link, bool on, QTextStream& out, QTextStream& err) {
+    config::ParameterStore store;
+    machine::LinkCommandPort port(link, store);
+    machine::StatusBarPresenter bar;
+    machine::FrameTools(port, bar).LightCycle(on);
+    (bar.Fields().lastActionFailed ? err : out) << bar.Fields().lastAction << "\n";
+    return bar.Fields().lastActionFailed ? kExitFailed : kExitOk;
+}
+
+// diagnose's options: --json, and the names of the PC's cameras; nothing when one is unknown.
+std::optional<std::pair<bool, QStringList>> DiagnoseOptions(const QStringList& words) {
+    bool json = false;
+    QStringList cameras;
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        if (words[i] == QLatin1String("--json") && !json) {
+            json = true;
+        } else if (words[i] == QLatin1String("--camera") && i + 1 < words.size()) {
+            cameras << words[++i];
+        } else {
+            return std::nullopt;
+        }
+    }
+    return std::pair{json, cameras};
+}
+
 } // namespace
 
 int RunLightsCommand(const QStringList& args, QTextStream& out, QTextStream& err,
@@ -193,10 +262,16 @@ int RunLightsCommand(const QStringList& args, QTextStream& out, QTextStream& err
     const bool json =
         sub == QLatin1String("list") && args.size() == 2 && args[1] == QLatin1String("--json");
     const std::optional<SetOptions> options = ParseOptions(json ? QStringList() : args.mid(1));
+    const auto diagnose =
+        sub == QLatin1String("diagnose") ? DiagnoseOptions(args.mid(1)) : std::nullopt;
+    const bool cycle = sub == QLatin1String("cycle") && args.size() == 2 &&
+                       (args[1] == QLatin1String("on") || args[1] == QLatin1String("off"));
     const bool valid =
-        options && ((sub == QLatin1String("list") && (args.size() == 1 || json)) ||
-                    (sub == QLatin1String("set") && options->spi && options->value) ||
-                    (sub == QLatin1String("off") && !options->value && options->channels.empty()));
+        diagnose || cycle ||
+        (options &&
+         ((sub == QLatin1String("list") && (args.size() == 1 || json)) ||
+          (sub == QLatin1String("set") && options->spi && options->value) ||
+          (sub == QLatin1String("off") && !options->value && options->channels.empty())));
     if (!valid) {
         err << kUsage;
         return kExitUsage;
@@ -206,6 +281,12 @@ int RunLightsCommand(const QStringList& args, QTextStream& out, QTextStream& err
     if (link == nullptr) {
         err << "velmora-cli: " << error << "\n";
         return ExitCodeForConnectFailure(error);
+    }
+    if (diagnose) {
+        return Diagnose(*link, diagnose->first, diagnose->second, out);
+    }
+    if (cycle) {
+        return Cycle(*link, args[1] == QLatin1String("on"), out, err);
     }
     if (sub == QLatin1String("list")) {
         return List(*link, json, out);

@@ -1,6 +1,7 @@
 #include "cli/MonitorCommands.h"
 
 #include "cli/ExitCodes.h"
+#include "cli/SensorReport.h"
 #include "cli/StatusReport.h"
 #include "config/AxisDefineParams.h"
 #include "link/Commands.h"
@@ -58,6 +59,15 @@ std::optional<link::MachineStatus> ReadStatus(link::LinkContext& link, QString& 
     return status;
 }
 
+// The status record's JSON with the sensors' keys added.
+QJsonObject WithSensors(QJsonObject status, const Sensors& sensors) {
+    const QJsonObject more = SensorJson(sensors);
+    for (auto it = more.begin(); it != more.end(); ++it) {
+        status.insert(it.key(), it.value());
+    }
+    return status;
+}
+
 bool Accepted(std::span<const std::uint8_t> reply) {
     return reply[3] == link::kStatusAccepted;
 }
@@ -80,10 +90,17 @@ int RunStatus(ControllerSession& session, const QStringList& args, QTextStream& 
         err << "the status request failed: " << why << "\n";
         return kExitFailed;
     }
+    ModelLink ml(session.Link(), session.ConnectReply());
+    const std::optional<Sensors> sensors = ReadSensors(ml, *status);
+    if (!sensors) {
+        err << "the thermometers and the synchronization settings could not be read\n";
+        return kExitFailed;
+    }
     if (args.contains(QStringLiteral("--json"))) {
-        out << QJsonDocument(StatusJson(*status, res)).toJson(QJsonDocument::Indented);
+        out << QJsonDocument(WithSensors(StatusJson(*status, res), *sensors))
+                   .toJson(QJsonDocument::Indented);
     } else {
-        out << StatusText(*status, res);
+        out << StatusText(*status, res) << SensorText(*sensors);
     }
     return kExitOk;
 }
@@ -112,6 +129,7 @@ int RunWatch(ControllerSession& session, const QStringList& args, QTextStream& o
         }
     }
     const Resolutions res = ReadResolutions(session.Link());
+    ModelLink ml(session.Link(), session.ConnectReply());
     bool lastOk = true;
     for (long long n = 0; count < 0 || n < count; ++n) {
         if (n > 0) {
@@ -120,15 +138,20 @@ int RunWatch(ControllerSession& session, const QStringList& args, QTextStream& o
         QString why;
         const std::optional<link::MachineStatus> status = ReadStatus(session.Link(), why);
         const QString time = QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss.zzz"));
-        lastOk = status.has_value();
-        if (!status) {
+        const std::optional<Sensors> sensors =
+            status ? ReadSensors(ml, *status) : std::optional<Sensors>();
+        if (status && !sensors) {
+            why = QStringLiteral("the thermometers could not be read");
+        }
+        lastOk = sensors.has_value();
+        if (!sensors) {
             out << time << "  " << why << "\n";
         } else if (json) {
-            QJsonObject o = StatusJson(*status, res);
+            QJsonObject o = WithSensors(StatusJson(*status, res), *sensors);
             o.insert(QStringLiteral("time"), time);
             out << QJsonDocument(o).toJson(QJsonDocument::Compact) << "\n";
         } else {
-            out << time << "  " << StatusLine(*status, res) << "\n";
+            out << time << "  " << StatusLine(*status, res) << SensorLine(*sensors) << "\n";
         }
         out.flush();
     }
@@ -163,6 +186,33 @@ int RunLog(ControllerSession& session, const QStringList& args, QTextStream& out
         }
         QThread::msleep(50);
     }
+}
+
+int RunTemps(ControllerSession& session, const QStringList& args, QTextStream& out,
+             QTextStream& err) {
+    if (!OnlyFlags(args, {QStringLiteral("--json")}, err)) {
+        return kExitUsage;
+    }
+    QString why;
+    const std::optional<link::MachineStatus> status = ReadStatus(session.Link(), why);
+    ModelLink ml(session.Link(), session.ConnectReply());
+    const std::optional<Sensors> sensors =
+        status ? ReadSensors(ml, *status) : std::optional<Sensors>();
+    if (!sensors) {
+        err << "the thermometers could not be read\n";
+        return kExitFailed;
+    }
+    if (args.contains(QStringLiteral("--json"))) {
+        out << QJsonDocument(
+                   QJsonObject{{QStringLiteral("temperatures"),
+                                SensorJson(*sensors).value(QStringLiteral("temperatures"))}})
+                   .toJson(QJsonDocument::Indented);
+        return kExitOk;
+    }
+    for (std::size_t i = 0; i < sensors->temperatures.size(); ++i) {
+        out << "Thermometer " << i + 1 << ": " << sensors->temperatures[i] << " C\n";
+    }
+    return kExitOk;
 }
 
 int RunVersions(ControllerSession& session, const QStringList& args, QTextStream& out,

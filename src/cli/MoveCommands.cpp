@@ -2,21 +2,15 @@
 
 #include "cli/ExitCodes.h"
 #include "cli/MachineFaults.h"
+#include "cli/MotionSession.h"
 #include "cli/TuningCommands.h"
-#include "config/ParameterStore.h"
 #include "link/AxisStatus.h"
 #include "link/Commands.h"
 #include "link/records/AxisTuningSample.h"
-#include "machine/ControllerState.h"
-#include "machine/LinkCommandPort.h"
-#include "machine/LogFolder.h"
 #include "machine/stepresponse/MoveCapture.h"
 #include "machine/stepresponse/StepFiguresText.h"
-#include "machine/testing/AxisMotion.h"
-#include "machine/testing/CycleFiles.h"
 #include "machine/testing/NumberFields.h"
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -26,11 +20,9 @@ namespace {
 
 const QString kMoveUsage = QStringLiteral(
     "Usage: velmora-cli move --axis X|Y|Z --to MM [--velocity MM/S] [--accel MM/S^2]\n"
-    "                        [--jerk MM/S^3] [--profile s-curve|trapezoidal] [--wait] --yes\n"
+    "                        [--jerk MM/S^3] [--profile s-curve|trapezoidal] [--wait]\n"
+    "                        [--trip expected|unexpected] --yes\n"
     "       velmora-cli stop [--axis X|Y|Z]\n");
-
-// --wait reads the axis's servo record and the status this often.
-constexpr int kWaitPeriodMs = 10;
 
 struct MoveOptions {
     int axis = 0;
@@ -39,6 +31,7 @@ struct MoveOptions {
     QString accel;
     QString jerk;
     int profile = machine::kProfileSCurve;
+    std::optional<machine::TripMode> trip;
     bool wait = false;
     bool yes = false;
 };
@@ -63,6 +56,9 @@ std::optional<MoveOptions> ParseMove(const QStringList& args, QString& why) {
             ok = axis.has_value() && !axisGiven;
             o.axis = axis.value_or(0);
             axisGiven = true;
+        } else if (option == QLatin1String("--trip")) {
+            o.trip = TripModeNamed(value);
+            ok = o.trip.has_value();
         } else if (option == QLatin1String("--profile")) {
             ok = value == QLatin1String("s-curve") || value == QLatin1String("trapezoidal");
             o.profile = value == QLatin1String("trapezoidal") ? machine::kProfileTrapezoidal
@@ -90,10 +86,6 @@ std::optional<MoveOptions> ParseMove(const QStringList& args, QString& why) {
         return std::nullopt;
     }
     return o;
-}
-
-QChar AxisLetter(int axis) {
-    return QStringLiteral("XYZ")[axis];
 }
 
 // The panel's form with the command's fields over the axis's defaults.
@@ -124,19 +116,6 @@ std::optional<records::AxisTuningSample> ReadAxisRecord(link::LinkContext& link,
             .first<records::AxisTuningSample::kSize>());
 }
 
-// The machine-side parts of a move: the command port, the controller state with its probe trip
-// block ("Ignore") and the panels' motion rules.
-struct Motion {
-    explicit Motion(link::LinkContext& link) : port(link, store) {}
-
-    config::ParameterStore store;
-    machine::LinkCommandPort port;
-    machine::ControllerState state{port};
-    machine::LogFolder folder;
-    machine::CycleFiles files{folder};
-    machine::AxisMotion motion{port, state, files};
-};
-
 // What --wait looks for: the settling band and target of the move, and how long it waits.
 struct WaitPlan {
     std::uint32_t band = 0;
@@ -144,23 +123,9 @@ struct WaitPlan {
     long long reads = 0;
 };
 
-// The reads --wait makes before it gives up: the time the move needs at its velocity and
-// acceleration (a trapezoid's), then the start wait and the leg's limit as a margin.
-long long WaitReads(double distanceMm, double velocity, double acceleration) {
-    const double moveSeconds = velocity > 0.0 && acceleration > 0.0
-                                   ? distanceMm / velocity + 2.0 * velocity / acceleration
-                                   : 0.0;
-    // A day at most: a target beyond any travel is the controller's to refuse or end.
-    constexpr double kLongestWait = 24.0 * 3600.0;
-    const double seconds = std::isfinite(moveSeconds) ? std::min(moveSeconds, kLongestWait) : 0.0;
-    const double margin =
-        static_cast<double>(machine::kStartWaitNs + machine::kLegCapNs) / 1'000'000'000.0;
-    return std::llround(std::ceil((seconds + margin) * 1000.0 / kWaitPeriodMs));
-}
-
 // Until the axis settled, or what ended the move: the step-response figures of the leg (a
 // move longer than the leg's limit has none), and the exit code of how it ended.
-int Wait(link::LinkContext& link, Motion& m, const MoveOptions& o, const WaitPlan& plan,
+int Wait(link::LinkContext& link, MotionSession& m, const MoveOptions& o, const WaitPlan& plan,
          const records::AxisTuningSample& atRest, const MoveCommandIo& io) {
     machine::MoveCapture capture(plan.band);
     capture.Commanded(plan.target);
@@ -250,7 +215,7 @@ int RunMoveCommand(const QStringList& args, const MoveCommandIo& io, const LinkP
         io.err << "velmora-cli: " << error << "\n";
         return ExitCodeForConnectFailure(error);
     }
-    Motion m(*link);
+    MotionSession m(*link);
     const std::optional<config::AxisDefineSet> defines = m.port.ReadDefineSet();
     const std::optional<config::AxisTuningSet> tuning = m.port.ReadTuningSet();
     const std::optional<link::MachineStatus> status = ReadMachineStatus(*link);
@@ -261,6 +226,10 @@ int RunMoveCommand(const QStringList& args, const MoveCommandIo& io, const LinkP
     }
     // The panel's defaults come with a status; the command's fields go over them.
     m.motion.CycleStep(*status, *defines);
+    if (o->trip && !m.state.ChangeTripMode(*o->trip)) {
+        io.err << "the controller did not take the probe trip mode\n";
+        return kExitFailed;
+    }
     const machine::MoveForm form = FormFor(m.motion, *o);
     if (!m.motion.Go(o->axis, machine::kPosition1, form)) {
         const std::optional<link::MachineStatus> now = ReadMachineStatus(*link);
@@ -316,7 +285,7 @@ int RunStopCommand(const QStringList& args, const MoveCommandIo& io, const LinkP
         io.err << "velmora-cli: " << error << "\n";
         return ExitCodeForConnectFailure(error);
     }
-    Motion m(*link);
+    MotionSession m(*link);
     if (!m.motion.Stop(axis, m.motion.Form())) {
         io.err << "the controller did not take the stop\n";
         return kExitFailed;

@@ -1,6 +1,7 @@
 #include "cli/PlatenCommand.h"
 
 #include "cli/ExitCodes.h"
+#include "cli/PlatenTuningCommand.h"
 #include "link/Commands.h"
 #include "link/MachineStatus.h"
 #include "link/records/PlatenParams.h"
@@ -165,6 +166,9 @@ int Wait(link::LinkContext& link, link::PlatenAction action, int limitSeconds,
 int RunPlatenCommand(const QStringList& args, const PlatenCommandIo& io,
                      const LinkProvider& connect) {
     const QString sub = args.value(0);
+    if (sub == QLatin1String("tuning")) {
+        return RunPlatenTuningCommand(args.mid(1), io.out, io.err, connect);
+    }
     std::optional<link::PlatenAction> action;
     if (sub == QLatin1String("open")) {
         action = link::PlatenAction::Open;

@@ -4,6 +4,7 @@
 //   platen show                     the platen's tuning record, status and faults
 //   platen open|close|backoff       moves the platen; with --wait, until it has settled
 //                                   (a fault, or no settling within --limit seconds, fails)
+//   platen tuning get|set|load|save the tuning record's fields (cli/PlatenTuningCommand.h)
 
 #include "cli/ConfigCommand.h"
 

@@ -4,6 +4,7 @@
 #include "cli/ProgressLine.h"
 #include "cli/RecordingRun.h"
 #include "link/Commands.h"
+#include "link/MachineStatus.h"
 #include "link/records/SyncSettings.h"
 #include "machine/triggers/SyncSettingsForm.h"
 #include "machine/triggers/TriggerLogConversion.h"
@@ -369,18 +370,55 @@ int RunConvert(const QStringList& args, const TriggerCommandIo& io) {
     return kExitOk;
 }
 
+// The controller's settings sent back with the clear-count action, as the Testing view's
+// trigger count does on a double-click; then the count as the status gives it.
+int RunClearCount(const QStringList& args, const TriggerCommandIo& io,
+                  const LinkProvider& connect) {
+    if (!args.isEmpty()) {
+        io.err << "usage: triggers clear-count\n";
+        return kExitUsage;
+    }
+    QString error;
+    link::LinkContext* link = connect(error);
+    if (link == nullptr) {
+        io.err << "velmora-cli: " << error << "\n";
+        return ExitCodeForConnectFailure(error);
+    }
+    const auto settings = ReadSettings(*link);
+    if (!settings) {
+        io.err << "the settings could not be read from the controller\n";
+        return kExitFailed;
+    }
+    if (!WriteSettings(*link, *settings, records::SyncAction::ClearCount)) {
+        io.err << "the controller did not take the clear-count action\n";
+        return kExitFailed;
+    }
+    std::array<std::uint8_t, link::kMachineStatusSize> record{};
+    if (!link::CMD_READ_STATUS(*link, record)) {
+        io.err << "the trigger count was cleared, but the status could not be read after\n";
+        return kExitFailed;
+    }
+    io.out << "Trigger count cleared; the count is now "
+           << link::DecodeMachineStatus(record).triggerCount << ".\n";
+    return kExitOk;
+}
+
 } // namespace
 
 int RunTriggersCommand(const QStringList& args, const TriggerCommandIo& io,
                        const LinkProvider& connect) {
     const QString sub = args.value(0);
+    if (sub == QLatin1String("clear-count")) {
+        return RunClearCount(args.mid(1), io, connect);
+    }
     if (sub == QLatin1String("record")) {
         return RunRecord(args.mid(1), io, connect);
     }
     if (sub == QLatin1String("convert")) {
         return RunConvert(args.mid(1), io);
     }
-    io.err << "usage: triggers record [--seconds N] -o FILE\n" << kConvertUsage;
+    io.err << "usage: triggers record [--seconds N] -o FILE\n"
+           << kConvertUsage << "       triggers clear-count\n";
     return kExitUsage;
 }
 

@@ -6,6 +6,7 @@
 //   triggers convert FILE [--input1 NAME] [--input2 NAME] [--force]
 //                                           FILE as text beside it (FILE with ".txt"); an
 //                                           existing text file is replaced only with --force
+//   triggers clear-count                    the controller's trigger count set to 0
 //   sync show                               the controller's synchronization settings
 //   sync apply [options]                    settings built from the options, or the
 //                                           controller's own, applied

@@ -26,10 +26,14 @@ std::uint32_t ControllerState::ProtocolLevel() const {
     return qFromLittleEndian<std::uint32_t>(lastConnectReply_.data() + kProtocolLevelOffset);
 }
 
-void ControllerState::OnConnected(std::span<const std::uint8_t, kReplySize> connectReply) {
+void ControllerState::TakeConnection(std::span<const std::uint8_t, kReplySize> connectReply) {
     firstStatusPending_ = true;
     std::copy(connectReply.begin(), connectReply.end(), lastConnectReply_.begin());
     linkUp_ = true;
+}
+
+void ControllerState::OnConnected(std::span<const std::uint8_t, kReplySize> connectReply) {
+    TakeConnection(connectReply);
     commands_.SetControlMode(controlModes_);
     commands_.SetMotionLimits(probeTripBlock_);
     if (tripMode_ != TripMode::Ignore) {
@@ -117,6 +121,11 @@ bool ControllerState::OnVolume(const records::VolumeData& volume, const Resoluti
     return true;
 }
 
+QString ControllerState::CalibrateVolumeQuestion() {
+    return QStringLiteral("The machine will drive down when calibrating. Please remove any objects "
+                          "from the stage before continuing.\n");
+}
+
 bool ControllerState::CalibrateVolume() {
     return commands_.VolumeRoutine(kRoutineCalibrate);
 }
@@ -137,6 +146,21 @@ bool ControllerState::FindVolumeAnswered(bool ok) {
 void ControllerState::SetTripMode(TripMode mode) {
     tripMode_ = mode;
     probeTripBlock_ = ProbeTripBlockFor(mode);
+}
+
+bool ControllerState::ChangeTripMode(TripMode mode) {
+    if (mode == tripMode_) {
+        return true;
+    }
+    SetTripMode(mode);
+    bool taken = commands_.SetMotionLimits(probeTripBlock_);
+    if (mode == TripMode::Ignore) {
+        taken = commands_.ProbeSignal(kProbeSignalIgnore) && taken;
+    } else {
+        taken = commands_.PrepareSyncForProbeTrigger() && taken;
+        taken = commands_.ProbeSignal(kProbeSignalTrigger) && taken;
+    }
+    return taken;
 }
 
 void ControllerState::ShutDown() {

@@ -34,6 +34,10 @@ public:
     explicit ControllerState(CommandPort& commands);
 
     void OnConnected(std::span<const std::uint8_t, kReplySize> connectReply);
+    // A connection whose set-up was sent by someone else (the command line tool's commands join
+    // a connection as they find it): the connect reply is kept and the link counts as up, but
+    // nothing is sent. OnConnected does this first.
+    void TakeConnection(std::span<const std::uint8_t, kReplySize> connectReply);
     void OnDisconnected();
     void OnStatus(const link::MachineStatus& status, const Resolutions& resolutions);
     void OnLeadCalibration(const records::LeadCalibration& leads, const Resolutions& resolutions);
@@ -50,12 +54,19 @@ public:
     // Find Volume after its question: sent only on OK. Returns whether the routine was sent and
     // taken (false when it was not sent at all).
     bool FindVolumeAnswered(bool ok);
+    // Calibrate Volume drives the machine down: the question asked before it is sent.
+    static QString CalibrateVolumeQuestion();
     bool CalibrateVolume();
 
     // Frame shutdown: stop cycles and leave the probe in "Ignore".
     void ShutDown();
 
     void SetTripMode(TripMode mode);
+    // A new trip mode chosen (the Testing view's drop-down, a command line move's --trip): its
+    // probe trip block is sent, then the probe is set up for triggering ("Expected",
+    // "Unexpected") or to be ignored. Nothing is sent when the mode is the one in force. False
+    // when the controller did not take every command sent.
+    bool ChangeTripMode(TripMode mode);
     void SetCycleRunning(bool running) { cycleRunning_ = running; }
     void SetControlModes(const std::array<std::uint8_t, 3>& modes) { controlModes_ = modes; }
 

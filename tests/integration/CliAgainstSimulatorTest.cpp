@@ -15,6 +15,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace velmora::cli {
@@ -59,6 +60,67 @@ TEST(CliOnSimulator, StatusAsJsonCarriesTheRecordFields) {
                   .value(QStringLiteral("positionMm"))
                   .toDouble(),
               100.0);
+}
+
+// The Testing view's sensors: the four thermometers, the probe interface and the last trigger.
+TEST(CliOnSimulator, StatusAndTempsShowTheTestingViewsSensors) {
+    const auto machine = sim::MakeRealTimeMachine();
+    sim::SimServerThread server(machine);
+    const QString address = server.Listen(QStringLiteral("tcp://127.0.0.1:0"));
+    ASSERT_FALSE(address.isEmpty());
+    ASSERT_TRUE(sim::RunControlCommand(*machine, "probe 4 on").ok); // SYNC
+
+    CliRun r = Cli({QStringLiteral("--device"), address, QStringLiteral("status")});
+    ASSERT_EQ(r.code, kExitOk) << r.err.toStdString();
+    const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const auto line = [&lines](const char* start) {
+        for (const QString& l : lines) {
+            if (l.startsWith(QLatin1String(start))) {
+                return l;
+            }
+        }
+        return QString();
+    };
+    EXPECT_TRUE(line("Thermometers:").endsWith(QStringLiteral(" C"))) << r.out.toStdString();
+    EXPECT_EQ(line("Thermometers:").count(QLatin1Char(',')), 3);
+    EXPECT_EQ(line("Probe:"), QStringLiteral("Probe:          connected, SYNC"));
+    EXPECT_TRUE(QRegularExpression(
+                    QStringLiteral(
+                        R"(^Last trigger:   .+ at \(-?\d+, -?\d+, -?\d+\), time \(\d+, \d{9}\)$)"))
+                    .match(line("Last trigger:"))
+                    .hasMatch())
+        << r.out.toStdString();
+
+    r = Cli(
+        {QStringLiteral("--device"), address, QStringLiteral("status"), QStringLiteral("--json")});
+    ASSERT_EQ(r.code, kExitOk) << r.err.toStdString();
+    const QJsonObject o = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    const QJsonArray temperatures = o.value(QStringLiteral("temperatures")).toArray();
+    ASSERT_EQ(temperatures.size(), 4) << r.out.toStdString();
+    EXPECT_GT(temperatures[0].toDouble(), 0.0);
+    EXPECT_TRUE(o.value(QStringLiteral("probeConnected")).toBool());
+    const QJsonObject bits = o.value(QStringLiteral("probeBits")).toObject();
+    EXPECT_EQ(bits.size(), 6);
+    EXPECT_TRUE(bits.value(QStringLiteral("SYNC")).toBool());
+    EXPECT_FALSE(bits.value(QStringLiteral("HALT")).toBool());
+    EXPECT_FALSE(o.value(QStringLiteral("lastTrigger"))
+                     .toObject()
+                     .value(QStringLiteral("source"))
+                     .toString()
+                     .isEmpty());
+
+    r = Cli({QStringLiteral("--device"), address, QStringLiteral("temps")});
+    ASSERT_EQ(r.code, kExitOk) << r.err.toStdString();
+    const QStringList temps = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(temps.size(), 4) << r.out.toStdString();
+    for (int i = 0; i < 4; ++i) {
+        const QString prefix = QStringLiteral("Thermometer %1: ").arg(i + 1);
+        ASSERT_TRUE(temps[i].startsWith(prefix) && temps[i].endsWith(QStringLiteral(" C")))
+            << temps[i].toStdString();
+        // The same thermometer, read again a moment later.
+        EXPECT_NEAR(temps[i].mid(prefix.size()).chopped(2).toDouble(), temperatures[i].toDouble(),
+                    1.0);
+    }
 }
 
 TEST(CliOnSimulator, WatchPrintsOneLinePerPeriodUpToTheCount) {
@@ -166,6 +228,9 @@ TEST(CliOnSimulator, RefusedRepliesAreNeverShown) {
         {"refuse 10/3 always", {"status", "--json"}, "refused the status request (status"},
         {"refuse 10/3 always", {"watch", "--period", "10", "--count", "3"}, "refused"},
         {"refuse 10/1 always", {"versions"}, "the version request failed"},
+        {"refuse 12/70 always", {"status"}, "the thermometers and the synchronization settings"},
+        {"refuse 12/70 always", {"watch", "--count", "2"}, "the thermometers could not be read"},
+        {"refuse 12/70 always", {"temps", "--json"}, "the thermometers could not be read"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());

@@ -57,6 +57,8 @@ public:
     void ActionFailed(const QString& text);
 
     const StatusBarFields& Fields() const { return fields_; }
+    // Whether an action's watch still waits for the records to tell its final outcome.
+    bool Watching() const { return static_cast<bool>(watch_); }
 
 private:
     void ForgetMachine();

@@ -23,9 +23,6 @@ constexpr std::uint8_t kWireVelocity = 1;
 constexpr int kPositionDigits = 15;
 constexpr int kNumberDigits = 6;
 constexpr double kPositionScale = 10000.0;
-// How far from its target a Go's axis may come to rest before the view says where it stopped:
-// well above a servo's settling window, well below a move the controller cut short.
-constexpr double kArrivalTolerance = 0.1; // mm
 
 const QString kEnterANumber = QStringLiteral("Enter a number.");
 const QString kNotANumber = QStringLiteral("a field is not a number");
@@ -163,10 +160,8 @@ QString AxisMotion::TakeMessage() {
     return std::exchange(message_, QString());
 }
 
-void AxisMotion::ControlModeChanged(const MoveForm& form) {
-    if (ReadForm(form)) {
-        port_.SetControlMode(WireModes());
-    }
+bool AxisMotion::ControlModeChanged(const MoveForm& form) {
+    return ReadForm(form) && port_.SetControlMode(WireModes());
 }
 
 void AxisMotion::SetTarget(int axis, int index, const MoveForm& form) {
@@ -447,7 +442,7 @@ void AxisMotion::WatchArrivals(const link::MachineStatus& status) {
         }
         ForgetArrivals(bit);
         const double at = state_.PositionMm()[axis];
-        if (std::abs(at - goTargets_[axis]) > kArrivalTolerance) {
+        if (std::abs(at - goTargets_[axis]) > kArrivalToleranceMm) {
             Report(QStringLiteral("%1: stopped at %2 mm, not at %3 mm: the controller limited the "
                                   "move")
                        .arg(AxesName(bit), QString::number(at, 'f', 3),

@@ -21,6 +21,10 @@ namespace velmora::machine {
 class CommandPort;
 class ControllerState;
 
+// How far from its target an axis may come to rest and still count as arrived: well above a
+// servo's settling window, well below a move the controller cut short.
+inline constexpr double kArrivalToleranceMm = 0.1;
+
 class AxisMotion {
 public:
     // Told what became of each handler and of a cycle the step ended: the status bar's last
@@ -54,7 +58,8 @@ public:
     // last status shows an activated e-stop or an axis in fault; every handler reports what
     // became of it, with the reason when nothing moved. Go and Stop also return whether
     // something was sent and the controller took every command sent.
-    void ControlModeChanged(const MoveForm& form);
+    // ControlModeChanged returns whether the modes were sent and the controller took them.
+    bool ControlModeChanged(const MoveForm& form);
     void SetTarget(int axis, int index, const MoveForm& form);
     bool Go(int axis, int index, const MoveForm& form);
     void Cycle(int axis, const MoveForm& form);

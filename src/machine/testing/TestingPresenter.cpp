@@ -283,18 +283,7 @@ void TestingPresenter::TripModeSelected(int index) {
         return;
     }
     screen_.tripModeIndex = index;
-    const auto mode = static_cast<TripMode>(index);
-    if (mode == state_.CurrentTripMode()) {
-        return;
-    }
-    state_.SetTripMode(mode);
-    port_.SetMotionLimits(state_.ProbeTripBlock());
-    if (mode == TripMode::Ignore) {
-        port_.ProbeSignal(kProbeSignalIgnore);
-    } else {
-        port_.PrepareSyncForProbeTrigger();
-        port_.ProbeSignal(kProbeSignalTrigger);
-    }
+    state_.ChangeTripMode(static_cast<TripMode>(index));
 }
 
 } // namespace velmora::machine

@@ -1,9 +1,14 @@
 // velmora-cli lights against the simulated controller: its exit codes, the list of modules, a
 // value set on chosen channels (the others at the module's lowest value), a value outside the
-// module's range refused before anything is sent, and every module turned off.
+// module's range refused before anything is sent, every module turned off, the light
+// diagnostics' pass or fail per light and the lights' cycle test.
 #include "cli/LightsCommand.h"
 
 #include "cli/ExitCodes.h"
+#include "config/ParameterStore.h"
+#include "machine/LinkCommandPort.h"
+#include "machine/lights/LightDiagnostics.h"
+#include "sim/ControlCommands.h"
 #include "sim/FactoryConfiguration.h"
 #include "unit/machine/triggers/SimController.h"
 
@@ -11,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace velmora::cli {
 namespace {
@@ -78,6 +84,12 @@ TEST_F(CliLights, ExitCodes) {
         {{"set", "--spi", "0", "--value", "bright"}, true, kExitUsage},
         {{"set", "--spi", "0", "--value", "5", "--channel", "0"}, true, kExitUsage},
         {{"off", "--value", "5"}, true, kExitUsage},
+        {{"diagnose", "--camera"}, true, kExitUsage},
+        {{"diagnose", "--json", "--json"}, true, kExitUsage},
+        {{"cycle"}, true, kExitUsage},
+        {{"cycle", "blink"}, true, kExitUsage},
+        {{"diagnose"}, false, kExitNoController},
+        {{"cycle", "on"}, false, kExitNoController},
         {{"list"}, false, kExitNoController},
         {{"off"}, false, kExitNoController},
         {{"list"}, true, kExitOk},
@@ -163,6 +175,70 @@ TEST_F(CliLights, SetsChosenChannelsAndTurnsOff) {
     values = Values(0);
     for (std::uint32_t i = 0; i < module->channelCount; ++i) {
         EXPECT_EQ(values[i], module->lowestValue) << "channel " << i + 1;
+    }
+}
+
+// Each light passes or fails as the desktop program's diagnostics find it for the cameras named;
+// a failing light makes the exit code 1.
+TEST_F(CliLights, DiagnoseReportsEachLightPassingOrFailing) {
+    struct Case {
+        std::vector<const char*> controls; // control lines before the command
+        QStringList cameras;
+    };
+    const Case cases[] = {
+        {{}, {}},
+        {{}, {"DMK 33UX265"}},
+        {{}, {"DFK 33UX265", "DFK 33UX265"}},
+        // A coax light where the ring light belongs.
+        {{"light remove 0", "light add 0 0x92430182 1"}, {"DMK 33UX265"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cameras.join(',').toStdString());
+        for (const char* control : c.controls) {
+            ASSERT_TRUE(sim::RunControlCommand(*machine_, control).ok) << control;
+        }
+        QStringList args{"diagnose", "--json"};
+        for (const QString& camera : c.cameras) {
+            args << "--camera" << camera;
+        }
+        const Outcome json = Lights(args);
+        config::ParameterStore store;
+        machine::LinkCommandPort port(controller_.Link(), store);
+        const machine::LightDiagnosticsReport expected =
+            machine::RunLightDiagnostics(port, c.cameras);
+        EXPECT_EQ(json.code, expected.failing.isEmpty() ? kExitOk : kExitFailed);
+        const QJsonObject report = QJsonDocument::fromJson(json.out.toUtf8()).object();
+        EXPECT_EQ(report.value("cameraType").toInt(), expected.cameraType);
+        const QJsonArray channels = report.value("channels").toArray();
+        ASSERT_EQ(channels.size(), 4) << json.out.toStdString();
+        for (std::size_t spi = 0; spi < 4; ++spi) {
+            const machine::LightCheck& check = expected.channels[spi];
+            const QJsonObject channel = channels[static_cast<qsizetype>(spi)].toObject();
+            EXPECT_EQ(channel.value("passed").toBool(),
+                      check.problems.isEmpty() && check.known != nullptr)
+                << spi;
+            EXPECT_EQ(channel.value("problems").toVariant().toStringList(), check.problems) << spi;
+        }
+
+        const Outcome text = Lights(QStringList{"diagnose"} + args.mid(2));
+        EXPECT_EQ(text.code, json.code);
+        EXPECT_TRUE(text.out.startsWith("Passing Lights\n")) << text.out.toStdString();
+        EXPECT_FALSE(text.out.contains('\r'));
+        EXPECT_EQ(text.out.contains("Failing Lights\nSPI Channel: 0\nExpected: Ringlight, Found: "
+                                    "Coax\n"),
+                  !c.controls.empty())
+            << text.out.toStdString();
+    }
+}
+
+TEST_F(CliLights, CycleTurnsTheLightsCycleTestOnAndOff) {
+    for (const char* state : {"on", "off"}) {
+        const Outcome run = Lights({"cycle", state});
+        EXPECT_EQ(run.code, kExitOk) << run.err.toStdString();
+        EXPECT_EQ(run.out, QStringLiteral("Light cycle test %1\n").arg(QLatin1String(state)));
+        std::string log;
+        ASSERT_TRUE(link::CMD_READ_LOG_TEXT(controller_.Link(), log));
+        EXPECT_NE(log.find(std::string("Light cycle test ") + state), std::string::npos) << log;
     }
 }
 

@@ -5,11 +5,8 @@
 #include "cli/MoveCommands.h"
 
 #include "cli/ExitCodes.h"
-#include "cli/FaultsCommand.h"
-#include "config/ParameterCommands.h"
 #include "link/AxisStatus.h"
-#include "sim/ControlCommands.h"
-#include "unit/machine/triggers/SimController.h"
+#include "unit/cli/MotionRig.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -22,88 +19,8 @@ namespace velmora::cli {
 namespace {
 
 using namespace std::chrono_literals;
-using machine::test::SimController;
-
-struct Outcome {
-    int code = 0;
-    QString out;
-    QString err;
-};
-
-// One simulated machine, connected and past its initialization.
-class Rig {
-public:
-    Rig() {
-        EXPECT_TRUE(controller_.Connect());
-        clock_->Advance(sim::Controller::kInitializationTime + 10ms);
-    }
-
-    // command: "faults", "move" or "stop".
-    Outcome Run(const QString& command, const QStringList& args, bool connected = true) {
-        Outcome run;
-        QTextStream out(&run.out);
-        QTextStream err(&run.err);
-        const LinkProvider connect = [this, connected](QString& error) -> link::LinkContext* {
-            if (!connected) {
-                error = QStringLiteral("no controller answered on usb");
-                return nullptr;
-            }
-            return &controller_.Link();
-        };
-        const std::chrono::nanoseconds start = clock_->Now();
-        const auto wait = [this](int ms) { clock_->Advance(std::chrono::milliseconds(ms)); };
-        const auto stop = [this, start] {
-            return stopAfter && clock_->Now() - start >= *stopAfter;
-        };
-        const MoveCommandIo io{out, err,
-                               [&](int ms) {
-                                   wait(ms);
-                                   if (onWait) {
-                                       onWait(clock_->Now() - start);
-                                   }
-                               },
-                               stop};
-        if (command == QLatin1String("faults")) {
-            run.code = RunFaultsCommand(args, out, err, connect);
-        } else if (command == QLatin1String("move")) {
-            run.code = RunMoveCommand(args, io, connect);
-        } else {
-            run.code = RunStopCommand(args, io, connect);
-        }
-        out.flush();
-        err.flush();
-        return run;
-    }
-
-    void Control(const char* line) {
-        ASSERT_TRUE(sim::RunControlCommand(*machine_, line).ok) << line;
-    }
-
-    link::MachineStatus Status() {
-        std::array<std::uint8_t, link::kLongReplySize> reply{};
-        EXPECT_TRUE(link::CMD_READ_STATUS(controller_.Link(), reply));
-        return link::DecodeMachineStatus(reply);
-    }
-
-    double PositionMm(std::size_t axis) {
-        config::AxisDefineSet define{};
-        EXPECT_TRUE(config::ReadDefineSet(controller_.Link(), define));
-        return link::CountsToMm(Status().positionCounts[axis], define[axis].uiLinearResolution);
-    }
-
-    void Advance(std::chrono::nanoseconds step) { clock_->Advance(step); }
-
-    // Told the time since the command started after each wait step.
-    std::function<void(std::chrono::nanoseconds sinceStart)> onWait;
-    // A stop request comes this long after the command started.
-    std::optional<std::chrono::nanoseconds> stopAfter;
-
-private:
-    std::shared_ptr<sim::SteppedClock> clock_ = std::make_shared<sim::SteppedClock>();
-    std::shared_ptr<sim::SimulatedMachine> machine_ =
-        std::make_shared<sim::SimulatedMachine>(clock_);
-    SimController controller_{machine_};
-};
+using test::Outcome;
+using test::Rig;
 
 TEST(CliMotion, ExitCodes) {
     struct Case {

@@ -1,8 +1,11 @@
 // velmora-cli platen against the simulated controller: its exit codes, show, the moves with and
-// without --wait, and a back-off past the upper limit failing on the platen's fault.
+// without --wait, a back-off past the upper limit failing on the platen's fault, and the tuning
+// record's fields read, written and read back.
 #include "cli/PlatenCommand.h"
 
 #include "cli/ExitCodes.h"
+#include "link/Commands.h"
+#include "link/records/PlatenParams.h"
 #include "unit/machine/triggers/SimController.h"
 
 #include <QJsonArray>
@@ -72,6 +75,16 @@ TEST_F(CliPlaten, ExitCodes) {
         {{"close"}, false, kExitNoController},
         {{"show"}, true, kExitOk},
         {{"close"}, true, kExitOk},
+        {{"tuning"}, true, kExitUsage},
+        {{"tuning", "get", "--yaml"}, true, kExitUsage},
+        {{"tuning", "set"}, true, kExitUsage},
+        {{"tuning", "set", "Rapid=5"}, true, kExitUsage},
+        {{"tuning", "set", "=5"}, true, kExitUsage},
+        {{"tuning", "load", "now"}, true, kExitUsage},
+        {{"tuning", "get"}, false, kExitNoController},
+        {{"tuning", "get", "--json"}, true, kExitOk},
+        {{"tuning", "load"}, true, kExitOk},
+        {{"tuning", "save"}, true, kExitOk},
     };
     for (const Case& c : cases) {
         const Outcome run = Platen(c.args, c.connected);
@@ -132,6 +145,51 @@ TEST_F(CliPlaten, MovesWaitUntilSettledAndAFaultFails) {
     run = Platen({"open", "--wait", "--limit", "2"});
     EXPECT_EQ(run.code, kExitFailed);
     EXPECT_TRUE(run.err.contains("did not settle within 2 s")) << run.err.toStdString();
+}
+
+TEST_F(CliPlaten, TuningFieldsAreWrittenAndReadBack) {
+    const auto tuning = [this] {
+        std::array<std::uint8_t, link::kLongReplySize> reply{};
+        EXPECT_TRUE(link::CMD_READ_PLATEN(controller_.Link(), link::PlatenSelector::Tuning, reply));
+        return records::DecodePlatenParams(
+            std::span<const std::uint8_t>(reply).subspan<4, records::PlatenParams::kSize>());
+    };
+    Outcome run = Platen({"tuning", "get", "--json"});
+    ASSERT_EQ(run.code, kExitOk) << run.err.toStdString();
+    const QJsonObject before = QJsonDocument::fromJson(run.out.toUtf8()).object();
+    EXPECT_EQ(before.size(), 14) << run.out.toStdString();
+    EXPECT_EQ(before.value("Acceleration").toInt(), tuning().acceleration);
+    EXPECT_EQ(before.value("CurrentLimit").toInt(), tuning().currentLimit);
+
+    run = Platen({"tuning", "set", "closingrapid=42", "Acceleration=1234.9"});
+    ASSERT_EQ(run.code, kExitOk) << run.err.toStdString();
+    EXPECT_TRUE(run.out.startsWith("The platen parameters were written.\n"));
+    EXPECT_TRUE(run.out.contains("\nClosingRapid=42\n")) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("\nAcceleration=1234\n")) << "a fraction is cut off";
+    EXPECT_EQ(tuning().acceleration, 1234);
+    EXPECT_EQ(tuning().currentLimit, before.value("CurrentLimit").toInt()) << "kept as read";
+
+    // A value that does not fit its field refuses the whole write: nothing is sent.
+    struct Case {
+        const char* set;
+        const char* why;
+    };
+    const Case refused[] = {
+        {"OpeningNearLimit=256", "Opening Near Limit: enter a number from 0 to 255.\n"},
+        {"CurrentLimit=-1", "Current Limit: enter a number from 0 to 65535.\n"},
+        {"ClosingLift-off=many", "Closing Lift-off: enter a number from 0 to 255.\n"},
+    };
+    for (const Case& c : refused) {
+        run = Platen({"tuning", "set", "Acceleration=99", QLatin1String(c.set)});
+        EXPECT_EQ(run.code, kExitUsage) << c.set;
+        EXPECT_EQ(run.err, c.why);
+        EXPECT_EQ(tuning().acceleration, 1234) << c.set;
+    }
+
+    run = Platen({"tuning", "get"});
+    ASSERT_EQ(run.code, kExitOk);
+    EXPECT_EQ(run.out.count('\n'), 14);
+    EXPECT_TRUE(run.out.startsWith("ClosingNearLimit=")) << run.out.toStdString();
 }
 
 } // namespace

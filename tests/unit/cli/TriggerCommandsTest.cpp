@@ -177,6 +177,32 @@ TEST_F(CliTriggers, RecordStoppedLikeCtrlCKeepsEveryWholeRecord) {
     EXPECT_TRUE(QFile::exists(dir_.File(QStringLiteral("run.txt"))));
 }
 
+TEST_F(CliTriggers, ClearCountSetsTheTriggerCountToZeroAndKeepsTheSettings) {
+    ASSERT_EQ(Sync({"apply", "--signal", "exp-sync-in", "--hz", "1000"}, Connected()).code,
+              kExitOk);
+    clock_->Advance(100ms);
+    ASSERT_GT(controller_.TriggerCount(), 0U);
+    const records::SyncSettings before = ControllerSettings();
+
+    Outcome run = Triggers({"clear-count"});
+    ASSERT_EQ(run.code, kExitOk) << run.err.toStdString();
+    EXPECT_EQ(run.out, "Trigger count cleared; the count is now 0.\n");
+    EXPECT_EQ(controller_.TriggerCount(), 0U);
+    const records::SyncSettings after = ControllerSettings();
+    EXPECT_EQ(after.enableMask, before.enableMask);
+    EXPECT_EQ(after.triggerPeriod, before.triggerPeriod);
+
+    run = Triggers({"clear-count", "now"});
+    EXPECT_EQ(run.code, kExitUsage);
+    QString out;
+    QString err;
+    QTextStream outStream(&out);
+    QTextStream errStream(&err);
+    EXPECT_EQ(RunTriggersCommand({"clear-count"}, TriggerCommandIo{outStream, errStream, {}, false},
+                                 NoController()),
+              kExitNoController);
+}
+
 TEST_F(CliTriggers, TriggersUsage) {
     struct Case {
         QStringList args;

@@ -162,6 +162,35 @@ TEST_F(ControllerStateTest, ShutDownStopsCyclesAndReturnsTripModeToIgnore) {
     EXPECT_TRUE(commands_.calls.empty());
 }
 
+// A new trip mode sends its block and sets the probe up; the mode in force sends nothing. The
+// answer says whether the controller took every command, whichever of them it refused.
+TEST_F(ControllerStateTest, ChangeTripModeSendsTheBlockAndTheProbeSetUp) {
+    struct Case {
+        TripMode from;
+        TripMode to;
+        std::vector<std::string> refused;
+        std::vector<std::string> calls;
+        bool taken;
+    };
+    const Case cases[] = {
+        {TripMode::Ignore, TripMode::Ignore, {}, {}, true},
+        {TripMode::Ignore, TripMode::Unexpected, {}, {"limits", "sync", "probe 4096"}, true},
+        {TripMode::Ignore, TripMode::Expected, {"limits"}, {"limits", "sync", "probe 4096"}, false},
+        {TripMode::Ignore, TripMode::Expected, {"sync"}, {"limits", "sync", "probe 4096"}, false},
+        {TripMode::Unexpected, TripMode::Ignore, {}, {"limits", "probe 4098"}, true},
+        {TripMode::Expected, TripMode::Ignore, {"probe 4098"}, {"limits", "probe 4098"}, false},
+    };
+    for (const Case& c : cases) {
+        state_.SetTripMode(c.from);
+        commands_.calls.clear();
+        commands_.refused = c.refused;
+        EXPECT_EQ(state_.ChangeTripMode(c.to), c.taken);
+        EXPECT_EQ(commands_.calls, c.calls);
+        EXPECT_EQ(state_.CurrentTripMode(), c.to);
+        EXPECT_EQ(state_.ProbeTripBlock()[1], c.to == TripMode::Ignore ? 0 : 2);
+    }
+}
+
 TEST_F(ControllerStateTest, DisconnectClearsLinkAndCycles) {
     Connect();
     state_.SetCycleRunning(true);

@@ -30,7 +30,7 @@ public:
             return false;
         }
         link_.connected.store(1);
-        std::array<std::uint8_t, link::kLongReplySize> reply{};
+        std::array<std::uint8_t, link::kLongReplySize>& reply = connectReply_;
         if (!link::CMD_CONNECT(link_, reply)) {
             return false;
         }
@@ -73,10 +73,15 @@ public:
     }
 
     link::LinkContext& Link() { return link_; }
+    // The reply to the last connect request.
+    const std::array<std::uint8_t, link::kLongReplySize>& ConnectReply() const {
+        return connectReply_;
+    }
 
 private:
     std::shared_ptr<sim::SimulatedMachine> machine_;
     link::LinkContext link_;
+    std::array<std::uint8_t, link::kLongReplySize> connectReply_{};
 };
 
 // The whole records of a recording.
