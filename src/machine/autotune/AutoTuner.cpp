@@ -265,8 +265,12 @@ TuneReport AutoTuner::Run(const TuneRequest& request) {
     QString why;
     c.report.fit = FitPlant(segments, why);
     if (!c.report.fit) {
+        // A slow or irregular link leaves gaps the even time base does not bridge.
         c.report.outcome = TuneOutcome::Failed;
-        c.report.reason = why;
+        c.report.reason = QStringLiteral("%1 (%2 records read in %3 s of machine time)")
+                              .arg(why)
+                              .arg(c.report.excitation.size())
+                              .arg(c.report.machineSeconds, 0, 'f', 1);
         return c.report;
     }
     Phase(TunePhase::Designing);
