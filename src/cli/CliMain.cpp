@@ -101,6 +101,10 @@ QString HelpText() {
         "  tuning set --axis X|Y|Z NAME=VALUE...    an axis's gains and windows, read back\n"
         "  tuning capture --axis X|Y|Z -o FILE [--period MS] [--count N] [--move P1,P2]\n"
         "                 [--format tsv|csv] [--force]  live servo samples (and step responses)\n"
+        "  tuning autotune --axis X|Y|Z [--window P1,P2] [--preset gentle|standard|stiff]\n"
+        "                  [--apply] [--json] [-o REPORT] --yes\n"
+        "                                           measures the axis, proposes gains and\n"
+        "                                           proves them on a test move\n"
         "  lights list [--json]                     the light modules on SPI channels 0 to 3\n"
         "  lights set --spi N --value V [--channel K]...  channels of a module to a value\n"
         "  lights off [--spi N]                     every channel to its lowest value\n"
@@ -210,7 +214,8 @@ int RunCommand(const QStringList& argsIn, QTextStream& in, QTextStream& out, QTe
         command == QLatin1String("move") || command == QLatin1String("jog") ||
         command == QLatin1String("cycle") || command == QLatin1String("find-volume") ||
         command == QLatin1String("calibrate-volume") ||
-        (command == QLatin1String("tuning") && args.value(0) == QLatin1String("capture"));
+        (command == QLatin1String("tuning") &&
+         (args.value(0) == QLatin1String("capture") || args.value(0) == QLatin1String("autotune")));
     if (recording) {
         // Ctrl+C (or SIGTERM) ends a recording or a capture cleanly (the file keeps every whole
         // record taken), stops a conversion (its text file is not written, or its lines

@@ -36,6 +36,10 @@ constexpr std::array kCapture = {
     O{"--axis", kAxes}, O{"--fast", ""},          O{"--period", "1|20|60|100|200"},
     O{"--count", "N"},  O{"--move", "P1,P2"},     O{"--band", "COUNTS"},
     O{"-o", "FILE"},    O{"--format", "tsv|csv"}, O{"--force", ""}};
+constexpr std::array kAutotune = {
+    O{"--axis", kAxes}, O{"--window", "P1,P2"}, O{"--preset", "gentle|standard|stiff"},
+    O{"--apply", ""},   O{"--json", ""},        O{"-o", "FILE"},
+    O{"--yes", ""}};
 constexpr std::array kLightsSet = {O{"--spi", "0|1|2|3"}, O{"--value", "V"}, O{"--channel", "K"}};
 constexpr std::array kLightsOff = {O{"--spi", "0|1|2|3"}};
 constexpr std::array kPlatenMove = {O{"--wait", ""}, O{"--limit", "SECONDS"}};
@@ -85,6 +89,7 @@ const std::array kCommands = {
     CommandGrammar{"zoom", "show", kFormat, true},
     CommandGrammar{"tuning", "set", kTuningSet},
     CommandGrammar{"tuning", "capture", kCapture},
+    CommandGrammar{"tuning", "autotune", kAutotune},
     CommandGrammar{"lights", "list", kJson},
     CommandGrammar{"lights", "set", kLightsSet},
     CommandGrammar{"lights", "off", kLightsOff},

@@ -10,7 +10,8 @@ namespace velmora::cli {
 inline constexpr int kExitOk = 0;
 // The controller refused or the link was lost, the upgrade failed, an output file (or standard
 // output) could not be written whole or may not be replaced, a conversion was stopped, a zoom log
-// or a tuning capture lost data or ended early, or (config diff) the files differ.
+// or a tuning capture lost data or ended early, a tuning autotune was aborted, not better or not
+// allowed, or (config diff) the files differ.
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2; // bad arguments or unreadable input
 inline constexpr int kExitNoController =
@@ -26,7 +27,8 @@ inline const QString kExitCodeHelp = QStringLiteral(
     "  1  the controller refused, the link was lost, the upgrade failed, an output file (or\n"
     "     standard output) could not be written or may not be replaced, a conversion was\n"
     "     stopped, a zoom log or tuning capture lost data or ended early (the file keeps\n"
-    "     what was recorded), or (config diff) the files differ\n"
+    "     what was recorded), a tuning autotune was aborted, not better or not allowed,\n"
+    "     or (config diff) the files differ\n"
     "  2  bad usage or unreadable input\n"
     "  3  no controller answered within 3 s; (zoom log) no zoom device was found\n"
     "  4  (upgrade) declined, refused package or nothing to send; (config load) declined;\n"

@@ -1,5 +1,6 @@
 #include "cli/TuningCommands.h"
 
+#include "cli/AutoTuneCommand.h"
 #include "cli/ExitCodes.h"
 #include "cli/TuningCapture.h"
 #include "config/ParameterCommands.h"
@@ -261,6 +262,9 @@ int RunTuningCommand(const QStringList& args, const TuningCommandIo& io,
     }
     if (sub == QLatin1String("capture")) {
         return RunTuningCapture(args.mid(1), io, connect);
+    }
+    if (sub == QLatin1String("autotune")) {
+        return RunAutoTune(args.mid(1), io, connect);
     }
     io.err << kTuningUsage;
     return kExitUsage;

@@ -12,6 +12,8 @@
 //                                             axis moves to P1 and then P2 (mm) meanwhile and
 //                                             the step-response figures of each leg are printed
 //                                             (TuningCapture.h)
+//   tuning autotune --axis X|Y|Z ... --yes     measures the axis, proposes gains and proves
+//                                             them (AutoTuneCommand.h)
 
 #include "cli/ConfigCommand.h"
 
@@ -27,6 +29,8 @@ inline constexpr const char* kTuningUsage =
     "       tuning capture --axis X|Y|Z [--fast | --period 1|20|60|100|200] [--count N]\n"
     "                      [--move P1,P2] [--band COUNTS] -o FILE [--format tsv|csv]\n"
     "                      [--force]\n"
+    "       tuning autotune --axis X|Y|Z [--window P1,P2] [--preset gentle|standard|stiff]\n"
+    "                       [--apply] [--json] [-o REPORT] --yes\n"
     "NAME is one of fVelKp fVelKi fPosKp fPosKi fKvff fKaff fVelIntegSettleLimit\n"
     "fVelIntegLimit uiFollowingErrWindow uiLPFFreq uiSyncErrWindow, each given once;\n"
     "the axis letter may be lower case; --store has the controller store its configuration\n"

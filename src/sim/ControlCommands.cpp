@@ -1,10 +1,12 @@
 #include "sim/ControlCommands.h"
 
 #include "sim/FactoryConfiguration.h"
+#include "sim/PlantDraw.h"
 
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <cmath>
 #include <optional>
 #include <sstream>
 
@@ -110,6 +112,63 @@ std::optional<AxisFault> FaultNamed(const QString& name) {
     return std::nullopt;
 }
 
+std::string PlantText(std::size_t axis, const PlantFactors& p) {
+    std::ostringstream out;
+    out << "XYZ"[axis] << ": mass " << p.mass << ", stiffness " << p.stiffness << ", friction "
+        << p.friction << ", damping " << p.damping << " (carriage swing "
+        << DriveTrain::kCarriageHz * std::sqrt(p.stiffness / p.mass) << " Hz)";
+    return out.str();
+}
+
+std::string PlantsText(SimulatedMachine& machine) {
+    std::string text;
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+        const PlantFactors p = machine.WithController([&](Controller& c) { return c.Plant(axis); });
+        text += (axis == 0 ? "" : "\n") + PlantText(axis, p);
+    }
+    return text;
+}
+
+// "plant X|Y|Z [mass F] [stiffness F] [friction F] [damping F]" and "plant seed N".
+ControlResult RunPlant(SimulatedMachine& machine, const Words& w) {
+    constexpr const char* kUsage =
+        "usage: plant x|y|z [mass F] [stiffness F] [friction F] [damping F] | plant seed N "
+        "(factors 0.1 to 10, 1 = factory)";
+    if (w.size() == 3 && w[1] == QLatin1String("seed")) {
+        const auto seed = Number(w[2], 0, 0xFFFFFFFFLL);
+        if (!seed) {
+            return Bad(kUsage);
+        }
+        const auto plants = DrawPlants(static_cast<std::uint32_t>(*seed));
+        machine.WithController([&](Controller& c) {
+            for (std::size_t axis = 0; axis < plants.size(); ++axis) {
+                c.SetPlant(axis, plants[axis]);
+            }
+        });
+        return Ok(PlantsText(machine));
+    }
+    const auto axis = w.size() >= 2 ? Axis(w[1]) : std::nullopt;
+    if (!axis || w.size() % 2 != 0) {
+        return Bad(kUsage);
+    }
+    PlantFactors p = machine.WithController([&](Controller& c) { return c.Plant(*axis); });
+    for (qsizetype i = 2; i + 1 < w.size(); i += 2) {
+        bool ok = false;
+        const double v = w[i + 1].toDouble(&ok);
+        double* field = w[i] == QLatin1String("mass")        ? &p.mass
+                        : w[i] == QLatin1String("stiffness") ? &p.stiffness
+                        : w[i] == QLatin1String("friction")  ? &p.friction
+                        : w[i] == QLatin1String("damping")   ? &p.damping
+                                                             : nullptr;
+        if (field == nullptr || !ok || !(v >= kSettableFactor.low && v <= kSettableFactor.high)) {
+            return Bad(kUsage);
+        }
+        *field = v;
+    }
+    machine.WithController([&](Controller& c) { c.SetPlant(*axis, p); });
+    return Ok(PlantText(*axis, p));
+}
+
 std::string Summary(SimulatedMachine& machine) {
     const link::MachineStatus s = machine.Status();
     std::ostringstream out;
@@ -208,6 +267,9 @@ ControlResult Run(SimulatedMachine& machine, const Words& w) {
         }
         machine.WithController([&](Controller& c) { c.FaultAxis(*axis, *fault); });
         return Ok();
+    }
+    if (verb == QLatin1String("plant")) {
+        return RunPlant(machine, w);
     }
     if (verb == QLatin1String("light")) {
         const auto channel = Number(arg(2), 0, 3);
@@ -322,6 +384,10 @@ std::string ControlCommandHelp() {
            "probe 0-5 on|off                         probe-interface bits (5 = disconnected)\n"
            "probe touch|release                      deflect the probe stylus, or let it go\n"
            "fault x|y|z following|stall|encoder|limit|sync|overcurrent|runaway\n"
+           "plant x|y|z [mass F] [stiffness F] [friction F] [damping F]\n"
+           "                                         mechanics as factors of the factory's\n"
+           "                                         (0.1 to 10); alone: print them\n"
+           "plant seed N                             every axis drawn at random from seed N\n"
            "light add 0-3 MODEL [CHANNELS]           e.g. light add 2 0x92C88102 12\n"
            "light remove 0-3\n"
            "unplug [zoom] / replug [zoom]            take a device off the bus and back\n"

@@ -332,6 +332,16 @@ void Controller::FaultAxis(std::size_t axis, AxisFault fault) {
     }
 }
 
+void Controller::SetPlant(std::size_t axis, const PlantFactors& factors) {
+    if (axis < axes_.size()) {
+        axes_[axis].SetPlant(factors);
+    }
+}
+
+PlantFactors Controller::Plant(std::size_t axis) const {
+    return axis < axes_.size() ? axes_[axis].Plant() : PlantFactors{};
+}
+
 void Controller::SetLight(std::size_t spiChannel, std::optional<records::LightModuleReply> module) {
     if (spiChannel < lights_.size()) {
         lights_[spiChannel] = std::move(module);

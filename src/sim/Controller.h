@@ -95,6 +95,9 @@ public:
     // probe powered latches a probe trigger and acts on the motion as its trip mode says.
     void SetProbeTouched(bool touched);
     void FaultAxis(std::size_t axis, AxisFault fault);
+    // The axis's mechanics as factors of the factory's (axis 0..2; others are ignored).
+    void SetPlant(std::size_t axis, const PlantFactors& factors);
+    PlantFactors Plant(std::size_t axis) const;
     void SetLight(std::size_t spiChannel, std::optional<records::LightModuleReply> module);
     // Unplugging keeps the module aside; plugging in puts back the one last unplugged from that
     // channel, or otherwise when none was. A channel that holds a module keeps it.

@@ -45,6 +45,9 @@ public:
 
     void Configure(const config::AxisDefineParams& define, const config::AxisTuningParams& tuning);
     void SetControlMode(AxisControlMode mode) { mode_ = mode; }
+    // The mechanics, as factors of the factory's (they survive a restart: they are the machine).
+    void SetPlant(const PlantFactors& factors) { drive_.SetFactors(factors); }
+    const PlantFactors& Plant() const { return drive_.Factors(); }
 
     // Drive power: an axis without it coasts and keeps its faults.
     void Enable();

@@ -54,14 +54,29 @@ int main(int argc, char** argv) {
     const QCommandLineOption seed(QStringList{QStringLiteral("s"), QStringLiteral("seed")},
                                   QStringLiteral("Seed of the machine's random choices."),
                                   QStringLiteral("n"), QStringLiteral("1"));
+    const QCommandLineOption plantSeed(
+        QStringLiteral("plant-seed"),
+        QStringLiteral(
+            "Draw every axis's mechanics at random from this seed (as the control command "
+            "plant seed N; mass 0.5-3, stiffness 0.3-3, friction 0.3-3, damping 0.5-2 "
+            "times the factory's)."),
+        QStringLiteral("n"));
     parser.addOption(listen);
     parser.addOption(seed);
+    parser.addOption(plantSeed);
     parser.process(app);
 
     bool seedOk = false;
     const uint seedValue = parser.value(seed).toUInt(&seedOk);
     if (!seedOk) {
         std::cerr << "velmora-sim: --seed takes an unsigned number\n";
+        return 2;
+    }
+    bool plantSeedOk = true;
+    const uint plantSeedValue =
+        parser.isSet(plantSeed) ? parser.value(plantSeed).toUInt(&plantSeedOk) : 0U;
+    if (!plantSeedOk) {
+        std::cerr << "velmora-sim: --plant-seed takes an unsigned number\n";
         return 2;
     }
     // Standard output is for the operator; a pipe nobody reads, or one whose reader has gone,
@@ -71,6 +86,11 @@ int main(int argc, char** argv) {
     velmora::sim::LineOutput output(STDOUT_FILENO);
 
     const auto machine = velmora::sim::MakeRealTimeMachine(seedValue);
+    if (parser.isSet(plantSeed)) {
+        output.Write(velmora::sim::RunControlCommand(*machine,
+                                                     "plant seed " + std::to_string(plantSeedValue))
+                         .message);
+    }
     velmora::sim::SimServer server(machine);
     server.SetNoticeSink([&output](const QString& text) { output.Write(text.toStdString()); });
     if (!server.Listen(parser.value(listen))) {

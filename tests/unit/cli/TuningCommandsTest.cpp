@@ -1,6 +1,7 @@
 // velmora-cli's tuning subcommands against the simulated controller on machine time the test
 // steps: set writes the view's fields and prints what the controller holds, capture writes
-// every sample in the plot's columns and measures the legs of a move.
+// every sample in the plot's columns and measures the legs of a move, autotune measures, proposes
+// and proves gains.
 
 #include "cli/TuningCommands.h"
 
@@ -13,6 +14,8 @@
 #include "unit/machine/triggers/SimController.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <optional>
@@ -585,6 +588,91 @@ TEST_F(CliTuning, AStopRequestKeepsWhatWasCapturedOrSaysNothingWas) {
             EXPECT_TRUE(run.out.isEmpty());
         }
     }
+}
+
+// The auto-tune's arguments: every mistake is a usage error before anything moves, and without
+// --yes it only says where the axis would move (10 mm either side of where X stands, 150 mm).
+TEST_F(CliTuning, AutoTuneRefusesBadArgumentsAndAsksForYes) {
+    struct Case {
+        QStringList args;
+        const char* errHas;
+    };
+    const Case cases[] = {
+        {{"autotune"}, "--axis is needed"},
+        {{"autotune", "--axis", "W"}, "bad argument: --axis W"},
+        {{"autotune", "--axis", "X", "--axis", "Y"}, "bad argument: --axis Y"},
+        {{"autotune", "--axis", "X", "--window", "120"}, "bad argument: --window 120"},
+        {{"autotune", "--axis", "X", "--window", "130,130"}, "bad argument: --window"},
+        {{"autotune", "--axis", "X", "--window", "nan,130"}, "bad argument: --window"},
+        {{"autotune", "--axis", "X", "--preset", "fast"}, "bad argument: --preset fast"},
+        {{"autotune", "--axis", "X", "-o"}, "unexpected argument: -o"},
+        {{"autotune", "--axis", "X"}, "would move the X axis between 140.000 and 160.000 mm"},
+        {{"autotune", "--axis", "x", "--window", "170,130"},
+         "would move the X axis between 130.000 and 170.000 mm: add --yes"},
+    };
+    const config::AxisTuningSet before = HeldTuning();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        const Outcome run = Tuning(c.args);
+        EXPECT_EQ(run.code, kExitUsage);
+        EXPECT_TRUE(run.err.contains(QLatin1String(c.errHas))) << run.err.toStdString();
+        EXPECT_TRUE(run.out.isEmpty());
+    }
+    EXPECT_EQ(HeldTuning(), before);
+    EXPECT_EQ(Tuning({"autotune", "--axis", "X", "--yes"}, false).code, kExitNoController);
+}
+
+// On a machine three times as heavy as the factory's the factory gains are sluggish: the run
+// proposes gains that settle sooner on the same move, --apply keeps them in the controller, and
+// the report file holds what was printed.
+TEST_F(CliTuning, AutoTuneKeepsBetterGainsWithApplyAndWritesTheReport) {
+    ASSERT_TRUE(sim::RunControlCommand(*machine_, "plant x mass 3").ok);
+    const QString report = dir_.File(QStringLiteral("x-autotune.json"));
+    const Outcome run = Tuning({"autotune", "--axis", "X", "--window", "120,180", "--apply",
+                                "--json", "-o", report, "--yes"});
+    EXPECT_EQ(run.code, kExitOk) << run.err.toStdString();
+    const QJsonObject json = QJsonDocument::fromJson(run.out.toUtf8()).object();
+    EXPECT_EQ(json.value(QStringLiteral("outcome")).toString(), QStringLiteral("better"));
+    EXPECT_TRUE(json.value(QStringLiteral("newGainsKept")).toBool());
+    const double mass = 500.0 / json.value(QStringLiteral("model"))
+                                    .toObject()
+                                    .value(QStringLiteral("accelPerAmp"))
+                                    .toDouble();
+    EXPECT_NEAR(mass, 3.0, 0.3);
+    const QJsonObject proposed = json.value(QStringLiteral("proposedGains")).toObject();
+    const config::AxisTuningParams held = HeldTuning()[0];
+    EXPECT_EQ(double{held.fVelKp}, proposed.value(QStringLiteral("fVelKp")).toDouble());
+    EXPECT_EQ(double{held.fPosKp}, proposed.value(QStringLiteral("fPosKp")).toDouble());
+    EXPECT_EQ(double{held.fKaff}, proposed.value(QStringLiteral("fKaff")).toDouble());
+    const auto oldSettling =
+        json.value(QStringLiteral("oldMove")).toObject().value(QStringLiteral("settlingTimeS"));
+    const auto newSettling =
+        json.value(QStringLiteral("newMove")).toObject().value(QStringLiteral("settlingTimeS"));
+    ASSERT_TRUE(newSettling.isDouble());
+    if (oldSettling.isDouble()) {
+        EXPECT_LT(newSettling.toDouble(), oldSettling.toDouble());
+    }
+    QFile file(report);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(file.readAll()), run.out);
+    EXPECT_TRUE(run.err.contains(QLatin1String("proving...")));
+}
+
+// Ctrl+C while it measures: exit 1 with the reason, the axis stopped and the factory gains in
+// force; the text report says so.
+TEST_F(CliTuning, AutoTuneStoppedByCtrlCPutsTheGainsBack) {
+    const config::AxisTuningSet before = HeldTuning();
+    int asked = 0;
+    stop_ = [&asked] { return ++asked > 2000; };
+    const Outcome run =
+        Tuning({"autotune", "--axis", "X", "--window", "120,180", "--apply", "--yes"});
+    EXPECT_EQ(run.code, kExitFailed);
+    EXPECT_TRUE(run.err.contains(QLatin1String("Auto-tune aborted: stopped by the engineer")))
+        << run.err.toStdString();
+    EXPECT_TRUE(run.out.startsWith(QLatin1String("Auto-tune X: aborted (stopped by the engineer)")))
+        << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QLatin1String("the old gains are in force")));
+    EXPECT_EQ(HeldTuning(), before);
 }
 
 } // namespace
