@@ -92,7 +92,7 @@ int IndexCounts(ModelLink& ml, std::size_t axis, bool json, const VolumeCommandI
     if (json) {
         QJsonArray points;
         for (const machine::IndexCountPoint& p : plot.points) {
-            points.append(p.value);
+            points.append(p.count);
         }
         io.out << QJsonDocument(
                       QJsonObject{{QStringLiteral("axis"), QLatin1String(kAxisNames[axis])},
@@ -105,7 +105,7 @@ int IndexCounts(ModelLink& ml, std::size_t axis, bool json, const VolumeCommandI
         io.out << "No index counts recorded.\n";
     }
     for (const machine::IndexCountPoint& p : plot.points) {
-        io.out << p.label << "\t" << QString::number(p.value, 'f', 0) << "\n";
+        io.out << p.label << "\t" << p.count << "\n";
     }
     return kExitOk;
 }
