@@ -16,7 +16,8 @@ constexpr std::array kJson = {O{"--json", ""}};
 constexpr std::array kWatch = {O{"--period", "MS"}, O{"--count", "N"}, O{"--json", ""}};
 constexpr std::array kLog = {O{"--follow", ""}, O{"--raw", ""}};
 constexpr std::array kYes = {O{"--yes", ""}};
-constexpr std::array kPkgInspect = {O{"--device", "usb|sim|tcp://127.0.0.1:|unix:"}};
+constexpr std::array kPkgInspect = {O{"--device", "usb|sim|tcp://127.0.0.1:|unix:"},
+                                    O{"--json", ""}};
 constexpr std::array kPkgBuild = {O{"-o", "FILE"}, O{"--allow-outside-payloads", ""}};
 constexpr std::array kUpgrade = {O{"--yes", ""}, O{"--only", "TAG"}};
 constexpr std::array kRecord = {O{"--seconds", "N"}, O{"-o", "FILE"}};
@@ -59,6 +60,7 @@ constexpr std::array kCycle = {O{"--axis", kAxes},
                                O{"--yes", ""}};
 constexpr std::array kVolumeRoutine = {O{"--yes", ""}, O{"--wait", ""}};
 constexpr std::array kDiagnose = {O{"--json", ""}, O{"--camera", "NAME"}};
+constexpr std::array kParamGet = {O{"--axis", kAxes}, O{"--json", ""}};
 
 constexpr std::span<const O> kNone;
 
@@ -72,17 +74,17 @@ const std::array kCommands = {
     CommandGrammar{"config", "load", kYes, true},
     CommandGrammar{"config", "diff", kNone, true},
     CommandGrammar{"config", "convert", kNone, true},
-    CommandGrammar{"config", "show", kNone, true},
-    CommandGrammar{"models", "list", kNone},
+    CommandGrammar{"config", "show", kJson, true},
+    CommandGrammar{"models", "list", kJson},
     CommandGrammar{"models", "export", kNone, true},
     CommandGrammar{"pkg", "inspect", kPkgInspect, true},
     CommandGrammar{"pkg", "build", kPkgBuild, true},
-    CommandGrammar{"pkg", "verify", kNone, true},
+    CommandGrammar{"pkg", "verify", kJson, true},
     CommandGrammar{"upgrade", "", kUpgrade, true},
     CommandGrammar{"triggers", "record", kRecord},
     CommandGrammar{"triggers", "convert", kConvert, true},
     CommandGrammar{"triggers", "clear-count", kNone},
-    CommandGrammar{"sync", "show", kNone},
+    CommandGrammar{"sync", "show", kJson},
     CommandGrammar{"sync", "apply", kSyncApply},
     CommandGrammar{"sync", "disable", kNone},
     CommandGrammar{"zoom", "log", kRecord},
@@ -108,7 +110,7 @@ const std::array kCommands = {
     CommandGrammar{"cycle", "", kCycle},
     CommandGrammar{"mode", "", kAxis},
     CommandGrammar{"param", "list", kJson},
-    CommandGrammar{"param", "get", kAxis},
+    CommandGrammar{"param", "get", kParamGet},
     CommandGrammar{"param", "set", kAxis},
     CommandGrammar{"volume", "", kJson},
     CommandGrammar{"index-counts", "", kAxisJson},

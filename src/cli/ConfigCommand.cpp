@@ -9,6 +9,11 @@
 #include "machine/configuration/ConfigFileRules.h"
 #include "xml/XmlReader.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <vector>
+
 namespace velmora::cli {
 namespace {
 
@@ -21,50 +26,85 @@ int Usage(ConfigCommandIo io) {
               "       velmora-cli [--device D] config load FILE [--yes]\n"
               "       velmora-cli config diff A B\n"
               "       velmora-cli config convert IN OUT\n"
-              "       velmora-cli config show FILE\n"
+              "       velmora-cli config show FILE [--json]\n"
               "FILE ends in .configxml or .spiheader.\n";
     return kExitUsage;
 }
 
-template <class R> void AddFieldLines(QString& text, const R& record) {
+using Fields = std::vector<std::pair<QString, QString>>;
+
+// A section of config show: its heading, its name in JSON and its fields' names and values.
+struct Section {
+    QString heading;
+    QString key;
+    Fields fields;
+};
+
+template <class R> void AddFields(Fields& fields, const R& record) {
     for (const config::FieldInfo<R>& field : R::Fields()) {
         QString name = QLatin1String(field.name.data(), static_cast<qsizetype>(field.name.size()));
         if (field.axis >= 0) {
             name += QStringLiteral("[%1]").arg(QLatin1Char("xyz"[field.axis]));
         }
-        text += QStringLiteral("\n  %1\t%2").arg(name, config::FieldText(field, record));
+        fields.emplace_back(name, config::FieldText(field, record));
     }
 }
 
-QString ShowText(const ConfigurationFile& file) {
-    QString text;
-    const auto section = [&](const QString& header) {
-        if (!text.isEmpty()) {
-            text += QLatin1Char('\n');
-        }
-        text += header;
-    };
+// The blocks the file holds, the define and tuning fields by axis.
+std::vector<Section> Sections(const ConfigurationFile& file) {
+    std::vector<Section> sections;
     if (file.blocks.snModel) {
-        section(QStringLiteral("sn-model"));
-        AddFieldLines(text, file.set.snModel);
+        sections.push_back({QStringLiteral("sn-model"), QStringLiteral("snModel"), {}});
+        AddFields(sections.back().fields, file.set.snModel);
     }
     for (std::size_t axis = 0; axis < 3; ++axis) {
         if (!file.blocks.define && !file.blocks.tuning) {
             break;
         }
-        section(QStringLiteral("%1-axis").arg(QLatin1Char("xyz"[axis])));
+        const QChar letter = QLatin1Char("xyz"[axis]);
+        sections.push_back(
+            {QStringLiteral("%1-axis").arg(letter), QStringLiteral("%1Axis").arg(letter), {}});
         if (file.blocks.define) {
-            AddFieldLines(text, file.set.define[axis]);
+            AddFields(sections.back().fields, file.set.define[axis]);
         }
         if (file.blocks.tuning) {
-            AddFieldLines(text, file.set.tuning[axis]);
+            AddFields(sections.back().fields, file.set.tuning[axis]);
         }
     }
     if (file.blocks.accessory) {
-        section(QStringLiteral("general"));
-        AddFieldLines(text, file.set.accessory);
+        sections.push_back({QStringLiteral("general"), QStringLiteral("general"), {}});
+        AddFields(sections.back().fields, file.set.accessory);
+    }
+    return sections;
+}
+
+QString ShowText(const ConfigurationFile& file) {
+    QString text;
+    for (const Section& section : Sections(file)) {
+        if (!text.isEmpty()) {
+            text += QLatin1Char('\n');
+        }
+        text += section.heading;
+        for (const auto& [name, value] : section.fields) {
+            text += QStringLiteral("\n  %1\t%2").arg(name, value);
+        }
     }
     return config::AlignColumns(text, config::TerminalWidth) + QLatin1Char('\n');
+}
+
+// The same as ShowText and its notes, one object: a section's fields by name, with their text.
+QByteArray ShowJson(const ConfigurationFile& file, const QStringList& missing) {
+    QJsonObject o;
+    for (const Section& section : Sections(file)) {
+        QJsonObject fields;
+        for (const auto& [name, value] : section.fields) {
+            fields.insert(name, value);
+        }
+        o.insert(section.key, fields);
+    }
+    o.insert(QStringLiteral("missingBlocks"), QJsonArray::fromStringList(missing));
+    o.insert(QStringLiteral("allFound"), file.allFound);
+    return QJsonDocument(o).toJson(QJsonDocument::Indented);
 }
 
 // Names the blocks a file lacks, for a warning.
@@ -93,15 +133,20 @@ QString PartialNote(const QString& path, const config::BlockSelection& blocks) {
              missing.join(QStringLiteral(", ")));
 }
 
-int Show(const QString& path, ConfigCommandIo io) {
+int Show(const QString& path, bool json, ConfigCommandIo io) {
     ConfigurationFile file;
     QString error;
     if (!ReadConfigurationFile(path, file, error)) {
         io.err << error << '\n';
         return kExitUsage;
     }
+    const QStringList missing = MissingBlocks(file.blocks);
+    if (json) {
+        io.out << ShowJson(file, missing);
+        return kExitOk;
+    }
     io.out << ShowText(file);
-    if (const QStringList missing = MissingBlocks(file.blocks); !missing.isEmpty()) {
+    if (!missing.isEmpty()) {
         io.out << "no valid " << missing.join(QStringLiteral(", ")) << " in this file\n";
     }
     if (!file.allFound) {
@@ -281,7 +326,10 @@ int RunConfigCommand(const QStringList& args, ConfigCommandIo io, const LinkProv
         return Convert(args[1], args[2], io);
     }
     if (verb == QLatin1String("show") && args.size() == 2) {
-        return Show(args[1], io);
+        return Show(args[1], false, io);
+    }
+    if (verb == QLatin1String("show") && args.size() == 3 && args[2] == QLatin1String("--json")) {
+        return Show(args[1], true, io);
     }
     return Usage(io);
 }

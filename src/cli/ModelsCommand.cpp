@@ -4,16 +4,30 @@
 #include "fileio/WholeFile.h"
 #include "machine/catalogue/MachineModels.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 namespace velmora::cli {
 
 namespace {
 
-const QString kUsage = QStringLiteral("usage: velmora-cli models list\n"
+const QString kUsage = QStringLiteral("usage: velmora-cli models list [--json]\n"
                                       "       velmora-cli models export NAME FILE\n");
 
-int List(QTextStream& out) {
+int List(bool json, QTextStream& out) {
+    QJsonArray models;
     for (const auto& model : machine::MachineModels()) {
-        out << model.displayName << '\n';
+        if (json) {
+            models.append(QJsonObject{
+                {QStringLiteral("displayName"), QString::fromLatin1(model.displayName)}});
+        } else {
+            out << model.displayName << '\n';
+        }
+    }
+    if (json) {
+        out << QJsonDocument(QJsonObject{{QStringLiteral("models"), models}})
+                   .toJson(QJsonDocument::Indented);
     }
     return kExitOk;
 }
@@ -40,8 +54,9 @@ int Export(const QString& name, const QString& path, QTextStream& out, QTextStre
 } // namespace
 
 int RunModelsCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
-    if (args.size() == 1 && args[0] == QLatin1String("list")) {
-        return List(out);
+    if (args.value(0) == QLatin1String("list") &&
+        (args.size() == 1 || (args.size() == 2 && args[1] == QLatin1String("--json")))) {
+        return List(args.size() == 2, out);
     }
     if (args.size() == 3 && args[0] == QLatin1String("export")) {
         return Export(args[1], args[2], out, err);

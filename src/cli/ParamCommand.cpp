@@ -18,10 +18,11 @@
 namespace velmora::cli {
 namespace {
 
-const QString kParamUsage = QStringLiteral("Usage: velmora-cli param list [--json]\n"
-                                           "       velmora-cli param get [--axis X|Y|Z] NAME...\n"
-                                           "       velmora-cli param set [--axis X|Y|Z] "
-                                           "NAME=VALUE...\n");
+const QString kParamUsage =
+    QStringLiteral("Usage: velmora-cli param list [--json]\n"
+                   "       velmora-cli param get [--axis X|Y|Z] [--json] NAME...\n"
+                   "       velmora-cli param set [--axis X|Y|Z] "
+                   "NAME=VALUE...\n");
 
 constexpr std::array<const char*, 3> kAxes{"X", "Y", "Z"};
 
@@ -263,6 +264,34 @@ void PrintValues(config::ParameterSet& set, const std::vector<const Param*>& par
     }
 }
 
+// The same values as PrintValues, one object each: its name, its axis (null for a field of the
+// machine) and its value as text.
+void PrintValuesJson(config::ParameterSet& set, const std::vector<const Param*>& params,
+                     std::optional<int> axis, QTextStream& out) {
+    QJsonArray values;
+    const auto add = [&](const Param& p, std::optional<int> a) {
+        values.append(
+            QJsonObject{{QStringLiteral("name"), Text(p.name)},
+                        {QStringLiteral("axis"),
+                         a ? QJsonValue(QString::fromLatin1(kAxes[static_cast<std::size_t>(*a)]))
+                           : QJsonValue(QJsonValue::Null)},
+                        {QStringLiteral("value"), ValueText(set, p, a.value_or(0))}});
+    };
+    for (const Param* p : params) {
+        if (!p->perAxis) {
+            add(*p, std::nullopt);
+        } else if (axis) {
+            add(*p, axis);
+        } else {
+            for (int a = 0; a < 3; ++a) {
+                add(*p, a);
+            }
+        }
+    }
+    out << QJsonDocument(QJsonObject{{QStringLiteral("parameters"), values}})
+               .toJson(QJsonDocument::Indented);
+}
+
 // values: each parameter with its text, already checked (SetValue took it once).
 int Set(link::LinkContext& link, std::optional<int> axis,
         const std::vector<std::pair<const Param*, QString>>& values, QTextStream& out,
@@ -330,6 +359,12 @@ int RunParamCommand(const QStringList& argsIn, QTextStream& out, QTextStream& er
         return kExitUsage;
     }
     const bool set = sub == QLatin1String("set");
+    const qsizetype jsonFlags = set ? 0 : args.removeAll(QStringLiteral("--json"));
+    const bool getJson = jsonFlags == 1;
+    if (args.isEmpty() || jsonFlags > 1) {
+        err << kParamUsage;
+        return kExitUsage;
+    }
     std::vector<const Param*> params;
     std::vector<std::pair<const Param*, QString>> values;
     config::ParameterSet check; // takes the values once, before anything is sent
@@ -369,7 +404,11 @@ int RunParamCommand(const QStringList& argsIn, QTextStream& out, QTextStream& er
         err << "the parameters could not be read from the controller\n";
         return kExitFailed;
     }
-    PrintValues(*held, params, axis, out);
+    if (getJson) {
+        PrintValuesJson(*held, params, axis, out);
+    } else {
+        PrintValues(*held, params, axis, out);
+    }
     return kExitOk;
 }
 

@@ -8,14 +8,22 @@
 #include "firmware/Package.h"
 #include "firmware/PackageManifest.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 namespace velmora::cli {
 
 namespace {
 
-const QString kUsage = QStringLiteral("usage: velmora-cli pkg inspect FILE [--device DEVICE]\n"
+const QString kUsage = QStringLiteral("usage: velmora-cli pkg inspect FILE [--device DEVICE] "
+                                      "[--json]\n"
                                       "       velmora-cli pkg build MANIFEST -o FILE "
                                       "[--allow-outside-payloads]\n"
-                                      "       velmora-cli pkg verify FILE\n");
+                                      "       velmora-cli pkg verify FILE [--json]\n");
+
+void PrintJson(const QJsonObject& o, QTextStream& out) {
+    out << QJsonDocument(o).toJson(QJsonDocument::Indented);
+}
 
 // A package as the upgrade accepts it: loaded and in download order.
 std::optional<firmware::Package> Open(const QString& path, QTextStream& err) {
@@ -33,23 +41,37 @@ std::optional<firmware::Package> Open(const QString& path, QTextStream& err) {
     return std::move(loaded.package);
 }
 
-int Verify(const QString& path, QTextStream& out, QTextStream& err) {
+int Verify(const QString& path, bool json, QTextStream& out, QTextStream& err) {
     const auto package = Open(path, err);
     if (!package) {
         return kExitUsage;
+    }
+    if (json) {
+        PrintJson({{QStringLiteral("file"), path},
+                   {QStringLiteral("ok"), true},
+                   {QStringLiteral("topLevelComponents"),
+                    static_cast<qint64>(package->components.size())},
+                   {QStringLiteral("bytes"), static_cast<qint64>(package->bytes.size())}},
+                  out);
+        return kExitOk;
     }
     out << path << ": OK, " << package->components.size() << " top-level components, "
         << package->bytes.size() << " bytes\n";
     return kExitOk;
 }
 
-int Inspect(const QString& path, const std::optional<QString>& device,
+int Inspect(const QString& path, const std::optional<QString>& device, bool json,
             const InstalledVersionsReader& readDevice, QTextStream& out, QTextStream& err) {
     auto package = Open(path, err);
     if (!package) {
         return kExitUsage;
     }
     if (!device) {
+        if (json) {
+            PrintJson({{QStringLiteral("components"), PackageContentsJson(package->components)}},
+                      out);
+            return kExitOk;
+        }
         out << PackageContentsTable(package->components);
         return kExitOk;
     }
@@ -62,6 +84,12 @@ int Inspect(const QString& path, const std::optional<QString>& device,
     }
     for (auto& component : package->components) {
         firmware::CompareComponent(component, *installed);
+    }
+    if (json) {
+        PrintJson({{QStringLiteral("device"), *device},
+                   {QStringLiteral("components"), PackageComparisonJson(package->components)}},
+                  out);
+        return kExitOk;
     }
     out << PackageComparisonTable(package->components);
     return kExitOk;
@@ -101,24 +129,36 @@ int Build(const QString& manifestPath, const QString& outputPath, firmware::Mani
 
 } // namespace
 
-int RunPkgCommand(const QStringList& args, QTextStream& out, QTextStream& err,
+int RunPkgCommand(const QStringList& argsIn, QTextStream& out, QTextStream& err,
                   const InstalledVersionsReader& readDevice, const std::optional<QString>& device) {
-    const QString verb = args.value(0);
-    if (verb == QLatin1String("verify") && args.size() == 2) {
-        return Verify(args[1], out, err);
+    const QString verb = argsIn.value(0);
+    // --json, once, anywhere after the file of inspect and verify.
+    const bool takesJson = verb == QLatin1String("verify") || verb == QLatin1String("inspect");
+    QStringList args = argsIn.mid(0, 2);
+    qsizetype jsonFlags = 0;
+    for (const QString& arg : argsIn.mid(2)) {
+        if (takesJson && arg == QLatin1String("--json")) {
+            ++jsonFlags;
+        } else {
+            args << arg;
+        }
     }
-    if (verb == QLatin1String("inspect") && args.size() == 2) {
-        return Inspect(args[1], device, readDevice, out, err);
+    const bool json = jsonFlags == 1;
+    if (verb == QLatin1String("verify") && args.size() == 2 && jsonFlags <= 1) {
+        return Verify(args[1], json, out, err);
+    }
+    if (verb == QLatin1String("inspect") && args.size() == 2 && jsonFlags <= 1) {
+        return Inspect(args[1], device, json, readDevice, out, err);
     }
     if (verb == QLatin1String("inspect") && args.size() == 4 &&
-        args[2] == QLatin1String("--device")) {
+        args[2] == QLatin1String("--device") && jsonFlags <= 1) {
         if (device && *device != args[3]) {
             err << "velmora-cli pkg inspect: two devices given, " << *device << " and " << args[3]
                 << "; give one\n"
                 << kUsage;
             return kExitUsage;
         }
-        return Inspect(args[1], args[3], readDevice, out, err);
+        return Inspect(args[1], args[3], json, readDevice, out, err);
     }
     if (verb == QLatin1String("build") && (args.size() == 4 || args.size() == 5) &&
         args[2] == QLatin1String("-o") &&

@@ -3,6 +3,7 @@
 #include "firmware/ComponentComparison.h"
 #include "firmware/ComponentTags.h"
 
+#include <QJsonObject>
 #include <QStringList>
 #include <algorithm>
 
@@ -49,6 +50,24 @@ QString Identifier(std::uint32_t identifier) {
     return identifier == 0 ? QString() : QStringLiteral("0x%1").arg(identifier, 8, 16, QChar(u'0'));
 }
 
+QJsonValue IdentifierJson(std::uint32_t identifier) {
+    return identifier == 0 ? QJsonValue(QJsonValue::Null) : QJsonValue(Identifier(identifier));
+}
+
+// Each component as object(component), its children (if it has any) under "children".
+template <class ToObject>
+QJsonArray Tree(const std::vector<PackageComponent>& components, const ToObject& object) {
+    QJsonArray array;
+    for (const auto& component : components) {
+        QJsonObject o = object(component);
+        if (!component.children.empty()) {
+            o.insert(QStringLiteral("children"), Tree(component.children, object));
+        }
+        array.append(o);
+    }
+    return array;
+}
+
 } // namespace
 
 QString PackageContentsTable(const std::vector<PackageComponent>& components) {
@@ -75,6 +94,29 @@ QString PackageComparisonTable(const std::vector<PackageComponent>& components) 
                         c->nested ? QString() : (c->allow ? QString("yes") : QString("no"))});
     }
     return Render(rows);
+}
+
+QJsonArray PackageContentsJson(const std::vector<PackageComponent>& components) {
+    return Tree(components, [](const PackageComponent& c) {
+        return QJsonObject{{QStringLiteral("name"),
+                            firmware::ComponentDisplayName(c.header.tag, c.header.identifier)},
+                           {QStringLiteral("tag"), firmware::TagText(c.header.tag)},
+                           {QStringLiteral("identifier"), IdentifierJson(c.header.identifier)},
+                           {QStringLiteral("version"), firmware::VersionText(c.header.version)},
+                           {QStringLiteral("bytes"), static_cast<qint64>(c.header.length)}};
+    });
+}
+
+QJsonArray PackageComparisonJson(const std::vector<PackageComponent>& components) {
+    return Tree(components, [](const PackageComponent& c) {
+        return QJsonObject{{QStringLiteral("name"), c.name},
+                           {QStringLiteral("identifier"), IdentifierJson(c.header.identifier)},
+                           {QStringLiteral("installed"), c.installedVersion},
+                           {QStringLiteral("package"), c.packageVersion},
+                           {QStringLiteral("comparison"), c.comparisonText},
+                           {QStringLiteral("allow"),
+                            c.nested ? QJsonValue(QJsonValue::Null) : QJsonValue(c.allow)}};
+    });
 }
 
 } // namespace velmora::cli

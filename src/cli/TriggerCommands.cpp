@@ -10,7 +10,11 @@
 #include "machine/triggers/TriggerLogConversion.h"
 #include "machine/triggers/TriggerRecorder.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <optional>
+#include <vector>
 
 namespace velmora::cli {
 namespace {
@@ -18,7 +22,7 @@ namespace {
 using machine::SyncSignal;
 
 const char* const kSyncUsage =
-    "usage: sync show | sync disable |\n"
+    "usage: sync show [--json] | sync disable |\n"
     "       sync apply [--mode none|one-shot|periodic|counted|continuous] [--hz N] [--count N]\n"
     "                  [--signal NAME[:falling]]... [--halt-falling] [--route1 OUTPUT]...\n"
     "                  [--route2 OUTPUT]... [--input1 INPUT[:falling]] [--input2 "
@@ -82,26 +86,89 @@ QString Edge(std::uint32_t edgeMask, int bit) {
     return (edgeMask & (1U << bit)) != 0 ? QStringLiteral("falling") : QStringLiteral("rising");
 }
 
-QString ListNames(std::uint16_t word, std::size_t count, SyncSignal (*signalOf)(std::size_t)) {
+QStringList ListNames(std::uint16_t word, std::size_t count, SyncSignal (*signalOf)(std::size_t)) {
     QStringList names;
     for (std::size_t i = 0; i < count; ++i) {
         if ((word & (1U << i)) != 0) {
             names << SignalName(signalOf(i));
         }
     }
+    return names;
+}
+
+QString ListText(const QStringList& names) {
     return names.isEmpty() ? QStringLiteral("none") : names.join(QStringLiteral(", "));
+}
+
+// The signals the dialog would show checked (inputs go through the channels), each with its
+// edge as falling or not.
+std::vector<std::pair<SyncSignal, bool>> CheckedSignals(const machine::SyncSettingsForm& form) {
+    std::vector<std::pair<SyncSignal, bool>> checked;
+    for (std::size_t i = machine::kSyncInputCount; i < machine::kSyncSignalCount; ++i) {
+        const auto s = static_cast<SyncSignal>(i);
+        if (form.Checked(s)) {
+            checked.emplace_back(s, form.Falling(s));
+        }
+    }
+    return checked;
+}
+
+// The same settings as PrintSettings, one object.
+void PrintSettingsJson(const records::SyncSettings& r, QTextStream& out) {
+    const machine::SyncSettingsForm form = machine::SyncSettingsForm::FromRecord(r);
+    const auto edge = [](bool falling) {
+        return falling ? QStringLiteral("falling") : QStringLiteral("rising");
+    };
+    QJsonArray signalList;
+    for (const auto& [s, falling] : CheckedSignals(form)) {
+        signalList.append(QJsonObject{{QStringLiteral("name"), SignalName(s)},
+                                      {QStringLiteral("edge"), edge(falling)}});
+    }
+    const std::array<std::uint16_t, 2> outputs = {r.channel1Outputs, r.channel2Outputs};
+    const std::array<std::uint16_t, 2> inputs = {r.channel1Input, r.channel2Input};
+    QJsonArray channels;
+    for (std::size_t c = 0; c < 2; ++c) {
+        channels.append(
+            QJsonObject{{QStringLiteral("channel"), static_cast<int>(c + 1)},
+                        {QStringLiteral("outputs"),
+                         QJsonArray::fromStringList(ListNames(outputs[c], machine::kSyncOutputCount,
+                                                              machine::SyncOutputSignal))},
+                        {QStringLiteral("inputs"),
+                         QJsonArray::fromStringList(ListNames(inputs[c], machine::kSyncInputCount,
+                                                              machine::SyncInputSignal))},
+                        {QStringLiteral("inputEdge"),
+                         inputs[c] != 0 ? QJsonValue(Edge(r.edgeMask, static_cast<int>(c)))
+                                        : QJsonValue(QJsonValue::Null)}});
+    }
+    QJsonObject delays{{QStringLiteral("exp-sync-out"), static_cast<qint64>(r.expSyncOutDelay)},
+                       {QStringLiteral("prof-out-lb"), static_cast<qint64>(r.profOutDelay)}};
+    for (std::size_t j = 0; j < machine::kSyncOutputCount; ++j) {
+        delays.insert(SignalName(machine::SyncOutputSignal(j)),
+                      static_cast<qint64>(r.outputDelays[j]));
+    }
+    const QJsonObject o{{QStringLiteral("signals"), signalList},
+                        {QStringLiteral("haltProbe"), form.Checked(SyncSignal::SyncProbe)
+                                                          ? QJsonValue(Edge(r.edgeMask, 3))
+                                                          : QJsonValue(QJsonValue::Null)},
+                        {QStringLiteral("channels"), channels},
+                        {QStringLiteral("triggerMode"), ModeName(r.triggerMode)},
+                        {QStringLiteral("frequencyHz"),
+                         r.triggerPeriod == 0
+                             ? QJsonValue(QJsonValue::Null)
+                             : QJsonValue(static_cast<qint64>(100'000'000U / r.triggerPeriod))},
+                        {QStringLiteral("period"), static_cast<qint64>(r.triggerPeriod)},
+                        {QStringLiteral("count"), static_cast<qint64>(r.triggerCount)},
+                        {QStringLiteral("delaysUs"), delays}};
+    out << QJsonDocument(o).toJson(QJsonDocument::Indented);
 }
 
 void PrintSettings(const records::SyncSettings& r, QTextStream& out) {
     // The signals as the dialog would show them (inputs through the channels below).
     const machine::SyncSettingsForm form = machine::SyncSettingsForm::FromRecord(r);
     QStringList signalList;
-    for (std::size_t i = machine::kSyncInputCount; i < machine::kSyncSignalCount; ++i) {
-        const auto s = static_cast<SyncSignal>(i);
-        if (form.Checked(s)) {
-            signalList << SignalName(s) + (form.Falling(s) ? QStringLiteral(" (falling)")
-                                                           : QStringLiteral(" (rising)"));
-        }
+    for (const auto& [s, falling] : CheckedSignals(form)) {
+        signalList << SignalName(s) +
+                          (falling ? QStringLiteral(" (falling)") : QStringLiteral(" (rising)"));
     }
     out << "Signals:        "
         << (signalList.isEmpty() ? QStringLiteral("none") : signalList.join(QStringLiteral(", ")))
@@ -113,9 +180,9 @@ void PrintSettings(const records::SyncSettings& r, QTextStream& out) {
     const std::array<std::uint16_t, 2> inputs = {r.channel1Input, r.channel2Input};
     for (std::size_t c = 0; c < 2; ++c) {
         out << "Channel " << c + 1 << ":      LB --> ZB "
-            << ListNames(outputs[c], machine::kSyncOutputCount, machine::SyncOutputSignal)
+            << ListText(ListNames(outputs[c], machine::kSyncOutputCount, machine::SyncOutputSignal))
             << "; LB <-- ZB "
-            << ListNames(inputs[c], machine::kSyncInputCount, machine::SyncInputSignal);
+            << ListText(ListNames(inputs[c], machine::kSyncInputCount, machine::SyncInputSignal));
         if (inputs[c] != 0) {
             out << " (" << Edge(r.edgeMask, static_cast<int>(c)) << ")";
         }
@@ -427,12 +494,14 @@ int RunSyncCommand(const QStringList& args, QTextStream& out, QTextStream& err,
     const QString sub = args.value(0);
     const bool known = sub == QLatin1String("show") || sub == QLatin1String("apply") ||
                        sub == QLatin1String("disable");
-    if (!known || (sub != QLatin1String("apply") && args.size() > 1)) {
+    const bool json =
+        sub == QLatin1String("show") && args.size() == 2 && args[1] == QLatin1String("--json");
+    if (!known || (sub != QLatin1String("apply") && args.size() > 1 && !json)) {
         err << kSyncUsage;
         return kExitUsage;
     }
     int code = kExitOk;
-    const auto built = SettingsFromOptions(args.mid(1), err, code);
+    const auto built = SettingsFromOptions(json ? QStringList() : args.mid(1), err, code);
     if (code != kExitOk) {
         return code;
     }
@@ -449,6 +518,10 @@ int RunSyncCommand(const QStringList& args, QTextStream& out, QTextStream& err,
     if (!settings) {
         err << "the settings could not be read from the controller\n";
         return kExitFailed;
+    }
+    if (json) {
+        PrintSettingsJson(*settings, out);
+        return kExitOk;
     }
     if (sub == QLatin1String("show")) {
         PrintSettings(*settings, out);

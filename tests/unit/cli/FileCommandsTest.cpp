@@ -7,6 +7,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -108,6 +111,87 @@ TEST_F(FileCommands, InspectWithADeviceShowsTheComparison) {
     EXPECT_TRUE(failed.err.contains("no controller"));
 }
 
+QJsonObject JsonOf(const QString& text) {
+    return QJsonDocument::fromJson(text.toUtf8()).object();
+}
+
+// verify and inspect with --json: what the lines show, a container holding its children, the
+// same refusals and exit codes.
+TEST_F(FileCommands, VerifyAndInspectAsJson) {
+    Put("app.bin", "APPLICATION");
+    const QString pkgPath = dir_.File("fw.pkg");
+    ASSERT_EQ(Pkg({"build", Put("fw.json", kManifest), "-o", pkgPath}).code, kExitOk);
+
+    const Outcome verified = Pkg({"verify", pkgPath, "--json"});
+    ASSERT_EQ(verified.code, kExitOk) << verified.err.toStdString();
+    EXPECT_EQ(JsonOf(verified.out), (QJsonObject{{"file", pkgPath},
+                                                 {"ok", true},
+                                                 {"topLevelComponents", 2},
+                                                 {"bytes", QFileInfo(pkgPath).size()}}));
+
+    const Outcome inspected = Pkg({"inspect", pkgPath, "--json"});
+    ASSERT_EQ(inspected.code, kExitOk) << inspected.err.toStdString();
+    const QJsonArray top = JsonOf(inspected.out).value("components").toArray();
+    ASSERT_EQ(top.size(), 2) << inspected.out.toStdString();
+    const QJsonObject light = top[0].toObject();
+    EXPECT_TRUE(light.value("name").toString().startsWith("Light (Coax)"));
+    EXPECT_EQ(light.value("tag").toString(), "LITE");
+    EXPECT_EQ(light.value("identifier").toString(), "0x92c40002");
+    EXPECT_EQ(light.value("version").toString(), "1.3.0");
+    EXPECT_EQ(light.value("bytes").toInteger(), 1);
+    EXPECT_FALSE(light.contains("children"));
+    const QJsonArray children = top[1].toObject().value("children").toArray();
+    ASSERT_EQ(children.size(), 2);
+    EXPECT_TRUE(top[1].toObject().value("identifier").isNull()) << "no identifier";
+    EXPECT_EQ(children[0].toObject().value("version").toString(), "2.1.7");
+    EXPECT_EQ(children[0].toObject().value("bytes").toInteger(), 11);
+    EXPECT_EQ(children[1].toObject().value("identifier").toString(), "0x00000018");
+
+    const InstalledVersionsReader reader = [](const QString&, QString&) {
+        firmware::InstalledVersions installed;
+        installed.lbApplication = {2, 2, 0};
+        installed.modelType = 24;
+        installed.parameterSetMajor = 2;
+        installed.parameterSetMinor = 4;
+        return std::optional(installed);
+    };
+    const Outcome compared = Pkg({"inspect", pkgPath, "--json", "--device", "sim"}, reader);
+    ASSERT_EQ(compared.code, kExitOk) << compared.err.toStdString();
+    const QJsonObject o = JsonOf(compared.out);
+    EXPECT_EQ(o.value("device").toString(), "sim");
+    const QJsonArray rows = o.value("components").toArray();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].toObject().value("comparison").toString(), "Not Present");
+    EXPECT_EQ(rows[0].toObject().value("allow"), QJsonValue(false));
+    EXPECT_EQ(rows[1].toObject().value("comparison").toString(), "Downgrade");
+    const QJsonObject app = rows[1].toObject().value("children").toArray()[0].toObject();
+    EXPECT_EQ(app.value("installed").toString(), "2.2.0");
+    EXPECT_EQ(app.value("package").toString(), "2.1.7");
+    EXPECT_TRUE(app.value("allow").isNull()) << "a nested component has no choice of its own";
+
+    struct Case {
+        QStringList args;
+        int code;
+    };
+    const Case refused[] = {
+        {{"verify", pkgPath, "--json", "--json"}, kExitUsage},
+        {{"inspect", pkgPath, "--json", "--json"}, kExitUsage},
+        {{"inspect", pkgPath, "--device", "--json"}, kExitUsage},
+        {{"build", Put("m.json", kManifest), "-o", dir_.File("o.pkg"), "--json"}, kExitUsage},
+        {{"verify", Put("bad.pkg", "not a package"), "--json"}, kExitUsage},
+        {{"inspect", pkgPath, "--device", "usb", "--json"}, kExitNoController},
+    };
+    for (const Case& c : refused) {
+        const Outcome run = Pkg(c.args, [](const QString&, QString& error) {
+            error = "no controller";
+            return std::optional<firmware::InstalledVersions>();
+        });
+        EXPECT_EQ(run.code, c.code) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(dir_.File("o.pkg")));
+}
+
 TEST_F(FileCommands, RefusedPackagesAndManifestsFailWithoutOutput) {
     QByteArray tampered = firmware::PackageBuilder()
                               .Add({firmware::tags::kPDSP, 0, {1, 0, 0}, "dsp", {}, false})
@@ -206,6 +290,16 @@ TEST_F(FileCommands, ModelsListAndExport) {
     ASSERT_EQ(names.size(), 18);
     EXPECT_EQ(names.front(), "TR-11");
     EXPECT_EQ(names.back(), "KV-22");
+
+    const Outcome json = Models({"list", "--json"});
+    ASSERT_EQ(json.code, kExitOk);
+    QStringList listed;
+    for (const QJsonValue& model : JsonOf(json.out).value("models").toArray()) {
+        listed << model.toObject().value("displayName").toString();
+    }
+    EXPECT_EQ(listed, names);
+    EXPECT_EQ(Models({"list", "--json", "--json"}).code, kExitUsage);
+    EXPECT_EQ(Models({"export", "--json"}).code, kExitUsage);
 
     const Outcome exported = Models({"export", "TR-24", dir_.File("tr24.configxml")});
     ASSERT_EQ(exported.code, kExitOk) << exported.err.toStdString();

@@ -80,6 +80,9 @@ TEST_F(CliParam, RefusedArgumentsSendNothing) {
         {{"get", "fNoSuchField"}, true, kExitUsage},
         {{"get", "--axis", "W", "fVelKp"}, true, kExitUsage},
         {{"get", "--axis"}, true, kExitUsage},
+        {{"get", "--json"}, true, kExitUsage},
+        {{"get", "--json", "fVelKp", "--json"}, true, kExitUsage},
+        {{"set", "--axis", "X", "--json", "fVelKp=30"}, true, kExitUsage},
         {{"set", "fVelKp=30"}, true, kExitUsage}, // a field of each axis needs --axis
         {{"set", "--axis", "X", "fVelKp"}, true, kExitUsage},
         {{"set", "--axis", "X", "=3"}, true, kExitUsage},
@@ -168,6 +171,47 @@ TEST_F(CliParam, GetPrintsLinesSetTakes) {
         Param(QStringList{"set", "--axis", "X"} + got.out.split('\n', Qt::SkipEmptyParts));
     EXPECT_EQ(again.code, kExitOk) << again.err.toStdString();
     EXPECT_EQ(again.out, got.out);
+}
+
+// --json holds one object per line of the text: the name, its axis (null for a field of the
+// machine) and the value the controller holds.
+TEST_F(CliParam, GetAsJsonHoldsWhatTheLinesShow) {
+    ASSERT_EQ(Param({"set", "--axis", "Z", "fPosKp=9"}).code, kExitOk);
+    struct Case {
+        QStringList names;
+        QStringList axis;  // --axis and its value, or nothing
+        QString firstAxis; // the first object's axis; empty for null
+    };
+    const Case cases[] = {
+        {{"fPosKp", "fSnapshotCaptureDelay"}, {"--axis", "z"}, "Z"},
+        {{"fPosKp"}, {}, "X"},
+        {{"sTouchProbeParams.u32Type", "uiLinearResolution"}, {}, ""},
+    };
+    for (const Case& c : cases) {
+        const Outcome text = Param(QStringList{"get"} + c.axis + c.names);
+        const Outcome run = Param(QStringList{"get", "--json"} + c.axis + c.names);
+        ASSERT_EQ(run.code, kExitOk) << run.err.toStdString();
+        const QJsonArray values =
+            QJsonDocument::fromJson(run.out.toUtf8()).object().value("parameters").toArray();
+        ASSERT_FALSE(values.isEmpty()) << run.out.toStdString();
+        const QJsonValue first = values.first().toObject().value("axis");
+        EXPECT_EQ(first.isNull() ? QString() : first.toString(), c.firstAxis);
+        QString lines;
+        for (const QJsonValue& value : values) {
+            const QJsonObject v = value.toObject();
+            const bool prefixed = !v.value("axis").isNull() && c.axis.isEmpty();
+            lines += (prefixed ? v.value("axis").toString() + "." : QString()) +
+                     v.value("name").toString() + "=" + v.value("value").toString() + "\n";
+        }
+        EXPECT_EQ(lines, text.out) << c.names.join(' ').toStdString();
+    }
+    const QJsonArray z = QJsonDocument::fromJson(Param({"get", "fPosKp", "--json"}).out.toUtf8())
+                             .object()
+                             .value("parameters")
+                             .toArray();
+    ASSERT_EQ(z.size(), 3);
+    EXPECT_EQ(z[2].toObject().value("axis").toString(), "Z");
+    EXPECT_EQ(z[2].toObject().value("value").toString().toFloat(), Held().tuning[2].fPosKp);
 }
 
 TEST_F(CliParam, ListNamesEveryFieldWithItsUnitTypeAndValues) {

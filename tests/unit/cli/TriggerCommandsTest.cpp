@@ -13,6 +13,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -94,6 +97,9 @@ TEST_F(CliTriggers, SyncExitCodes) {
     const Case cases[] = {
         {{}, true, kExitUsage},
         {{"show", "extra"}, true, kExitUsage},
+        {{"show", "--json", "--json"}, true, kExitUsage},
+        {{"disable", "--json"}, true, kExitUsage},
+        {{"show", "--json"}, false, kExitNoController},
         {{"apply", "--signal", "nothing"}, true, kExitUsage},
         {{"apply", "--route1", "cam1-out1"}, true, kExitUsage},
         {{"apply", "--signal", "enc0", "--hz", "0"}, true, kExitUsage},
@@ -139,6 +145,53 @@ TEST_F(CliTriggers, SyncApplyShowAndDisableReachTheController) {
     // Without options, apply sends the controller's own settings again.
     ASSERT_EQ(Sync({"apply"}, Connected()).code, kExitOk);
     EXPECT_EQ(ControllerSettings().action, 1);
+}
+
+// --json holds what the text shows, read from the controller's record.
+TEST_F(CliTriggers, SyncShowAsJsonHoldsTheControllerSettings) {
+    // The controller's first settings: nothing checked, no period, so no frequency (the text's
+    // "-").
+    ASSERT_EQ(ControllerSettings().triggerPeriod, 0U);
+    const QJsonObject fresh =
+        QJsonDocument::fromJson(Sync({"show", "--json"}, Connected()).out.toUtf8()).object();
+    EXPECT_TRUE(fresh.value("frequencyHz").isNull());
+    EXPECT_TRUE(fresh.value("haltProbe").isNull());
+    EXPECT_EQ(fresh.value("signals").toArray(), QJsonArray());
+    EXPECT_EQ(fresh.value("channels").toArray().size(), 2);
+
+    ASSERT_EQ(Sync({"apply", "--signal", "sync-probe:falling", "--halt-falling", "--signal",
+                    "ring-out", "--route2", "ring-out", "--input1", "cam2-in1:falling", "--mode",
+                    "counted", "--hz", "250", "--count", "9"},
+                   Connected())
+                  .code,
+              kExitOk);
+    const records::SyncSettings s = ControllerSettings();
+    const Outcome run = Sync({"show", "--json"}, Connected());
+    ASSERT_EQ(run.code, kExitOk) << run.err.toStdString();
+    const QJsonObject o = QJsonDocument::fromJson(run.out.toUtf8()).object();
+    const QJsonArray signalList = o.value("signals").toArray();
+    ASSERT_EQ(signalList.size(), 2) << run.out.toStdString();
+    EXPECT_EQ(signalList[0].toObject(), (QJsonObject{{"name", "sync-probe"}, {"edge", "falling"}}));
+    EXPECT_EQ(signalList[1].toObject(), (QJsonObject{{"name", "ring-out"}, {"edge", "rising"}}));
+    EXPECT_EQ(o.value("haltProbe").toString(), "falling");
+    const QJsonArray channels = o.value("channels").toArray();
+    ASSERT_EQ(channels.size(), 2);
+    EXPECT_EQ(channels[0].toObject(), (QJsonObject{{"channel", 1},
+                                                   {"outputs", QJsonArray()},
+                                                   {"inputs", QJsonArray{"cam2-in1"}},
+                                                   {"inputEdge", "falling"}}));
+    EXPECT_EQ(channels[1].toObject(), (QJsonObject{{"channel", 2},
+                                                   {"outputs", QJsonArray{"ring-out"}},
+                                                   {"inputs", QJsonArray()},
+                                                   {"inputEdge", QJsonValue::Null}}));
+    EXPECT_EQ(o.value("triggerMode").toString(), "Periodic (Counted)");
+    EXPECT_EQ(o.value("frequencyHz").toInteger(), 250);
+    EXPECT_EQ(o.value("period").toInteger(), static_cast<qint64>(s.triggerPeriod));
+    EXPECT_EQ(o.value("count").toInteger(), static_cast<qint64>(s.triggerCount));
+    const QJsonObject delays = o.value("delaysUs").toObject();
+    EXPECT_EQ(delays.value("exp-sync-out").toInteger(), static_cast<qint64>(s.expSyncOutDelay));
+    EXPECT_EQ(delays.value("prof-out-lb").toInteger(), static_cast<qint64>(s.profOutDelay));
+    EXPECT_EQ(delays.size(), 2 + static_cast<qsizetype>(s.outputDelays.size()));
 }
 
 TEST_F(CliTriggers, RecordStoppedLikeCtrlCKeepsEveryWholeRecord) {

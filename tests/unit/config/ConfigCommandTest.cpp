@@ -8,6 +8,9 @@
 #include "support/TempDir.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <gtest/gtest.h>
 
 namespace velmora::cli {
@@ -269,6 +272,53 @@ TEST_F(ConfigCommandTest, ShowListsEveryBlockTheFileHolds) {
     EXPECT_TRUE(output_.contains(QStringLiteral("  fKdff")));
     EXPECT_FALSE(output_.contains(QStringLiteral("sn-model")));
     EXPECT_TRUE(output_.contains(QStringLiteral("no valid SN/model, define set, accessory")));
+}
+
+// --json: each section the text shows, with the same fields and values, the blocks the file
+// lacks and whether every field had its element.
+TEST_F(ConfigCommandTest, ShowAsJsonHoldsWhatTheTextShows) {
+    const ParameterSet set = SampleSet();
+    ASSERT_TRUE(config::WriteConfiguration(File("full.configxml"), config::kAllSections, set, "t"));
+    ASSERT_TRUE(config::WriteSpiHeader(File("t.spiheader"), {{}, {}, set.tuning, {}}));
+    const struct {
+        const char* name;
+        QStringList sections;
+        QStringList missing;
+    } cases[] = {
+        {"full.configxml", {"general", "snModel", "xAxis", "yAxis", "zAxis"}, {}},
+        {"t.spiheader", {"xAxis", "yAxis", "zAxis"}, {"SN/model", "define set", "accessory"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Run({"show", File(c.name)}), 0) << errors_.toStdString();
+        const QString text = output_.simplified();
+        ASSERT_EQ(Run({"show", File(c.name), "--json"}), 0) << errors_.toStdString();
+        const QJsonObject o = QJsonDocument::fromJson(output_.toUtf8()).object();
+        EXPECT_TRUE(o.value("allFound").toBool());
+        QStringList missing;
+        for (const QJsonValue& block : o.value("missingBlocks").toArray()) {
+            missing << block.toString();
+        }
+        EXPECT_EQ(missing, c.missing);
+        QStringList sections = o.keys();
+        sections.removeAll("allFound");
+        sections.removeAll("missingBlocks");
+        EXPECT_EQ(sections, c.sections);
+        for (const QString& section : sections) {
+            const QJsonObject fields = o.value(section).toObject();
+            EXPECT_FALSE(fields.isEmpty()) << section.toStdString();
+            for (auto it = fields.begin(); it != fields.end(); ++it) {
+                const QString line = it.key() + ' ' + it.value().toString();
+                EXPECT_TRUE(text.contains(line)) << line.toStdString();
+            }
+        }
+        EXPECT_EQ(o.value("yAxis").toObject().value("fKdff").toString().toFloat(),
+                  set.tuning[1].fKdff);
+    }
+    EXPECT_EQ(Run({"show", File("t.spiheader"), "--json", "--json"}), 2);
+    EXPECT_EQ(Run({"show", "--json", File("t.spiheader")}), 2);
+    EXPECT_EQ(Run({"show", File("none.configxml"), "--json"}), 2);
+    EXPECT_TRUE(output_.isEmpty());
 }
 
 // Binary files in which no block is valid are unreadable for every verb, and nothing reaches
