@@ -60,7 +60,6 @@ constexpr std::array kCycle = {O{"--axis", kAxes},
                                O{"--yes", ""}};
 constexpr std::array kVolumeRoutine = {O{"--yes", ""}, O{"--wait", ""}};
 constexpr std::array kDiagnose = {O{"--json", ""}, O{"--camera", "NAME"}};
-constexpr std::array kParamGet = {O{"--axis", kAxes}, O{"--json", ""}};
 
 constexpr std::span<const O> kNone;
 
@@ -110,7 +109,7 @@ const std::array kCommands = {
     CommandGrammar{"cycle", "", kCycle},
     CommandGrammar{"mode", "", kAxis},
     CommandGrammar{"param", "list", kJson},
-    CommandGrammar{"param", "get", kParamGet},
+    CommandGrammar{"param", "get", kAxisJson},
     CommandGrammar{"param", "set", kAxis},
     CommandGrammar{"volume", "", kJson},
     CommandGrammar{"index-counts", "", kAxisJson},
