@@ -22,6 +22,7 @@
 #include "cli/UpgradeCommand.h"
 #include "cli/VolumeCommands.h"
 #include "cli/ZoomCommands.h"
+#include "cli/ZoomMotorCommand.h"
 #include "config/settings/ToolSettings.h"
 #include "devices/DeviceBackend.h"
 #include "firmware/InstalledVersionsReader.h"
@@ -105,6 +106,13 @@ QString HelpText() {
         "  zoom log [--seconds N] -o FILE           the zoom device's full-rate log into a new "
         "FILE\n"
         "  zoom show FILE [--format tsv|csv]        a zoom log's eight signals as text\n"
+        "  zoom move --position RAD --velocity RADS [--wait] --yes\n"
+        "                                           a test move of the zoom lens (--wait: until\n"
+        "                                           it ended; Ctrl+C stops)\n"
+        "  zoom stop                                stops the zoom lens\n"
+        "  zoom find-range [--yes]                  the zoom lens finds its range\n"
+        "  zoom params get [--json]|set NAME=VALUE...|load|save\n"
+        "                                           the seventeen zoom motor parameters\n"
         "  tuning set --axis X|Y|Z NAME=VALUE...    an axis's gains and windows, read back\n"
         "  tuning capture --axis X|Y|Z -o FILE [--period MS] [--count N] [--move P1,P2]\n"
         "                 [--format tsv|csv] [--force]  live servo samples (and step responses)\n"
@@ -264,6 +272,10 @@ int RunCommand(const QStringList& argsIn, QTextStream& in, QTextStream& out, QTe
             return RunCycleCommand(
                 args, MoveCommandIo{out, err, SleepMs, stopRequested, config::UserSettingsPath()},
                 connect);
+        }
+        if (IsZoomMotorCommand(args.value(0))) {
+            return RunZoomMotorCommand(args, ZoomMotorIo{out, err, SleepMs, stopRequested}, connect,
+                                       [&session] { return session->ConnectReply(); });
         }
         // The zoom device is a USB device of its own, beside the controller.
         std::unique_ptr<link::CPH2DeviceFileInfo> zoom;

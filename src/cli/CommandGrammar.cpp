@@ -59,6 +59,8 @@ constexpr std::array kCycle = {O{"--axis", kAxes},
                                O{"--trip", "expected|unexpected"},
                                O{"--yes", ""}};
 constexpr std::array kVolumeRoutine = {O{"--yes", ""}, O{"--wait", ""}};
+constexpr std::array kZoomMove = {O{"--position", "RAD"}, O{"--velocity", "RADS"}, O{"--wait", ""},
+                                  O{"--yes", ""}};
 constexpr std::array kDiagnose = {O{"--json", ""}, O{"--camera", "NAME"}};
 
 constexpr std::span<const O> kNone;
@@ -88,6 +90,10 @@ const std::array kCommands = {
     CommandGrammar{"sync", "disable", kNone},
     CommandGrammar{"zoom", "log", kRecord},
     CommandGrammar{"zoom", "show", kFormat, true},
+    CommandGrammar{"zoom", "move", kZoomMove},
+    CommandGrammar{"zoom", "stop", kNone},
+    CommandGrammar{"zoom", "find-range", kYes},
+    CommandGrammar{"zoom", "params", kJson},
     CommandGrammar{"tuning", "set", kTuningSet},
     CommandGrammar{"tuning", "capture", kCapture},
     CommandGrammar{"tuning", "autotune", kAutotune},

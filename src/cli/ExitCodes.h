@@ -15,7 +15,7 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2; // bad arguments or unreadable input
 inline constexpr int kExitNoController =
-    3; // nothing answered within the connect time (or no zoom device)
+    3; // nothing answered within the connect time (or no zoom device or lens)
 // (upgrade, config load) declined, refused package, nothing to send; (sync apply) no signal to
 // apply; (tuning set --store) the question before storing answered no.
 inline constexpr int kExitRefused = 4;
@@ -30,7 +30,8 @@ inline const QString kExitCodeHelp = QStringLiteral(
     "     what was recorded), a tuning autotune was aborted, not better or not allowed,\n"
     "     or (config diff) the files differ\n"
     "  2  bad usage or unreadable input\n"
-    "  3  no controller answered within 3 s; (zoom log) no zoom device was found\n"
+    "  3  no controller answered within 3 s; (zoom log) no zoom device was found; (zoom\n"
+    "     move, find-range, params) the controller did not hand back the zoom lens's parameters\n"
     "  4  (upgrade) declined, refused package or nothing to send; (config load) declined;\n"
     "     (sync apply) no signal;\n"
     "     (tuning set --store) not stored: the question was answered no\n");

@@ -39,6 +39,40 @@ public:
 
     // command: "faults", "move", "stop", "jog", "cycle", "mode", or a volume command.
     Outcome Run(const QString& command, const QStringList& args, bool connected = true) {
+        return RunWith(
+            [&](const MoveCommandIo& io, const LinkProvider& connect,
+                const ConnectReplySource& connectReply) {
+                const VolumeCommandIo volumeIo{io.out, io.err, io.wait, io.stopRequested};
+                if (command == QLatin1String("faults")) {
+                    return RunFaultsCommand(args, io.out, io.err, connect);
+                }
+                if (command == QLatin1String("move")) {
+                    return RunMoveCommand(args, io, connect);
+                }
+                if (command == QLatin1String("jog")) {
+                    return RunJogCommand(args, io, connect);
+                }
+                if (command == QLatin1String("cycle")) {
+                    return RunCycleCommand(args, io, connect);
+                }
+                if (command == QLatin1String("mode")) {
+                    return RunModeCommand(args, io.out, io.err, connect);
+                }
+                if (command == QLatin1String("volume") ||
+                    command == QLatin1String("index-counts") ||
+                    command.endsWith(QLatin1String("-volume"))) {
+                    return RunVolumeCommand(command, args, volumeIo, connect, connectReply);
+                }
+                return RunStopCommand(args, io, connect);
+            },
+            connected);
+    }
+
+    // Any command: it is given the streams, the waits on machine time and the stop request
+    // (io), the link (none when not connected) and the connect reply.
+    using Runner = std::function<int(const MoveCommandIo& io, const LinkProvider& connect,
+                                     const ConnectReplySource& connectReply)>;
+    Outcome RunWith(const Runner& command, bool connected = true) {
         Outcome run;
         QTextStream out(&run.out);
         QTextStream err(&run.err);
@@ -67,23 +101,7 @@ public:
             [this] {
                 return std::chrono::duration_cast<std::chrono::milliseconds>(clock_->Now()).count();
             }};
-        if (command == QLatin1String("faults")) {
-            run.code = RunFaultsCommand(args, out, err, connect);
-        } else if (command == QLatin1String("move")) {
-            run.code = RunMoveCommand(args, io, connect);
-        } else if (command == QLatin1String("jog")) {
-            run.code = RunJogCommand(args, io, connect);
-        } else if (command == QLatin1String("cycle")) {
-            run.code = RunCycleCommand(args, io, connect);
-        } else if (command == QLatin1String("mode")) {
-            run.code = RunModeCommand(args, out, err, connect);
-        } else if (command == QLatin1String("volume") || command == QLatin1String("index-counts") ||
-                   command.endsWith(QLatin1String("-volume"))) {
-            run.code = RunVolumeCommand(command, args, VolumeCommandIo{out, err, io.wait, stop},
-                                        connect, [this] { return controller_.ConnectReply(); });
-        } else {
-            run.code = RunStopCommand(args, io, connect);
-        }
+        run.code = command(io, connect, [this] { return controller_.ConnectReply(); });
         out.flush();
         err.flush();
         return run;
@@ -106,6 +124,7 @@ public:
     }
 
     void Advance(std::chrono::nanoseconds step) { clock_->Advance(step); }
+    link::LinkContext& Link() { return controller_.Link(); }
 
     // Told the time since the command started after each wait step.
     std::function<void(std::chrono::nanoseconds sinceStart)> onWait;
