@@ -4,6 +4,7 @@
 #include "app/DesktopTransferWorkflow.h"
 #include "app/ScreenshotWalk.h"
 #include "app/SimulatorPanel.h"
+#include "capture/SessionRecorder.h"
 #include "config/ParameterStore.h"
 #include "config/settings/ToolSettings.h"
 #include "devices/DeviceBackend.h"
@@ -20,6 +21,10 @@
 #include <QTimer>
 
 namespace velmora::app {
+namespace {
+constexpr std::int64_t kMaxRecordLimitMegabytes = 1024 * 1024;
+constexpr std::int64_t kBytesPerMegabyte = 1024 * 1024;
+} // namespace
 
 std::optional<StartOptions> ParseStartOptions(const QStringList& arguments, QString* error) {
     StartOptions options;
@@ -63,6 +68,26 @@ std::optional<StartOptions> ParseStartOptions(const QStringList& arguments, QStr
                 return std::nullopt;
             }
             options.view = *value;
+        } else if (argument == QLatin1String("--record")) {
+            const auto value = next();
+            if (!value) {
+                return std::nullopt;
+            }
+            options.recordPath = *value;
+        } else if (argument == QLatin1String("--record-limit")) {
+            const auto value = next();
+            if (!value) {
+                return std::nullopt;
+            }
+            bool number = false;
+            options.recordLimitMegabytes = value->toLongLong(&number);
+            if (!number || options.recordLimitMegabytes < 1 ||
+                options.recordLimitMegabytes > kMaxRecordLimitMegabytes) {
+                *error = QStringLiteral("--record-limit takes a whole number of megabytes from 1 "
+                                        "to %1")
+                             .arg(kMaxRecordLimitMegabytes);
+                return std::nullopt;
+            }
         } else if (argument == QLatin1String("--screenshots")) {
             const auto value = next();
             if (!value) {
@@ -83,8 +108,9 @@ QStringList StartViewNames() {
 
 QString StartUsageText() {
     return QStringLiteral(
-        "Usage: velmora [--simulate | --device usb|sim|tcp://127.0.0.1:PORT|unix:NAME] "
-        "[--view configuration|testing|tuning] [--screenshots DIR]\n");
+        "Usage: velmora [--simulate | --device usb|sim|tcp://127.0.0.1:PORT|unix:NAME|replay:FILE] "
+        "[--record FILE [--record-limit MB]] [--view configuration|testing|tuning] "
+        "[--screenshots DIR]\n");
 }
 
 QString StartHelpText() {
@@ -92,10 +118,15 @@ QString StartHelpText() {
         R"(Service and tuning tool for the RE2 motion controller of a motorized optical measuring machine.
 
 Options:
-  --device usb|sim|tcp://127.0.0.1:PORT|unix:NAME
+  --device usb|sim|tcp://127.0.0.1:PORT|unix:NAME|replay:FILE[?speed=N|max]
                       the controller to talk to: usb (default) the controller on USB; sim
                       a simulated controller inside this program; tcp://... or unix:... a
-                      velmora-sim running elsewhere on this computer
+                      velmora-sim running elsewhere on this computer; replay:FILE a recorded
+                      session played back (at real time, N times as fast, or at once)
+  --record FILE       record the session's USB traffic into FILE, a pcap capture that
+                      Wireshark opens and --device replay:FILE plays back
+  --record-limit MB   end the recording when the file would grow past MB megabytes
+                      (default 200)
   --simulate          the simulated controller inside this program, with the Simulator
                       panel (the same as --device sim)
   --view configuration|testing|tuning
@@ -115,6 +146,9 @@ QString StartVersionText() {
 }
 
 struct CVelmoraApp::Parts {
+    // Declared before the link: the link's device shows it every transfer until it is gone.
+    capture::SessionRecorder recorder;
+    QString recordError;
     std::shared_ptr<sim::SimulatedMachine> simulator;
     std::unique_ptr<link::LinkContext> link;
     config::ParameterStore store;
@@ -128,6 +162,14 @@ CVelmoraApp::CVelmoraApp(StartOptions options)
     devices::DeviceBackend made = devices::MakeDeviceBackend(options_.device);
     parts_->simulator = std::move(made.simulator);
     parts_->link = std::make_unique<link::LinkContext>(std::move(made.backend));
+    if (!options_.recordPath.isEmpty()) {
+        if (parts_->recorder.Start(options_.recordPath,
+                                   options_.recordLimitMegabytes * kBytesPerMegabyte,
+                                   &parts_->recordError)) {
+            parts_->link->device.SetTransferObserver(&parts_->recorder,
+                                                     capture::kControllerDeviceNumber);
+        }
+    }
     // The screenshot walk answers the file dialog itself and sizes its own window: it must not
     // change what the user's next dialog offers, where the user's logs go nor where the user's
     // window opens.
@@ -155,6 +197,10 @@ CVelmoraApp::~CVelmoraApp() {
     if (parts_->frame) {
         parts_->frame->ShutDown();
     }
+    parts_->recorder.Stop();
+    if (const QString ended = parts_->recorder.EndReason(); !ended.isEmpty()) {
+        QTextStream(stderr) << "velmora: " << ended << '\n';
+    }
 }
 
 int CVelmoraApp::Run() {
@@ -169,6 +215,10 @@ int CVelmoraApp::Run() {
     }
     frame.show();
     frame.Start();
+    if (!parts_->recordError.isEmpty()) {
+        // The session runs unrecorded: the user is told, and nothing else changes.
+        QMessageBox::warning(&frame, QStringLiteral("Velmora"), parts_->recordError);
+    }
     if (!options_.view.isEmpty()) {
         const ViewKind kind = options_.view == QLatin1String("testing")  ? ViewKind::Testing
                               : options_.view == QLatin1String("tuning") ? ViewKind::Tuning

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -18,6 +19,8 @@ struct StartOptions {
     link::DeviceChoice device; // --device, or the simulator for --simulate; usb by default
     QString screenshotDir;     // non-empty: walk the main states offscreen and exit
     QString view;              // --view: the view to open first (empty: the Configuration view)
+    QString recordPath;        // --record: the session's USB traffic goes into this capture
+    std::int64_t recordLimitMegabytes = 200; // --record-limit
 };
 
 // The views --view takes, as typed.

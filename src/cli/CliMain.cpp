@@ -1,5 +1,7 @@
 #include "cli/CliMain.h"
 
+#include "capture/SessionRecorder.h"
+#include "cli/CaptureCommand.h"
 #include "cli/Completion.h"
 #include "cli/ConfigCommand.h"
 #include "cli/ControllerSession.h"
@@ -74,10 +76,14 @@ LinkSubcommand LinkSubcommandNamed(const QString& name) {
 
 QString HelpText() {
     const QString commands = QStringLiteral(
-        "Usage: velmora-cli [--device usb|sim|tcp://127.0.0.1:PORT|unix:NAME] COMMAND [ARGS]\n"
+        "Usage: velmora-cli [--device usb|sim|tcp://127.0.0.1:PORT|unix:NAME|replay:FILE]\n"
+        "                   [--record FILE [--record-limit MB]] COMMAND [ARGS]\n"
         "\n"
         "Devices: usb (default) the controller on USB; sim a simulated controller inside this\n"
-        "process; tcp://... or unix:... a velmora-sim running elsewhere on this computer.\n"
+        "process; tcp://... or unix:... a velmora-sim running elsewhere on this computer;\n"
+        "replay:FILE[?speed=N|max] a recorded session played back.\n"
+        "--record FILE records the session's USB traffic into FILE (a pcap capture), up to\n"
+        "--record-limit MB (default 200).\n"
         "\n"
         "Commands:\n"
         "  status [--json]                          the machine status once (with thermometers,\n"
@@ -155,16 +161,48 @@ QString HelpText() {
         "  index-counts --axis X|Y|Z [--json]       the counts seen at the index pulse\n"
         "  find-volume [--yes] [--wait]             Find Volume (every axis end to end)\n"
         "  calibrate-volume [--yes] [--wait]        Calibrate Volume (drives the machine down)\n"
+        "  capture show FILE [--json]               a recorded session, one line per exchange\n"
+        "  capture stats FILE                       its exchanges per command, refusals, losses,\n"
+        "                                           gaps and latency\n"
+        "  capture export FILE --what status|tuning [--axis X|Y|Z] -o FILE.csv\n"
+        "                                           its status or feedback records as CSV\n"
         "  completion bash|zsh                      the shell completion script\n"
         "\n");
     return commands + kExitCodeHelp;
 }
 
 namespace {
-int RunCommand(const QStringList& argsIn, QTextStream& in, QTextStream& out, QTextStream& err) {
-    QStringList args = argsIn;
+// The options before the command.
+struct GlobalOptions {
     QString deviceText = QStringLiteral("usb");
     bool deviceGiven = false;
+    QString recordPath;
+    std::int64_t recordLimitMegabytes = capture::kDefaultRecordLimitMegabytes;
+};
+
+constexpr std::int64_t kMaxRecordLimitMegabytes = 1024 * 1024;
+constexpr std::int64_t kBytesPerMegabyte = 1024 * 1024;
+
+int RunOnDevice(QStringList args, const GlobalOptions& options, const link::DeviceChoice& device,
+                capture::SessionRecorder* recorder, QTextStream& in, QTextStream& out,
+                QTextStream& err);
+
+int RunCommand(const QStringList& argsIn, QTextStream& in, QTextStream& out, QTextStream& err) {
+    QStringList args = argsIn;
+    GlobalOptions options;
+    // The value of an option given as "--name VALUE" or "--name=VALUE".
+    const auto valueOf = [&args](const QString& option, QLatin1String name,
+                                 QString& value) -> bool {
+        if (option == name && !args.isEmpty()) {
+            value = args.takeFirst();
+            return true;
+        }
+        if (option.startsWith(QString(name) + QLatin1Char('='))) {
+            value = option.mid(name.size() + 1);
+            return true;
+        }
+        return false;
+    };
     while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {
         const QString option = args.takeFirst();
         if (option == QLatin1String("--help")) {
@@ -175,12 +213,23 @@ int RunCommand(const QStringList& argsIn, QTextStream& in, QTextStream& out, QTe
             out << "velmora-cli " << build::kVersion << "\n";
             return kExitOk;
         }
-        if (option == QLatin1String("--device") && !args.isEmpty()) {
-            deviceText = args.takeFirst();
-            deviceGiven = true;
-        } else if (option.startsWith(QLatin1String("--device="))) {
-            deviceText = option.mid(9);
-            deviceGiven = true;
+        QString limitText;
+        if (valueOf(option, QLatin1String("--device"), options.deviceText)) {
+            options.deviceGiven = true;
+        } else if (valueOf(option, QLatin1String("--record"), options.recordPath)) {
+            if (options.recordPath.isEmpty()) {
+                err << "velmora-cli: --record needs a file name\n";
+                return kExitUsage;
+            }
+        } else if (valueOf(option, QLatin1String("--record-limit"), limitText)) {
+            bool number = false;
+            options.recordLimitMegabytes = limitText.toLongLong(&number);
+            if (!number || options.recordLimitMegabytes < 1 ||
+                options.recordLimitMegabytes > kMaxRecordLimitMegabytes) {
+                err << "velmora-cli: --record-limit takes a whole number of megabytes from 1 to "
+                    << kMaxRecordLimitMegabytes << "\n";
+                return kExitUsage;
+            }
         } else {
             err << "unknown option " << option << "\n" << HelpText();
             return kExitUsage;
@@ -191,16 +240,41 @@ int RunCommand(const QStringList& argsIn, QTextStream& in, QTextStream& out, QTe
         return kExitUsage;
     }
     QString error;
-    const std::optional<link::DeviceChoice> device = link::ParseDeviceChoice(deviceText, &error);
+    const std::optional<link::DeviceChoice> device =
+        link::ParseDeviceChoice(options.deviceText, &error);
     if (!device) {
         err << "velmora-cli: " << error << "\n";
         return kExitUsage;
     }
+    if (options.recordPath.isEmpty()) {
+        return RunOnDevice(args, options, *device, nullptr, in, out, err);
+    }
+    capture::SessionRecorder recorder;
+    if (!recorder.Start(options.recordPath, options.recordLimitMegabytes * kBytesPerMegabyte,
+                        &error)) {
+        err << "velmora-cli: " << error << "\n";
+        return kExitFailed;
+    }
+    const int code = RunOnDevice(args, options, *device, &recorder, in, out, err);
+    recorder.Stop();
+    // A recording that ended early leaves the command's own outcome as it was.
+    if (const QString ended = recorder.EndReason(); !ended.isEmpty()) {
+        err << "velmora-cli: " << ended << "\n";
+    }
+    return code;
+}
+
+int RunOnDevice(QStringList args, const GlobalOptions& options, const link::DeviceChoice& device,
+                capture::SessionRecorder* recorder, QTextStream& in, QTextStream& out,
+                QTextStream& err) {
+    QString error;
+    const bool deviceGiven = options.deviceGiven;
+    const QString& deviceText = options.deviceText;
     const QString command = args.takeFirst();
 
     if (const LinkSubcommand run = LinkSubcommandNamed(command)) {
-        ControllerSession session;
-        if (!session.Connect(*device, error)) {
+        ControllerSession session(recorder);
+        if (!session.Connect(device, error)) {
             err << "velmora-cli: " << error << "\n";
             return ExitCodeForConnectFailure(error);
         }
@@ -210,8 +284,8 @@ int RunCommand(const QStringList& argsIn, QTextStream& in, QTextStream& out, QTe
     std::unique_ptr<ControllerSession> session;
     const LinkProvider connect = [&](QString& connectError) -> link::LinkContext* {
         if (!session) {
-            session = std::make_unique<ControllerSession>();
-            if (!session->Connect(*device, connectError)) {
+            session = std::make_unique<ControllerSession>(recorder);
+            if (!session->Connect(device, connectError)) {
                 return nullptr;
             }
         }
@@ -281,12 +355,13 @@ int RunCommand(const QStringList& argsIn, QTextStream& in, QTextStream& out, QTe
         std::unique_ptr<link::CPH2DeviceFileInfo> zoom;
         const ZoomDeviceProvider openZoom = [&](QString& openError) -> link::CPH2DeviceFileInfo* {
             zoom = std::make_unique<link::CPH2DeviceFileInfo>(
-                devices::MakeDeviceBackend(*device).backend);
+                devices::MakeDeviceBackend(device).backend);
+            zoom->SetTransferObserver(recorder, capture::kZoomDeviceNumber);
             if (!machine::OpenZoomDevice(*zoom)) {
                 const QString refusal = QString::fromStdString(zoom->LastOpenRefusal());
                 openError =
                     QStringLiteral("no zoom device answered on %1%2")
-                        .arg(link::DeviceText(*device),
+                        .arg(link::DeviceText(device),
                              refusal.isEmpty() ? QString() : QStringLiteral(": ") + refusal);
                 return nullptr;
             }
@@ -323,6 +398,9 @@ int RunCommand(const QStringList& argsIn, QTextStream& in, QTextStream& out, QTe
     if (command == QLatin1String("platen")) {
         const auto pause = [] { QThread::msleep(100); };
         return RunPlatenCommand(args, PlatenCommandIo{out, err, pause}, connect);
+    }
+    if (command == QLatin1String("capture")) {
+        return RunCaptureCommand(args, out, err);
     }
     if (command == QLatin1String("completion")) {
         return RunCompletionCommand(args, out, err);

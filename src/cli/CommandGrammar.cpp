@@ -9,7 +9,8 @@ using O = OptionGrammar;
 
 constexpr std::string_view kAxes = "X|Y|Z";
 
-constexpr std::array kGlobal = {O{"--device", "usb|sim|tcp://127.0.0.1:|unix:"}, O{"--help", ""},
+constexpr std::array kGlobal = {O{"--device", "usb|sim|tcp://127.0.0.1:|unix:|replay:"},
+                                O{"--record", "FILE"}, O{"--record-limit", "MB"}, O{"--help", ""},
                                 O{"--version", ""}};
 
 constexpr std::array kJson = {O{"--json", ""}};
@@ -61,6 +62,8 @@ constexpr std::array kCycle = {O{"--axis", kAxes},
 constexpr std::array kVolumeRoutine = {O{"--yes", ""}, O{"--wait", ""}};
 constexpr std::array kZoomMove = {O{"--position", "RAD"}, O{"--velocity", "RADS"}, O{"--wait", ""},
                                   O{"--yes", ""}};
+constexpr std::array kCaptureExport = {O{"--what", "status|tuning"}, O{"--axis", kAxes},
+                                       O{"-o", "FILE"}};
 constexpr std::array kDiagnose = {O{"--json", ""}, O{"--camera", "NAME"}};
 
 constexpr std::span<const O> kNone;
@@ -121,6 +124,9 @@ const std::array kCommands = {
     CommandGrammar{"index-counts", "", kAxisJson},
     CommandGrammar{"find-volume", "", kVolumeRoutine},
     CommandGrammar{"calibrate-volume", "", kVolumeRoutine},
+    CommandGrammar{"capture", "show", kJson, true},
+    CommandGrammar{"capture", "stats", kNone, true},
+    CommandGrammar{"capture", "export", kCaptureExport, true},
     CommandGrammar{"completion", "bash", kNone},
     CommandGrammar{"completion", "zsh", kNone},
 };

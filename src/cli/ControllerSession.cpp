@@ -1,5 +1,6 @@
 #include "cli/ControllerSession.h"
 
+#include "capture/SessionRecorder.h"
 #include "devices/DeviceBackend.h"
 #include "link/ControllerMessages.h"
 #include "link/ReplyEvent.h"
@@ -34,7 +35,8 @@ public:
     machine::ReplyBytes connectReply{}; // the last connect reply (this object's thread only)
 };
 
-ControllerSession::ControllerSession() : receiver_(std::make_unique<Receiver>()) {}
+ControllerSession::ControllerSession(link::TransferObserver* recorder)
+    : recorder_(recorder), receiver_(std::make_unique<Receiver>()) {}
 
 ControllerSession::~ControllerSession() {
     if (link_) {
@@ -55,6 +57,9 @@ bool ControllerSession::Connect(const link::DeviceChoice& device, QString& error
     devices::DeviceBackend made = devices::MakeDeviceBackend(device);
     machine_ = std::move(made.simulator);
     link_ = std::make_unique<link::LinkContext>(std::move(made.backend));
+    if (recorder_ != nullptr) {
+        link_->device.SetTransferObserver(recorder_, capture::kControllerDeviceNumber);
+    }
     if (!link::StartLink(*link_, receiver_.get())) {
         error = QStringLiteral("could not start the link thread");
         return false;

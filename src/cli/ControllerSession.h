@@ -5,6 +5,7 @@
 
 #include "link/DeviceChoice.h"
 #include "link/LinkContext.h"
+#include "link/TransferObserver.h"
 #include "machine/ControllerState.h"
 #include "sim/SimulatedMachine.h"
 
@@ -18,7 +19,8 @@ class ControllerSession {
 public:
     static constexpr std::chrono::milliseconds kConnectTime{3000};
 
-    ControllerSession();
+    // recorder, when given, is shown the controller's traffic (it must outlive the session).
+    explicit ControllerSession(link::TransferObserver* recorder = nullptr);
     ~ControllerSession();
     ControllerSession(const ControllerSession&) = delete;
     ControllerSession& operator=(const ControllerSession&) = delete;
@@ -33,6 +35,7 @@ public:
 
 private:
     class Receiver;
+    link::TransferObserver* recorder_;
     std::shared_ptr<sim::SimulatedMachine> machine_; // only for "sim"
     std::unique_ptr<Receiver> receiver_;
     std::unique_ptr<link::LinkContext> link_;

@@ -1,5 +1,6 @@
 #include "devices/DeviceBackend.h"
 
+#include "capture/ReplayBackend.h"
 #include "link/LibUsbBackend.h"
 #include "link/socket/SocketBackend.h"
 #include "sim/SimBackend.h"
@@ -19,6 +20,10 @@ DeviceBackend MakeDeviceBackend(const link::DeviceChoice& choice) {
     case link::DeviceChoice::Kind::Tcp:
     case link::DeviceChoice::Kind::Local:
         made.backend = std::make_unique<link::SocketBackend>(choice);
+        break;
+    case link::DeviceChoice::Kind::Replay:
+        made.backend = capture::MakeReplayBackend(
+            choice.name, capture::ReplaySpeed{choice.speed, choice.speed == 0});
         break;
     }
     return made;

@@ -1,7 +1,8 @@
 #pragma once
 
 // The transport backend for a device choice, made in one place for every program: the libusb
-// backend, the in-process simulator or the socket to a simulator in another process.
+// backend, the in-process simulator, the socket to a simulator in another process, or the replay
+// of a recorded session.
 
 #include "link/DeviceChoice.h"
 #include "link/UsbBackend.h"

@@ -42,6 +42,10 @@ int CPH2DeviceFileInfo::Open(std::uint16_t vendorId, std::uint16_t productId) {
                 SetRefusal({});
                 errorReported_.store(false);
                 open_.store(true);
+                if (TransferObserver* observer = observer_.load()) {
+                    observer->DeviceOpened(deviceNumber_.load(), {vendorId, productId},
+                                           ObservedTimeNs());
+                }
                 return 0;
             }
             backend_->Close();
@@ -185,18 +189,29 @@ TransportError CPH2DeviceFileInfo::RunOnce(std::size_t pair, PipePair& p,
     bool writing = false;
     bool reading = false;
     TransportError error = TransportError::None;
+    // Time is taken only for a watcher: without one a transfer costs what it always did.
+    TransferObserver* const observer = observer_.load();
+    const auto stamp = [observer] { return observer != nullptr ? ObservedTimeNs() : 0; };
+    ObservedUrb writeUrb;
+    ObservedUrb readUrb;
 
     if (!request.empty()) {
         signal.Arm(signal.Write());
+        writeUrb.attempted = true;
+        writeUrb.submitNs = stamp();
         const UsbStatus started = backend_->SubmitWrite({pair, TransferDirection::Write}, *p.out,
                                                         request, signal.Write());
+        writeUrb.submitted = started;
         writing = started == UsbStatus::Ok;
         error = ErrorFromUsbStatus(started);
     }
     if (error == TransportError::None && !reply.empty()) {
         signal.Arm(signal.Read());
+        readUrb.attempted = true;
+        readUrb.submitNs = stamp();
         const UsbStatus started =
             backend_->SubmitRead({pair, TransferDirection::Read}, *p.in, reply, signal.Read());
+        readUrb.submitted = started;
         reading = started == UsbStatus::Ok;
         error = ErrorFromUsbStatus(started);
     }
@@ -219,6 +234,7 @@ TransportError CPH2DeviceFileInfo::RunOnce(std::size_t pair, PipePair& p,
         error = await(signal.Write());
         if (error == TransportError::None) {
             writing = false;
+            writeUrb.doneNs = stamp();
             if (signal.OutcomeOf(signal.Write()).transferred != request.size()) {
                 error = TransportError::BadLength;
             }
@@ -228,6 +244,7 @@ TransportError CPH2DeviceFileInfo::RunOnce(std::size_t pair, PipePair& p,
         error = await(signal.Read());
         if (error == TransportError::None) {
             reading = false;
+            readUrb.doneNs = stamp();
             received = signal.OutcomeOf(signal.Read()).transferred;
         }
     }
@@ -246,7 +263,40 @@ TransportError CPH2DeviceFileInfo::RunOnce(std::size_t pair, PipePair& p,
     };
     reap(writing, TransferDirection::Write, signal.Write());
     reap(reading, TransferDirection::Read, signal.Read());
+
+    if (observer != nullptr) {
+        const auto finish = [&](ObservedUrb& urb, TransferCompletion& completion) {
+            if (!urb.attempted || urb.submitted != UsbStatus::Ok) {
+                return;
+            }
+            const PairSignal::Outcome outcome = signal.OutcomeOf(completion);
+            urb.completed = outcome.status;
+            urb.transferred = outcome.transferred;
+            urb.doneNs = urb.doneNs != 0 ? urb.doneNs : stamp();
+        };
+        finish(writeUrb, signal.Write());
+        finish(readUrb, signal.Read());
+        ShowTransfer(*observer, pair, p, request, reply, writeUrb, readUrb);
+    }
     return error;
+}
+
+void CPH2DeviceFileInfo::ShowTransfer(TransferObserver& observer, std::size_t pair, PipePair& p,
+                                      std::span<const std::uint8_t> request,
+                                      std::span<std::uint8_t> reply, ObservedUrb write,
+                                      ObservedUrb read) {
+    ObservedTransfer transfer;
+    transfer.deviceNumber = deviceNumber_.load();
+    transfer.pair = pair;
+    transfer.outEndpoint = *p.out;
+    transfer.inEndpoint = *p.in;
+    transfer.request = request;
+    transfer.readLength = reply.size();
+    const bool delivered = read.attempted && read.submitted == UsbStatus::Ok;
+    transfer.reply = reply.first(delivered ? std::min(read.transferred, reply.size()) : 0);
+    transfer.write = write;
+    transfer.read = read;
+    observer.TransferSeen(transfer);
 }
 
 void CPH2DeviceFileInfo::ReportFailure(std::size_t pair, std::span<const std::uint8_t> request,

@@ -6,6 +6,7 @@
 
 #include "link/TransferCompletion.h"
 #include "link/TransferErrorReporter.h"
+#include "link/TransferObserver.h"
 #include "link/TransportError.h"
 #include "link/UsbBackend.h"
 
@@ -64,6 +65,13 @@ public:
     // The reporter that shows the error box; null keeps the device silent. Set before use.
     void SetErrorReporter(TransferErrorReporter* reporter) { reporter_.store(reporter); }
 
+    // The watcher shown every opening and transfer attempt as device deviceNumber; null stops
+    // showing them. Set before the device is used, or between transfers.
+    void SetTransferObserver(TransferObserver* observer, std::uint8_t deviceNumber) {
+        deviceNumber_.store(deviceNumber);
+        observer_.store(observer);
+    }
+
 private:
     struct PipePair {
         std::mutex lock; // held for the whole transfer on this pair
@@ -80,6 +88,9 @@ private:
     TransportError RunOnce(std::size_t pair, PipePair& p, std::span<const std::uint8_t> request,
                            std::span<std::uint8_t> reply, std::size_t& received,
                            bool& cancelFailed);
+    void ShowTransfer(TransferObserver& observer, std::size_t pair, PipePair& p,
+                      std::span<const std::uint8_t> request, std::span<std::uint8_t> reply,
+                      ObservedUrb write, ObservedUrb read);
     void ReportFailure(std::size_t pair, std::span<const std::uint8_t> request,
                        TransportError error);
 
@@ -94,6 +105,8 @@ private:
     std::string refusal_; // guarded by refusalLock_
     std::atomic<TransportError> lastError_{TransportError::None};
     std::atomic<TransferErrorReporter*> reporter_{nullptr};
+    std::atomic<TransferObserver*> observer_{nullptr};
+    std::atomic<std::uint8_t> deviceNumber_{0};
 };
 
 } // namespace velmora::link

@@ -4,6 +4,9 @@ namespace velmora::link {
 namespace {
 const QLatin1String kTcpScheme("tcp://");
 const QLatin1String kLocalScheme("unix:");
+const QLatin1String kReplayScheme("replay:");
+const QLatin1String kSpeedQuery("?speed=");
+const QLatin1String kFastest("max");
 
 // "HOST:PORT" with a non-empty host (a bracketed IPv6 address keeps its colons) and a decimal
 // port from 1 to 65535.
@@ -31,6 +34,30 @@ std::optional<DeviceChoice> TcpChoice(const QString& rest) {
     choice.port = static_cast<std::uint16_t>(port);
     return choice;
 }
+
+// "FILE", "FILE?speed=max" or "FILE?speed=N" with N above 0 and at most kMaxReplaySpeed.
+std::optional<DeviceChoice> ReplayChoice(const QString& rest) {
+    const qsizetype query = rest.lastIndexOf(kSpeedQuery);
+    DeviceChoice choice;
+    choice.kind = DeviceChoice::Kind::Replay;
+    choice.name = query < 0 ? rest : rest.left(query);
+    if (query >= 0) {
+        const QString speed = rest.mid(query + kSpeedQuery.size());
+        bool number = false;
+        const double factor = speed.toDouble(&number);
+        if (speed == kFastest) {
+            choice.speed = 0;
+        } else if (number && factor > 0 && factor <= kMaxReplaySpeed) {
+            choice.speed = factor;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (choice.name.isEmpty()) {
+        return std::nullopt;
+    }
+    return choice;
+}
 } // namespace
 
 QString DeviceText(const DeviceChoice& choice) {
@@ -47,12 +74,19 @@ QString DeviceText(const DeviceChoice& choice) {
     }
     case DeviceChoice::Kind::Local:
         return kLocalScheme + choice.name;
+    case DeviceChoice::Kind::Replay:
+        if (choice.speed == 1.0) {
+            return kReplayScheme + choice.name;
+        }
+        return kReplayScheme + choice.name + kSpeedQuery +
+               (choice.speed == 0 ? QString(kFastest) : QString::number(choice.speed));
     }
     return {};
 }
 
 QString BadDeviceText(const QString& value) {
-    return QStringLiteral("unknown device \"%1\": use usb, sim, tcp://127.0.0.1:PORT or unix:NAME")
+    return QStringLiteral("unknown device \"%1\": use usb, sim, tcp://127.0.0.1:PORT, unix:NAME "
+                          "or replay:FILE[?speed=N|max]")
         .arg(value);
 }
 
@@ -66,6 +100,8 @@ std::optional<DeviceChoice> ParseDeviceChoice(const QString& value, QString* err
         choice = TcpChoice(value.mid(kTcpScheme.size()));
     } else if (value.startsWith(kLocalScheme) && value.size() > kLocalScheme.size()) {
         choice = DeviceChoice{DeviceChoice::Kind::Local, {}, 0, value.mid(kLocalScheme.size())};
+    } else if (value.startsWith(kReplayScheme)) {
+        choice = ReplayChoice(value.mid(kReplayScheme.size()));
     }
     if (!choice && error != nullptr) {
         *error = BadDeviceText(value);

@@ -1,12 +1,15 @@
 // What the link costs per exchange: SendRequest over an in-process device that answers at once,
 // and over one that answers after 250 us (the USB high-speed round trip), each beside the same
-// device driven directly, without the link. Every heap allocation in the process is counted.
+// device driven directly, without the link, and with the session being recorded. Every heap
+// allocation in the process is counted.
+#include "capture/SessionRecorder.h"
 #include "link/CPH2DeviceFileInfo.h"
 #include "link/CheckWord.h"
 #include "link/Commands.h"
 #include "link/LinkContext.h"
 #include "link/PacketExchange.h"
 
+#include <QTemporaryDir>
 #include <array>
 #include <atomic>
 #include <benchmark/benchmark.h>
@@ -173,6 +176,42 @@ void BmSendRequest(benchmark::State& state) {
     ReportAllocations(state, before);
 }
 BENCHMARK(BmSendRequest)->Arg(0)->Arg(250)->UseRealTime();
+
+// SendRequest while the session is recorded into a capture file (one write per exchange); the
+// difference to BmSendRequest is what recording costs.
+void BmSendRequestRecorded(benchmark::State& state) {
+    QTemporaryDir dir;
+    capture::SessionRecorder recorder;
+    if (!recorder.Start(dir.filePath(QStringLiteral("bench.pcap")), std::int64_t{1} << 40,
+                        nullptr)) {
+        state.SkipWithError("recording did not start");
+        return;
+    }
+    LinkContext link(std::make_unique<LoopbackBackend>(std::chrono::microseconds(state.range(0))),
+                     kVendor, kProduct);
+    link.device.SetTransferObserver(&recorder, capture::kControllerDeviceNumber);
+    if (link.device.Open(kVendor, kProduct) != 0) {
+        state.SkipWithError("device did not open");
+        return;
+    }
+    link.connected.store(1);
+    link.handshaken.store(true);
+    std::array<std::uint8_t, 32> request{10, 3};
+    std::array<std::uint8_t, 508> reply{};
+    const auto before = gAllocations.load();
+    for (auto _ : state) {
+        StampCheckWord(request, link.connectionValue.load());
+        if (!SendRequest(link, request, reply)) {
+            state.SkipWithError("exchange failed");
+            break;
+        }
+        benchmark::DoNotOptimize(reply.data());
+    }
+    ReportAllocations(state, before);
+    state.counters["bytes/exchange"] = benchmark::Counter(static_cast<double>(recorder.Size()) /
+                                                          static_cast<double>(state.iterations()));
+}
+BENCHMARK(BmSendRequestRecorded)->Arg(0)->Arg(250)->UseRealTime();
 
 // The whole builder of the status command, copying the record to the caller.
 void BmReadStatusCommand(benchmark::State& state) {

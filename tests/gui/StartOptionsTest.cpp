@@ -86,8 +86,8 @@ private slots:
     // Every option the parser takes is in the help text.
     void HelpListsEveryOption() {
         const QString help = velmora::app::StartHelpText();
-        for (const char* option :
-             {"--device", "--simulate", "--view", "--screenshots", "--help", "--version"}) {
+        for (const char* option : {"--device", "--simulate", "--view", "--screenshots", "--record",
+                                   "--record-limit", "--help", "--version"}) {
             QVERIFY2(help.contains(QLatin1String(option)), option);
         }
     }
@@ -101,6 +101,26 @@ private slots:
             << QStringList{"--view", "zoom"}
             << "unknown view \"zoom\" (one of: configuration, testing, tuning)";
         QTest::newRow("view without a name") << QStringList{"--view"} << "--view needs a value";
+        QTest::newRow("record without a file")
+            << QStringList{"--record"} << "--record needs a value";
+        for (const char* limit : {"0", "ten", "1048577", "-5"}) {
+            QTest::newRow(limit) << QStringList{"--record", "s.pcap", "--record-limit", limit}
+                                 << "--record-limit takes a whole number of megabytes from 1 to "
+                                    "1048576";
+        }
+    }
+
+    void Recording() {
+        QString error;
+        const auto plain = velmora::app::ParseStartOptions({"--simulate"}, &error);
+        QVERIFY(plain.has_value());
+        QVERIFY(plain->recordPath.isEmpty());
+        QCOMPARE(plain->recordLimitMegabytes, std::int64_t{200});
+        const auto recorded = velmora::app::ParseStartOptions(
+            {"--simulate", "--record", "/tmp/s.pcap", "--record-limit", "5"}, &error);
+        QVERIFY2(recorded.has_value(), qPrintable(error));
+        QCOMPARE(recorded->recordPath, QStringLiteral("/tmp/s.pcap"));
+        QCOMPARE(recorded->recordLimitMegabytes, std::int64_t{5});
     }
     void Refused() {
         QFETCH(QStringList, arguments);

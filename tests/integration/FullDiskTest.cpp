@@ -1,8 +1,11 @@
 // Every writer of the tools on a file system that is full: the old file stays as it was, no
 // temporary file is left behind, the reason ("No space left on device") reaches the caller and
-// the command fails. The file system is a small tmpfs mounted in a private mount namespace; the
-// outer test sets it up and runs the FullDiskInside tests of this program inside it. Standard
-// output on a full device (/dev/full) fails every command that prints data the same way.
+// the command fails (a session recording ends and the session goes on). The file system is a small
+// tmpfs mounted in a private mount namespace; the outer test sets it up and runs the FullDiskInside
+// tests of this program inside it. Standard output on a full device (/dev/full) fails every command
+// that prints data the same way.
+#include "capture/RecordedSession.h"
+#include "capture/SessionRecorder.h"
 #include "cli/CliMain.h"
 #include "cli/ControllerSession.h"
 #include "cli/ExitCodes.h"
@@ -10,6 +13,7 @@
 #include "config/ParameterStore.h"
 #include "config/SpiHeader.h"
 #include "config/settings/ToolSettings.h"
+#include "link/Commands.h"
 #include "link/DeviceChoice.h"
 #include "machine/catalogue/MachineModels.h"
 #include "machine/configuration/ConfigWorkflow.h"
@@ -22,6 +26,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <array>
 #include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
@@ -227,6 +232,38 @@ TEST(FullDiskInside, ARecorderSaysWhyItsFileStoppedTakingFrames) {
     QFile::remove(folder + QStringLiteral("/zoom.dat"));
 }
 
+// A session recording on a disk that fills: the recording ends with the reason, the session
+// goes on, and the file holds whole records up to the last transfer that fitted.
+TEST(FullDiskInside, ASessionRecordingEndsAndTheSessionGoesOn) {
+    const QString folder = InsideFolder();
+    if (folder.isEmpty()) {
+        GTEST_SKIP() << "runs inside the file system that FullDisk sets up";
+    }
+    QFile::remove(folder + QStringLiteral("/filler"));
+    const QString path = folder + QStringLiteral("/s.pcap");
+    capture::SessionRecorder recorder;
+    QString error;
+    ASSERT_TRUE(recorder.Start(path, std::int64_t{1} << 30, &error)) << error.toStdString();
+    FillUp(folder);
+    cli::ControllerSession session(&recorder);
+    ASSERT_TRUE(
+        session.Connect(link::DeviceChoice{link::DeviceChoice::Kind::Simulated, {}, 0, {}}, error))
+        << error.toStdString();
+    std::array<std::uint8_t, link::kMachineStatusSize> record{};
+    for (int i = 0; i < 40; ++i) {
+        ASSERT_TRUE(link::CMD_READ_STATUS(session.Link(), record)) << "exchange " << i;
+    }
+    EXPECT_FALSE(recorder.IsRecording());
+    EXPECT_TRUE(recorder.EndReason().contains(kNoSpace)) << recorder.EndReason().toStdString();
+    recorder.Stop();
+    EXPECT_EQ(QFileInfo(path).size(), recorder.Size());
+    const auto recorded = capture::ReadRecordedSession(path, &error);
+    ASSERT_TRUE(recorded) << error.toStdString();
+    EXPECT_FALSE(recorded->endedInsideRecord);
+    QFile::remove(path);
+    QFile::remove(folder + QStringLiteral("/filler"));
+}
+
 TEST(FullDiskInside, DeleteErasesNothingWhenItsBackupFails) {
     const QString folder = InsideFolder();
     if (folder.isEmpty()) {
@@ -319,7 +356,7 @@ TEST(FullDisk, EveryWriterOnATinyFileSystem) {
             GTEST_SKIP() << "mounting a tmpfs is not allowed here: " << log.toStdString();
         }
         EXPECT_EQ(inside.exitCode(), 0) << log.toStdString();
-        EXPECT_TRUE(log.contains(QStringLiteral("[  PASSED  ] 3 tests"))) << log.toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("[  PASSED  ] 4 tests"))) << log.toStdString();
         EXPECT_FALSE(log.contains(QStringLiteral("SKIPPED"))) << log.toStdString();
     }
 }

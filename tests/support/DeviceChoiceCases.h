@@ -29,9 +29,13 @@ inline link::DeviceChoice Local(const char* name) {
     return {link::DeviceChoice::Kind::Local, {}, 0, QString::fromLatin1(name)};
 }
 
-inline const std::array<DeviceChoiceCase, 20>& DeviceChoiceCases() {
+inline link::DeviceChoice Replay(const char* file, double speed) {
+    return {link::DeviceChoice::Kind::Replay, {}, 0, QString::fromLatin1(file), speed};
+}
+
+inline const std::array<DeviceChoiceCase, 29>& DeviceChoiceCases() {
     using Kind = link::DeviceChoice::Kind;
-    static const std::array<DeviceChoiceCase, 20> cases{{
+    static const std::array<DeviceChoiceCase, 29> cases{{
         {"Usb", "usb", link::DeviceChoice{}},
         {"Sim", "sim", link::DeviceChoice{Kind::Simulated, {}, 0, {}}},
         {"TcpLoopback", "tcp://127.0.0.1:7420", Tcp("127.0.0.1", 7420)},
@@ -52,6 +56,15 @@ inline const std::array<DeviceChoiceCase, 20>& DeviceChoiceCases() {
         {"TcpSignedPort", "tcp://127.0.0.1:+80", std::nullopt},
         {"TcpWithPath", "tcp://127.0.0.1/x:80", std::nullopt},
         {"LocalWithoutName", "unix:", std::nullopt},
+        {"ReplayAtRealTime", "replay:s.pcap", Replay("s.pcap", 1.0)},
+        {"ReplayAsFastAsPossible", "replay:/tmp/a b.pcap?speed=max", Replay("/tmp/a b.pcap", 0)},
+        {"ReplayFaster", "replay:s.pcap?speed=2.5", Replay("s.pcap", 2.5)},
+        {"ReplayFastest", "replay:s.pcap?speed=1000", Replay("s.pcap", 1000)},
+        {"ReplayWithoutFile", "replay:", std::nullopt},
+        {"ReplayOnlySpeed", "replay:?speed=max", std::nullopt},
+        {"ReplaySpeedZero", "replay:s.pcap?speed=0", std::nullopt},
+        {"ReplaySpeedTooHigh", "replay:s.pcap?speed=1001", std::nullopt},
+        {"ReplaySpeedNotANumber", "replay:s.pcap?speed=fast", std::nullopt},
     }};
     return cases;
 }

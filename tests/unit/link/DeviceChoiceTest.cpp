@@ -31,8 +31,8 @@ INSTANTIATE_TEST_SUITE_P(Values, DeviceChoices, testing::ValuesIn(test::DeviceCh
 
 TEST(DeviceChoiceText, NamesTheValueAndTheAcceptedForms) {
     EXPECT_EQ(BadDeviceText(QStringLiteral("serial")),
-              QStringLiteral("unknown device \"serial\": use usb, sim, tcp://127.0.0.1:PORT or "
-                             "unix:NAME"));
+              QStringLiteral("unknown device \"serial\": use usb, sim, tcp://127.0.0.1:PORT, "
+                             "unix:NAME or replay:FILE[?speed=N|max]"));
 }
 
 } // namespace
