@@ -128,7 +128,7 @@ TEST_F(CompletionTest, OptionsOfferTheirWordsAndFilesWherePathsGo) {
         Words offered; // exactly these
     };
     const Case cases[] = {
-        {{"--device", ""}, {"usb", "sim", "tcp://127.0.0.1:", "unix:"}},
+        {{"--device", ""}, {"usb", "sim", "tcp://127.0.0.1:", "unix:", "replay:"}},
         {{"--dev"}, {"--device"}},
         {{"--device", "sim", "tu"}, {"tuning"}},
         {{"tuning", "capture", "--axis", ""}, {"X", "Y", "Z"}},
