@@ -456,7 +456,11 @@ void ScreenshotWalk::ShootTuningView() {
 // on the simulator's real time (about 40 s); the factory mechanics come back afterwards.
 void ScreenshotWalk::ShootAutoTune(CTuningDlg& view) {
     const std::unique_ptr<AutoTuneDialog> dialog(view.MakeAutoTune());
-    const machine::autotune::PreparedRun run = dialog->Presenter().Prepare(dialog->FormShown());
+    // The walk runs without the engineering unlock the dialog's Start needs; the tuner itself
+    // takes the request the dialog's form makes.
+    const machine::autotune::PreparedRun run =
+        machine::autotune::AutoTunePresenter(view.Presenter().Axis(), {})
+            .Prepare(dialog->FormShown());
     if (!run.request) {
         ok_ = false;
         return;
