@@ -15,6 +15,7 @@
 #include "app/dialogs/CUpgradeProgressBar.h"
 #include "app/dialogs/EStopDialog.h"
 #include "app/platen/CPlatenTuningDlg.h"
+#include "app/views/tuning/AutoTuneDialog.h"
 #include "app/views/tuning/CTuningDlg.h"
 #include "app/views/tuning/TuningPlotPanel.h"
 #include "app/zoom/CZoomDataReconstructDlg.h"
@@ -29,6 +30,7 @@
 #include "machine/LogFolder.h"
 #include "machine/zoomlog/ZoomLogSession.h"
 #include "machine/zoomlog/ZoomLogger.h"
+#include "sim/ControlCommands.h"
 #include "sim/FactoryConfiguration.h"
 #include "sim/SimBackend.h"
 #include "sim/SimulatedMachine.h"
@@ -437,12 +439,45 @@ void ScreenshotWalk::ShootTuningView() {
     ShootModal(QStringLiteral("tuning-range-setting"), [&click] { click("check1157"); });
     click("button1120"); // Un-Freeze
 
+    type("edit1624", QStringLiteral("30")); // the Auto-Tune dialog's window
+    type("edit1625", QStringLiteral("70"));
+    ShootAutoTune(*view);
+
     machine_->WithController([](sim::Controller& c) { c.FaultAxis(1, sim::AxisFault::Following); });
     Settle(1000);
     Shoot(QStringLiteral("tuning-axis-fault"));
     frame_.ClearFaults();
     frame_.SwitchToView(ViewKind::Configuration);
     frame_.resize(size);
+}
+
+// The Auto-Tune dialog after a real run on the view's axis and window, the axis made heavier and
+// softer than the factory's so the proposal differs from the factory gains. The tuner runs here
+// on the simulator's real time (about 40 s); the factory mechanics come back afterwards.
+void ScreenshotWalk::ShootAutoTune(CTuningDlg& view) {
+    const std::unique_ptr<AutoTuneDialog> dialog(view.MakeAutoTune());
+    // The walk runs without the engineering unlock the dialog's Start needs; the tuner itself
+    // takes the request the dialog's form makes.
+    const machine::autotune::PreparedRun run =
+        machine::autotune::AutoTunePresenter(view.Presenter().Axis(), {})
+            .Prepare(dialog->FormShown());
+    if (!run.request) {
+        ok_ = false;
+        return;
+    }
+    const std::string letter(1, static_cast<char>('X' + run.request->axis));
+    sim::RunControlCommand(*machine_, "plant " + letter + " mass 2 stiffness 0.6 friction 1.5");
+    machine::autotune::LinkTunerPort port(frame_.Link());
+    machine::autotune::SleepingClock clock;
+    machine::autotune::AutoTuner tuner(port, clock);
+    const machine::autotune::TuneReport report = tuner.Run(*run.request);
+    sim::RunControlCommand(*machine_, "plant " + letter + " mass 1 stiffness 1 friction 1");
+
+    dialog->ShowReport(report);
+    dialog->show();
+    Settle();
+    Save(QStringLiteral("autotune"), dialog->grab());
+    dialog->reject(); // writes the old gains back when the new ones were kept
 }
 
 // The on-screen joystick with its X/Y area armed and the pointer up and to the right: X and Y

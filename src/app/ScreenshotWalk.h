@@ -14,6 +14,7 @@ class SimulatedMachine;
 namespace velmora::app {
 
 class CMainFrame;
+class CTuningDlg;
 
 // Walks the window through its main states on the simulated controller and writes a PNG of
 // each to a folder: the pictures of the user guide come from here, and a machine without a
@@ -36,6 +37,7 @@ private:
     void ShootMeasurements();
     void ShootTestingView();
     void ShootTuningView();
+    void ShootAutoTune(CTuningDlg& view);
     void ShootScreenSizes();
     void ShootJoystick(const std::function<void(const char*)>& click);
     void ShootConsole();

@@ -1,9 +1,12 @@
 #include "app/SimulatorPanel.h"
 
+#include "sim/ControlCommands.h"
+#include "sim/PlantDraw.h"
 #include "sim/SimulatedMachine.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -13,6 +16,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <array>
@@ -52,6 +56,7 @@ SimulatorPanel::SimulatorPanel(std::shared_ptr<sim::SimulatedMachine> machine, Q
     layout->addWidget(BuildConnection());
     layout->addWidget(BuildEStops());
     layout->addWidget(BuildFaults());
+    layout->addWidget(BuildMechanics());
     layout->addWidget(BuildPendant());
     layout->addWidget(BuildProbe());
     layout->addWidget(BuildLights());
@@ -161,6 +166,75 @@ QWidget* SimulatorPanel::BuildFaults() {
     grid->addWidget(failUpgrade_, 1, 0, 1, 3);
     grid->addWidget(upgradeFailure_, 2, 0, 1, 3);
     return group;
+}
+
+// The plant factors of an axis through the control API's plant command (its ranges and its
+// answer), and every axis drawn from a seed as --plant-seed draws them.
+QWidget* SimulatorPanel::BuildMechanics() {
+    auto* group = new QGroupBox(QStringLiteral("Mechanics"), this);
+    group->setToolTip(QStringLiteral(
+        "Factors of the factory mechanics, 1 = as built (0.1 to 10): the moving mass, the drive's "
+        "stiffness, the friction and the drive's damping. A seed draws every axis at random: mass "
+        "0.5-3, stiffness 0.3-3, friction 0.3-3, damping 0.5-2."));
+    plantAxis_ = new QComboBox(group);
+    plantAxis_->setObjectName(QStringLiteral("simPlantAxis"));
+    plantAxis_->addItems({QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("Z")});
+    auto* grid = new QGridLayout(group);
+    grid->addWidget(plantAxis_, 0, 0);
+    const std::array<const char*, 4> names = {"mass", "stiffness", "friction", "damping"};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        auto* box = new QDoubleSpinBox(group);
+        box->setObjectName(QStringLiteral("simPlant%1").arg(QLatin1String(names[i])));
+        box->setRange(sim::kSettableFactor.low, sim::kSettableFactor.high);
+        box->setDecimals(2);
+        box->setSingleStep(0.1);
+        const int row = static_cast<int>(i / 2) + 1;
+        const int column = static_cast<int>(i % 2) * 2;
+        grid->addWidget(new QLabel(QLatin1String(names[i]), group), row, column);
+        grid->addWidget(box, row, column + 1);
+        plantFactors_[i] = box;
+    }
+    auto* set = Button(group, QStringLiteral("Set"), QStringLiteral("simPlantSet"));
+    connect(set, &QPushButton::clicked, this, [this, names] {
+        std::string line = "plant " + plantAxis_->currentText().toStdString();
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            line += std::string(" ") + names[i] + " " +
+                    QString::number(plantFactors_[i]->value(), 'g', 6).toStdString();
+        }
+        plantAnswer_->setText(
+            QString::fromStdString(sim::RunControlCommand(*machine_, line).message));
+        ShowPlant();
+    });
+    grid->addWidget(set, 0, 1);
+    plantSeed_ = new QSpinBox(group);
+    plantSeed_->setObjectName(QStringLiteral("simPlantSeed"));
+    plantSeed_->setRange(0, 999999);
+    auto* draw = Button(group, QStringLiteral("Draw all"), QStringLiteral("simPlantDraw"));
+    connect(draw, &QPushButton::clicked, this, [this] {
+        plantAnswer_->setText(QString::fromStdString(
+            sim::RunControlCommand(*machine_, "plant seed " + std::to_string(plantSeed_->value()))
+                .message));
+        ShowPlant();
+    });
+    grid->addWidget(plantSeed_, 0, 2);
+    grid->addWidget(draw, 0, 3);
+    plantAnswer_ = new QLabel(group);
+    plantAnswer_->setObjectName(QStringLiteral("simPlantAnswer"));
+    plantAnswer_->setWordWrap(true);
+    grid->addWidget(plantAnswer_, 3, 0, 1, 4);
+    connect(plantAxis_, &QComboBox::currentIndexChanged, this, &SimulatorPanel::ShowPlant);
+    ShowPlant();
+    return group;
+}
+
+void SimulatorPanel::ShowPlant() {
+    const auto axis = static_cast<std::size_t>(plantAxis_->currentIndex());
+    const sim::PlantFactors f =
+        machine_->WithController([axis](sim::Controller& c) { return c.Plant(axis); });
+    const std::array<double, 4> values = {f.mass, f.stiffness, f.friction, f.damping};
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        plantFactors_[i]->setValue(values[i]);
+    }
 }
 
 QWidget* SimulatorPanel::BuildLights() {

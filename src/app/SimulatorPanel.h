@@ -5,6 +5,8 @@
 #include <memory>
 
 class QCheckBox;
+class QDoubleSpinBox;
+class QSpinBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -36,10 +38,13 @@ private:
     QWidget* BuildEStops();
     QWidget* BuildConnection();
     QWidget* BuildFaults();
+    QWidget* BuildMechanics();
     QWidget* BuildLights();
     QWidget* BuildPendant();
     QWidget* BuildProbe();
     void SendJoystick();
+    // The selected axis's plant factors as the machine has them.
+    void ShowPlant();
 
     std::shared_ptr<sim::SimulatedMachine> machine_;
     QLabel* presence_ = nullptr;
@@ -47,6 +52,10 @@ private:
     QPushButton* failUpgrade_ = nullptr;
     QComboBox* faultAxis_ = nullptr;
     QComboBox* fault_ = nullptr;
+    QComboBox* plantAxis_ = nullptr;
+    std::array<QDoubleSpinBox*, 4> plantFactors_{}; // mass, stiffness, friction, damping
+    QSpinBox* plantSeed_ = nullptr;
+    QLabel* plantAnswer_ = nullptr;
     QComboBox* lightChannel_ = nullptr;
     QCheckBox* pendantValid_ = nullptr;
     QComboBox* joystickMode_ = nullptr;

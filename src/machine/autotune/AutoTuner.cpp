@@ -197,8 +197,7 @@ TuneReport AutoTuner::Run(const TuneRequest& request) {
         !(c.define.fMechanicalLead > 0.0F) || !(c.define.fAmplifierCurrentLimit > 0.0F)) {
         return refuse(QStringLiteral("the axis is not configured"));
     }
-    c.scale = {static_cast<double>(c.define.uiLinearResolution),
-               static_cast<double>(c.define.uiRotaryResolution), double{c.define.fMechanicalLead}};
+    c.scale = ScaleOf(c.define);
     const TravelWindow ends = UsableEnds(request.window);
     if (!std::isfinite(request.window.low) || !std::isfinite(request.window.high) ||
         !(ends.high - ends.low >= kLeastTravel)) {

@@ -15,11 +15,8 @@
 //   - an e-stop, a fault or limit of the axis, a lost link, the engineer's stop or the machine
 //     time budget aborts: the axis is stopped and the gains it had are written back.
 //
-// For the desktop dialog (not built yet): run Run on a worker thread, show onPhase as the
-// progress and RequestStop as Cancel; the report carries the model, the margins of both loops,
-// the measured records (EstimateResponse of ResponseEstimate.h turns them into the measured Bode
-// plot, MotorResponse and the open loops of LoopModel.h give the fitted one) and both proof
-// moves' records and figures for the overlaid step responses.
+// The desktop's dialog runs Run on a worker thread, shows onPhase as the progress and calls
+// RequestStop for Cancel; AutoTunePresenter holds its rules and AutoTuneCurves its curves.
 
 #include "config/AxisTuningParams.h"
 #include "machine/autotune/ExcitationPlan.h"

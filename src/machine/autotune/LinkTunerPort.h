@@ -4,6 +4,8 @@
 
 #include "machine/autotune/TunerPort.h"
 
+#include <thread>
+
 namespace velmora::link {
 class LinkContext;
 }
@@ -24,6 +26,12 @@ public:
 
 private:
     link::LinkContext& link_;
+};
+
+// The tuner's time against a real controller: the thread sleeps.
+class SleepingClock : public TunerClock {
+public:
+    void Wait(std::chrono::microseconds time) override { std::this_thread::sleep_for(time); }
 };
 
 } // namespace velmora::machine::autotune

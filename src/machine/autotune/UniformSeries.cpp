@@ -26,6 +26,11 @@ void Append(Segment& s, const Reading& a, const Reading& b, double t) {
 }
 } // namespace
 
+EncoderScale ScaleOf(const config::AxisDefineParams& define) {
+    return {static_cast<double>(define.uiLinearResolution),
+            static_cast<double>(define.uiRotaryResolution), double{define.fMechanicalLead}};
+}
+
 std::vector<Segment> ToSegments(std::span<const records::AxisTuningSample> records,
                                 const EncoderScale& scale) {
     std::vector<Segment> segments;

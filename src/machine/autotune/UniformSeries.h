@@ -6,6 +6,7 @@
 // data. A gap longer than kLongestGap in the records starts a new segment: nothing is made up
 // across it.
 
+#include "config/AxisDefineParams.h"
 #include "link/records/AxisTuningSample.h"
 
 #include <cstdint>
@@ -23,6 +24,9 @@ struct EncoderScale {
     double rotaryCountsPerRev = 4000.0;
     double mmPerRev = 5.0; // fMechanicalLead
 };
+
+// The scale of an axis's define block.
+EncoderScale ScaleOf(const config::AxisDefineParams& define);
 
 // One stretch of records without a long gap, on the grid. Positions in mm, current in A.
 struct Segment {

@@ -151,6 +151,19 @@ void TuningPresenter::SettingsDialogClosed() {
     LoadFields();
 }
 
+void TuningPresenter::AutoTuneClosed(bool kept) {
+    if (const std::optional<config::AxisTuningSet> back = port_.ReadTuningSet()) {
+        store_.read.tuning = *back;
+        store_.working.tuning = *back;
+    }
+    const auto axis = static_cast<std::size_t>(screen_.axis);
+    if (kept && unstored_ != nullptr) {
+        unstored_->Applied(screen_.axis, store_.read.tuning[axis], store_.read.define[axis]);
+    }
+    ApplyEnablingRules();
+    LoadFields();
+}
+
 void TuningPresenter::ShowMachineState(std::uint8_t state) {
     if (state == stateShown_) {
         return;
@@ -198,6 +211,8 @@ void TuningPresenter::ApplyEnablingRules() {
     }
     screen_.applyEnabled = accessWhy.isEmpty();
     screen_.applyWhy = accessWhy;
+    screen_.autoTuneWhy = accessWhy.isEmpty() ? screen_.motionWhy : accessWhy;
+    screen_.autoTuneEnabled = screen_.autoTuneWhy.isEmpty();
 }
 
 float TuningPresenter::RotaryToLinearOf(int axis) const {

@@ -72,6 +72,10 @@ struct TuningScreen {
     std::array<QString, kTuningFieldCount> fieldWhy;
     bool applyEnabled = false;
     QString applyWhy;
+    // Auto-Tune...: it writes gains and moves the axis, so it needs what Apply and the motion
+    // panel need.
+    bool autoTuneEnabled = false;
+    QString autoTuneWhy;
     // Status: the axis icons beside the radio buttons, red while the axis is faulted, and the
     // state, fault and limit indicators of the selected axis.
     std::array<bool, 3> axisFaulted{};
@@ -125,6 +129,9 @@ public:
     // motion settings grid): the enabling is applied again and the fields reloaded.
     void AccessGranted();
     void SettingsDialogClosed();
+    // The Auto-Tune dialog closed: the axis's gains are read again (it may have written them);
+    // kept: its new gains stay, and are marked as applied but not stored.
+    void AutoTuneClosed(bool kept);
 
     // One poll tick (a status of the view's poll set): the editing-focus count. True when the
     // focus must leave the gain edit for the feedback display.

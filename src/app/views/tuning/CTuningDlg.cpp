@@ -3,6 +3,7 @@
 #include "app/CMainFrame.h"
 #include "app/DesktopTransferWorkflow.h"
 #include "app/ResultIcon.h"
+#include "app/views/tuning/AutoTuneDialog.h"
 #include "app/views/tuning/StepResponseGroup.h"
 #include "app/views/tuning/TuningMovePanel.h"
 #include "app/views/tuning/TuningPlotPanel.h"
@@ -156,10 +157,14 @@ QGroupBox* CTuningDlg::BuildParameters() {
         presenter_.SettingsDialogClosed();
         Draw();
     });
+    autoTune_ = new QPushButton(QStringLiteral("Auto-Tune..."), group);
+    autoTune_->setObjectName(QStringLiteral("buttonAutoTune"));
+    connect(autoTune_, &QPushButton::clicked, this, &CTuningDlg::OpenAutoTune);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(apply_);
     buttons->addWidget(allSettings_);
+    buttons->addWidget(autoTune_);
     grid->addLayout(buttons, 6, 0, 1, 4);
     return group;
 }
@@ -300,6 +305,24 @@ void CTuningDlg::BuildLayout() {
     auto* layout = new QHBoxLayout(this);
     layout->addLayout(side, 0);
     layout->addWidget(right, 1);
+}
+
+AutoTuneDialog* CTuningDlg::MakeAutoTune() {
+    const machine::AxisMoveForm shown = move_->Form();
+    const auto axis = static_cast<std::size_t>(presenter_.Axis());
+    return new AutoTuneDialog(
+        Frame().Link(), presenter_.Axis(), presenter_.Screen().autoTuneWhy,
+        machine::autotune::AutoTunePresenter::DefaultForm(shown.position1, shown.position2),
+        machine::autotune::ScaleOf(Frame().Store().read.define.at(axis)), this);
+}
+
+void CTuningDlg::OpenAutoTune() {
+    AutoTuneDialog* dialog = MakeAutoTune();
+    dialog->exec();
+    const std::optional<machine::autotune::TuneReport>& report = dialog->Presenter().Report();
+    presenter_.AutoTuneClosed(report && report->newGainsKept);
+    delete dialog;
+    Draw();
 }
 
 void CTuningDlg::InitialUpdate() {
@@ -498,6 +521,12 @@ void CTuningDlg::Draw() {
     apply_->setToolTip(screen.applyWhy);
     storeRow_->Show(presenter_.StoreMark(), screen.applyEnabled, screen.applyWhy);
     allSettings_->setEnabled(screen.connected);
+    autoTune_->setEnabled(screen.autoTuneEnabled);
+    autoTune_->setToolTip(screen.autoTuneEnabled
+                              ? QStringLiteral("Measures the axis inside a travel window, proposes "
+                                               "gains with stability margins and proves them on "
+                                               "a test move.")
+                              : screen.autoTuneWhy);
     allSettings_->setToolTip(screen.connected
                                  ? machine::AllSettingsTip()
                                  : machine::GreyedReason(machine::Needs::Controller, false, false));

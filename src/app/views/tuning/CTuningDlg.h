@@ -14,6 +14,7 @@ class QRadioButton;
 
 namespace velmora::app {
 
+class AutoTuneDialog;
 class IconLabel;
 class StepResponseGroup;
 class TuningMovePanel;
@@ -43,6 +44,9 @@ public:
     const machine::TuningPresenter& Presenter() const { return presenter_; }
     TuningPlotPanel& Plot() const { return *plot_; }
     TuningRunsPanel& Runs() const { return *runs_; }
+    // The Auto-Tune dialog for the selected axis, with the view's window and enabling (the
+    // caller owns it).
+    AutoTuneDialog* MakeAutoTune();
 
 signals:
     // All Settings...: the motion settings of this axis are to be shown. The view applies its
@@ -70,6 +74,7 @@ private:
     void AxisClicked(int axis);
     void Apply();
     void ClearFaults();
+    void OpenAutoTune();
     void MoveFocusToFeedback();
     machine::TuningFieldTexts FieldTexts() const;
 
@@ -87,6 +92,7 @@ private:
     QGroupBox* axisGroup_ = nullptr;
     QPushButton* apply_ = nullptr;
     QPushButton* allSettings_ = nullptr;
+    QPushButton* autoTune_ = nullptr;
     std::array<IconLabel*, 3> stateIcons_{}; // state, fault, limit
     std::array<QLabel*, 3> stateLabels_{};
     std::array<IconLabel*, 3> estopIcons_{}; // pendant, chassis, software

@@ -152,6 +152,27 @@ TEST_F(TuningBench, TheReadBackBecomesTheReadAndWorkingCopiesAndTheFields) {
     EXPECT_EQ(Screen().fields[At(TuningField::Kvp)], QStringLiteral("5.5"));
 }
 
+// After the Auto-Tune dialog the fields show what the controller holds; gains the dialog kept are
+// marked as not stored, gains it reverted are not.
+TEST_F(TuningBench, AfterAutoTuneTheFieldsShowTheControllersGains) {
+    Connect();
+    config::AxisTuningSet held = store_.read.tuning;
+    held[0].fVelKp = 12.5F;
+    port_.tuningSet = held;
+    presenter_.AutoTuneClosed(false);
+    EXPECT_EQ(port_.calls, (Calls{"read tuning"}));
+    EXPECT_EQ(store_.read.tuning[0].fVelKp, 12.5F);
+    EXPECT_EQ(store_.working.tuning[0].fVelKp, 12.5F);
+    EXPECT_EQ(Screen().fields[At(TuningField::Kvp)], QStringLiteral("12.5"));
+    EXPECT_FALSE(unstored_.Unstored(kAxisX));
+
+    held[0].fVelKp = 22.5F;
+    port_.tuningSet = held;
+    presenter_.AutoTuneClosed(true);
+    EXPECT_EQ(Screen().fields[At(TuningField::Kvp)], QStringLiteral("22.5"));
+    EXPECT_TRUE(unstored_.Unstored(kAxisX));
+}
+
 struct Refusal {
     const char* name;
     std::vector<std::string> refused;
@@ -295,6 +316,9 @@ TEST_P(TuningEnabling, FollowsLinkAccessAndMachineState) {
         EXPECT_EQ(s.fieldWhy[i].isEmpty(), s.fieldEnabled[i]) << i;
     }
     EXPECT_EQ(s.motionWhy.isEmpty(), s.motionEnabled);
+    // Auto-Tune writes gains and moves the axis: it needs both.
+    EXPECT_EQ(s.autoTuneEnabled, e.gains && e.motion);
+    EXPECT_EQ(s.autoTuneWhy.isEmpty(), s.autoTuneEnabled);
 }
 
 INSTANTIATE_TEST_SUITE_P(
