@@ -23,7 +23,7 @@ constexpr double kNsPerSecond = 1e9;
 
 int Usage(QTextStream& err) {
     err << "usage: velmora-cli capture show FILE [--json]\n"
-           "       velmora-cli capture stats FILE\n"
+           "       velmora-cli capture stats FILE [--json]\n"
            "       velmora-cli capture export FILE --what status|tuning [--axis X|Y|Z] -o "
            "FILE.csv\n";
     return kExitUsage;
@@ -59,8 +59,29 @@ int Show(const capture::RecordedSession& session, bool json, QTextStream& out) {
     return kExitOk;
 }
 
-int Stats(const capture::RecordedSession& session, QTextStream& out) {
+int Stats(const capture::RecordedSession& session, bool json, QTextStream& out) {
     const capture::SessionFigures f = capture::Figures(session);
+    if (json) {
+        QJsonObject perCommand;
+        for (const auto& [command, count] : f.perCommand) {
+            perCommand.insert(command, static_cast<qint64>(count));
+        }
+        const auto count = [](std::size_t n) { return static_cast<qint64>(n); };
+        out << QJsonDocument(
+                   QJsonObject{{QStringLiteral("exchanges"), count(f.exchanges)},
+                               {QStringLiteral("seconds"), f.durationSeconds},
+                               {QStringLiteral("refusals"), count(f.refusals)},
+                               {QStringLiteral("unanswered"), count(f.unanswered)},
+                               {QStringLiteral("linkLosses"), count(f.linkLosses)},
+                               {QStringLiteral("gaps"), count(f.gaps)},
+                               {QStringLiteral("longestGapSeconds"), f.longestGapSeconds},
+                               {QStringLiteral("latencyP50Ms"), f.latencyP50Ms},
+                               {QStringLiteral("latencyP99Ms"), f.latencyP99Ms},
+                               {QStringLiteral("perCommand"), perCommand},
+                               {QStringLiteral("endedInsideRecord"), session.endedInsideRecord}})
+                   .toJson(QJsonDocument::Indented);
+        return kExitOk;
+    }
     out << "Exchanges:      " << f.exchanges << " in " << Seconds(f.durationSeconds) << " s\n";
     out << "Refusals:       " << f.refusals << "\n";
     out << "Unanswered:     " << f.unanswered << "\n";
@@ -196,10 +217,10 @@ int RunCaptureCommand(const QStringList& argsIn, QTextStream& out, QTextStream& 
     }
     const QString verb = args.takeFirst();
     const QString path = args.takeFirst();
-    const bool json =
-        verb == QLatin1String("show") && args == QStringList{QStringLiteral("--json")};
-    const bool known = (verb == QLatin1String("show") && (args.isEmpty() || json)) ||
-                       (verb == QLatin1String("stats") && args.isEmpty()) ||
+    const bool json = (verb == QLatin1String("show") || verb == QLatin1String("stats")) &&
+                      args == QStringList{QStringLiteral("--json")};
+    const bool known = ((verb == QLatin1String("show") || verb == QLatin1String("stats")) &&
+                        (args.isEmpty() || json)) ||
                        verb == QLatin1String("export");
     if (!known) {
         return Usage(err);
@@ -214,7 +235,7 @@ int RunCaptureCommand(const QStringList& argsIn, QTextStream& out, QTextStream& 
         return Show(*session, json, out);
     }
     if (verb == QLatin1String("stats")) {
-        return Stats(*session, out);
+        return Stats(*session, json, out);
     }
     return Export(*session, args, out, err);
 }

@@ -162,7 +162,7 @@ QString HelpText() {
         "  find-volume [--yes] [--wait]             Find Volume (every axis end to end)\n"
         "  calibrate-volume [--yes] [--wait]        Calibrate Volume (drives the machine down)\n"
         "  capture show FILE [--json]               a recorded session, one line per exchange\n"
-        "  capture stats FILE                       its exchanges per command, refusals, losses,\n"
+        "  capture stats FILE [--json]              its exchanges per command, refusals, losses,\n"
         "                                           gaps and latency\n"
         "  capture export FILE --what status|tuning [--axis X|Y|Z] -o FILE.csv\n"
         "                                           its status or feedback records as CSV\n"

@@ -125,7 +125,7 @@ const std::array kCommands = {
     CommandGrammar{"find-volume", "", kVolumeRoutine},
     CommandGrammar{"calibrate-volume", "", kVolumeRoutine},
     CommandGrammar{"capture", "show", kJson, true},
-    CommandGrammar{"capture", "stats", kNone, true},
+    CommandGrammar{"capture", "stats", kJson, true},
     CommandGrammar{"capture", "export", kCaptureExport, true},
     CommandGrammar{"completion", "bash", kNone},
     CommandGrammar{"completion", "zsh", kNone},

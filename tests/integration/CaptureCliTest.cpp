@@ -185,6 +185,20 @@ TEST_F(CaptureCommands, StatsCountTheCommandsAndMeasureTheLatency) {
     EXPECT_TRUE(r.out.contains(QStringLiteral("Latency:        p50 ")));
     EXPECT_TRUE(r.out.contains(QRegularExpression(QStringLiteral("CMD_READ_STATUS +3\n"))))
         << r.out.toStdString();
+
+    // The same figures as JSON.
+    const CliRun json = Capture({QStringLiteral("stats"), QStringLiteral("--json")});
+    ASSERT_EQ(json.code, kExitOk) << json.err.toStdString();
+    const QJsonObject figures = QJsonDocument::fromJson(json.out.toUtf8()).object();
+    EXPECT_EQ(figures.value(QStringLiteral("refusals")).toInteger(), 0);
+    EXPECT_EQ(figures.value(QStringLiteral("linkLosses")).toInteger(), 0);
+    EXPECT_EQ(figures.value(QStringLiteral("perCommand"))
+                  .toObject()
+                  .value(QStringLiteral("CMD_READ_STATUS"))
+                  .toInteger(),
+              3);
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Exchanges:      %1 ")
+                                   .arg(figures.value(QStringLiteral("exchanges")).toInteger())));
 }
 
 TEST_F(CaptureCommands, ExportWritesTheStatusRecordsAsCsv) {
