@@ -28,7 +28,7 @@ struct RecordedExchange {
     std::vector<std::uint8_t> reply;
     link::UsbStatus writeStatus = link::UsbStatus::Ok;
     link::UsbStatus readStatus = link::UsbStatus::Cancelled; // no completion seen
-    bool answered() const { return readStatus == link::UsbStatus::Ok && !reply.empty(); }
+    bool Answered() const { return readStatus == link::UsbStatus::Ok && !reply.empty(); }
 };
 
 struct RecordedOpening {

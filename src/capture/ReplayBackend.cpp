@@ -106,7 +106,7 @@ ExchangeAnswer ReplayBackend::ExchangeWith(ExchangeDevice device, std::uint64_t 
         answer.outcome = ExchangeAnswer::Outcome::Gone;
         return answer;
     }
-    if (!e.answered()) {
+    if (!e.Answered()) {
         answer.outcome = ExchangeAnswer::Outcome::Silence;
         return answer;
     }

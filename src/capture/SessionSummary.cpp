@@ -57,7 +57,7 @@ TimelineEntry EntryOf(const RecordedExchange& e, std::int64_t startNs) {
         e.writeStatus == link::UsbStatus::NoDevice || e.readStatus == link::UsbStatus::NoDevice;
     if (e.writeStatus != link::UsbStatus::Ok) {
         entry.result = QStringLiteral("request ") + FailureText(e.writeStatus);
-    } else if (!e.answered()) {
+    } else if (!e.Answered()) {
         entry.result = FailureText(e.readStatus);
     } else if (e.reply.size() <= kStatusByte || e.reply[0] != e.request[0] ||
                e.reply[1] != e.request[1]) {
@@ -98,10 +98,10 @@ SessionFigures Figures(const RecordedSession& session) {
         }
         if (entry.lost) {
             ++f.linkLosses;
-        } else if (!e.answered()) {
+        } else if (!e.Answered()) {
             ++f.unanswered;
         }
-        if (e.answered() && e.replyNs >= e.requestNs) {
+        if (e.Answered() && e.replyNs >= e.requestNs) {
             latencies.push_back(static_cast<double>(e.replyNs - e.requestNs) / kNsPerMs);
         }
         const double pause = static_cast<double>(e.requestNs - previous) / kNsPerSecond;

@@ -111,7 +111,7 @@ QByteArray Csv(const capture::RecordedSession& session, std::uint8_t category, s
     const std::int64_t start = session.exchanges.empty() ? 0 : session.exchanges.front().requestNs;
     for (const capture::RecordedExchange& e : session.exchanges) {
         if (e.zoom || e.request.size() < 2 || e.request[0] != category || e.request[1] != code ||
-            !e.answered() || e.reply.size() < size || e.reply[kStatusByte] != 0) {
+            !e.Answered() || e.reply.size() < size || e.reply[kStatusByte] != 0) {
             continue;
         }
         const double t = static_cast<double>(e.replyNs - start) / kNsPerSecond;

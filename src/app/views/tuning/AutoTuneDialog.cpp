@@ -37,17 +37,8 @@ constexpr ChartColour kOld = ChartColour::FromRgb(0x7F7F7F);
 constexpr ChartColour kCommand = ChartColour::FromRgb(0xBCBD22);
 
 // Bode: magnitude above, phase below; each measured, model and loop curve, then the marks.
-enum BodeSeries {
-    kMeasuredDb,
-    kModelDb,
-    kLoopDb,
-    kMarksDb,
-    kMeasuredDeg,
-    kModelDeg,
-    kLoopDeg,
-    kMarksDeg
-};
-enum StepSeries { kOldSteps, kNewSteps, kCommandSteps };
+enum BodeSeries { MeasuredDb, ModelDb, LoopDb, MarksDb, MeasuredDeg, ModelDeg, LoopDeg, MarksDeg };
+enum StepSeries { OldSteps, NewSteps, CommandSteps };
 
 charts::ChartDesign BodeDesign() {
     charts::ChartDesign d;
@@ -370,20 +361,20 @@ void AutoTuneDialog::DrawCharts() {
         return;
     }
     const at::BodeCurves bode = at::BodeOf(*report, scale_);
-    AddCurve(*bode_, kModelDb, bode.modelDb, bode.labels);
-    AddCurve(*bode_, kLoopDb, bode.loopDb, bode.labels);
-    AddCurve(*bode_, kModelDeg, bode.modelDeg, bode.labels);
-    AddCurve(*bode_, kLoopDeg, bode.loopDeg, bode.labels);
-    AddPoints(*bode_, kMeasuredDb, bode.measuredDb);
-    AddPoints(*bode_, kMeasuredDeg, bode.measuredDeg);
-    AddPoints(*bode_, kMarksDb, bode.marginMarksDb);
-    AddPoints(*bode_, kMarksDeg, bode.marginMarksDeg);
+    AddCurve(*bode_, ModelDb, bode.modelDb, bode.labels);
+    AddCurve(*bode_, LoopDb, bode.loopDb, bode.labels);
+    AddCurve(*bode_, ModelDeg, bode.modelDeg, bode.labels);
+    AddCurve(*bode_, LoopDeg, bode.loopDeg, bode.labels);
+    AddPoints(*bode_, MeasuredDb, bode.measuredDb);
+    AddPoints(*bode_, MeasuredDeg, bode.measuredDeg);
+    AddPoints(*bode_, MarksDb, bode.marginMarksDb);
+    AddPoints(*bode_, MarksDeg, bode.marginMarksDeg);
     bode_->SetAnnotationText(bode.marginText);
 
     const at::StepCurves steps = at::StepsOf(*report, scale_);
-    steps_->AddArray(kOldSteps, steps.oldGains.mm, steps.oldGains.ms);
-    steps_->AddArray(kNewSteps, steps.newGains.mm, steps.newGains.ms);
-    steps_->AddArray(kCommandSteps, steps.command.mm, steps.command.ms);
+    steps_->AddArray(OldSteps, steps.oldGains.mm, steps.oldGains.ms);
+    steps_->AddArray(NewSteps, steps.newGains.mm, steps.newGains.ms);
+    steps_->AddArray(CommandSteps, steps.command.mm, steps.command.ms);
 }
 
 void AutoTuneDialog::Draw() {
