@@ -185,8 +185,8 @@ TEST_F(AutoTunerSim, KeepsGainsThatProvedBetterWhenAsked) {
 }
 
 // The machine changes between the measurement and the proof of the new gains (twice the mass on
-// a drive twice as stiff, five times the friction): the new gains do worse than the old did on the machine they were
-// measured on, and the old ones are written back even though keep was asked.
+// a drive twice as stiff, five times the friction): the new gains do worse than the old did on the
+// machine they were measured on, and the old ones are written back even though keep was asked.
 TEST_F(AutoTunerSim, PutsTheOldGainsBackWhenTheNewDoWorse) {
     // The proof's moves are the last four: old out and back, new out and back.
     int movesBeforeProof = 0;
